@@ -1,0 +1,25 @@
+#pragma once
+// The commands of ombrelt-cli. Each returns the process exit code:
+// 0 success, 1 a file could not be read or processed, 2 a usage error.
+
+#include "codec/host.h"
+
+// --info FILE...
+int RunInfo(int argc, char** argv);
+// --frames IN DIR
+int RunFrames(int argc, char** argv);
+// [OPTIONS] IN -o OUT, and [OPTIONS] --batch DIR [--recurse] [--save]
+int RunCompress(int argc, char** argv);
+// The options of RunCompress, for --help.
+void PrintCompressHelp();
+
+// Report lines to standard output; trace lines only with OMBRELT_TRACE set in the environment.
+class CliHost : public CodecHost {
+public:
+    CliHost();
+    void Report(const char* line) override;
+    void Trace(const char* line) override;
+
+private:
+    bool trace_;
+};

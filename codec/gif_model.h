@@ -1,0 +1,76 @@
+#pragma once
+// The frame model shared by the reader, the optimiser and the writer. Every value is
+// kept twice: as read (Src...) and as to be written (Out...). A compression run copies
+// the Src side to the Out side and works only there, so a file can be compressed again
+// with other options without being read again.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "codec/containers.h"
+
+// 16-bit little-endian fields of the stream.
+inline uint16_t GetLE16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+inline void PutLE16(uint8_t* p, uint16_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
+
+// Offsets inside the 13-byte header and logical screen descriptor.
+enum : int { HdrWidth = 6, HdrHeight = 8, HdrPacked = 10, HdrBackground = 11, HdrAspect = 12 };
+// Offsets inside the 10-byte image descriptor (separator included).
+enum : int { DescLeft = 1, DescTop = 3, DescWidth = 5, DescHeight = 7, DescPacked = 9 };
+// Bytes of the 4-byte control record.
+enum : int { CtlPacked = 0, CtlDelay = 1, CtlTransparent = 3 };
+
+struct BMPItem {
+    uint8_t SrcControl[4] = {};
+    uint8_t OutControl[4] = {};
+    uint8_t SrcDescriptor[10] = {};
+    uint8_t OutDescriptor[10] = {};
+    uint8_t SrcPalette[768] = {};
+    uint8_t OutPalette[768] = {};
+    // width x height bytes each (SrcDescriptor's size), cleared when allocated.
+    std::unique_ptr<uint8_t[]> SrcPixels;
+    std::unique_ptr<uint8_t[]> OutPixels;
+
+    // Makes the record from a 10-byte descriptor and allocates both pixel buffers.
+    // Throws std::bad_alloc when they cannot be had.
+    explicit BMPItem(const uint8_t descriptor[10]);
+
+    uint16_t SrcLeft() const { return GetLE16(SrcDescriptor + DescLeft); }
+    uint16_t SrcTop() const { return GetLE16(SrcDescriptor + DescTop); }
+    uint16_t SrcWidth() const { return GetLE16(SrcDescriptor + DescWidth); }
+    uint16_t SrcHeight() const { return GetLE16(SrcDescriptor + DescHeight); }
+    uint16_t OutLeft() const { return GetLE16(OutDescriptor + DescLeft); }
+    uint16_t OutTop() const { return GetLE16(OutDescriptor + DescTop); }
+    uint16_t OutWidth() const { return GetLE16(OutDescriptor + DescWidth); }
+    uint16_t OutHeight() const { return GetLE16(OutDescriptor + DescHeight); }
+    uint16_t OutDelay() const { return GetLE16(OutControl + CtlDelay); }
+    size_t PixelCount() const { return size_t(SrcWidth()) * SrcHeight(); }
+};
+
+// The file-wide state of the one loaded file. The main window owns one; so do the
+// command-line tool and the tests.
+struct GifDocument {
+    uint32_t FReduceLevel = 0;       // colour reduction level 0 to 7
+    bool FPaletteEdited = false;     // the palette editor changed the global colour count
+    bool FBatchRunning = false;      // batch mode: no per-file report lines
+    std::string FResultName;         // temporary result of the last run
+    ivector<BMPItem> FFrames;
+    uint8_t FLoopData[3] = {};       // looping extension of the file read (zeros: none)
+    bool FHasLoop = false;           // the file read had a looping extension
+    uint8_t FSrcHeader[13] = {};
+    uint8_t FOutHeader[13] = {};
+    uint8_t FSrcGlobalPalette[768] = {};
+    uint8_t FOutGlobalPalette[768] = {};
+    int32_t FGlobalUsed = 0;         // entries of the global palette being built, -1 when too many
+    uint32_t FGlobalBits = 0;
+    int32_t FMaxBitsPerPixel = 0;
+    uint32_t FSourceSize = 0;
+    uint32_t FTotalSource = 0;
+    uint32_t FTotalResult = 0;
+    std::string FSourceName;
+    bool GlobalTransparentSlot = false;  // slot 0 of the global palette is the transparent colour
+
+    uint16_t ScreenWidth() const { return GetLE16(FSrcHeader + HdrWidth); }
+    uint16_t ScreenHeight() const { return GetLE16(FSrcHeader + HdrHeight); }
+};

@@ -1,0 +1,57 @@
+#pragma once
+// The LZW coder of GIF image data. Both halves get their bytes and hand out their
+// results only through ReadBytes and PutRow, so one coder serves files and memory.
+
+#include <cstdint>
+#include <cstdio>
+
+class GIFLZW {
+public:
+    GIFLZW();
+    virtual ~GIFLZW();
+    GIFLZW(const GIFLZW&) = delete;
+    GIFLZW& operator=(const GIFLZW&) = delete;
+
+    // Supplies up to n bytes of input; returns how many were given, 0 when none are left.
+    virtual int ReadBytes(uint8_t* buffer, int n) = 0;
+    // Takes n bytes of output: one row of indices when decoding, coded bytes when encoding.
+    virtual void PutRow(const uint8_t* bytes, int n) = 0;
+
+    // Decodes one image's sub-blocks into rows of `width` indices. True when the data was
+    // decoded to its end or its last readable code; false when it was broken off (damaged
+    // codes, a code size outside 2..11, allocation failure); rows delivered so far stand.
+    bool DecodeImage(int width, int minCodeSize);
+    // Encodes all input into sub-blocks and the terminator (not the code-size byte).
+    bool Encode(int minCodeSize);
+
+private:
+    struct State;
+    State* s_;
+};
+
+// Decodes one frame from an open file into its pixel buffer, in interlaced order when set.
+class DECODE : public GIFLZW {
+public:
+    FILE* InFile = nullptr;
+    uint8_t* PixelsOut = nullptr;
+    int FrameWidth = 0;
+    int FrameHeight = 0;
+    int Row = 0;
+    int Pass = 0;
+    bool Interlaced = false;
+
+    int ReadBytes(uint8_t* buffer, int n) override;
+    void PutRow(const uint8_t* bytes, int n) override;
+};
+
+// Encodes a memory buffer into an open file.
+class ENCODE : public GIFLZW {
+public:
+    FILE* OutFile = nullptr;
+    const uint8_t* Input = nullptr;
+    size_t Remaining = 0;
+    bool WriteFailed = false;  // a write to OutFile fell short
+
+    int ReadBytes(uint8_t* buffer, int n) override;
+    void PutRow(const uint8_t* bytes, int n) override;
+};

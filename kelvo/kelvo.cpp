@@ -1,0 +1,5 @@
+#include "kelvo/kelvo.h"
+
+#include "ombrelt_version.h"
+
+const char* KelvoVersion() { return OMBRELT_VERSION; }
