@@ -7,7 +7,7 @@ packages=(
   cmake g++ make pkg-config
   qt6-base-dev libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libgif-dev gifsicle
+  libgif-dev gifsicle libpng-dev
   xvfb xauth
   fonts-liberation fonts-dejavu-core
 )
