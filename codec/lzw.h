@@ -22,11 +22,28 @@ public:
     // codes, a code size outside 2..11, allocation failure); rows delivered so far stand.
     bool DecodeImage(int width, int minCodeSize);
     // Encodes all input into sub-blocks and the terminator (not the code-size byte).
+    // An empty input gives a valid empty image (clear code, end code). False when the code
+    // size is outside 2..11, an input value does not fit it (the stream is closed before
+    // the 16384-byte chunk holding that value, so it stays readable) or memory runs out.
     bool Encode(int minCodeSize);
 
+    // After DecodeImage: true when the decoder read the zero-size sub-block that ends the
+    // image data. When it stopped earlier (end code, damaged data), the caller must skip
+    // the rest of the sub-blocks before it parses the next block.
+    bool ReachedTerminator() const { return terminator_; }
+
 private:
-    struct State;
-    State* s_;
+    enum { kTableSize = 4096 };
+    bool LoadBlock();
+
+    // Decoder tables, kept in the object so that a frame costs no table allocation.
+    uint16_t prefix_[kTableSize];  // code of the string without its last byte
+    uint16_t length_[kTableSize];  // length of each code's string
+    uint8_t suffix_[kTableSize];   // last byte of each code's string
+    uint8_t block_[256];           // the current data sub-block
+    int blockLen_ = 0;
+    int blockPos_ = 0;
+    bool terminator_ = false;
 };
 
 // Decodes one frame from an open file into its pixel buffer, in interlaced order when set.

@@ -1,0 +1,356 @@
+// The LZW coder of GIF image data, and its file and memory subclasses.
+#include "codec/lzw.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace {
+constexpr int kMaxCodeSize = 12;
+constexpr int kMaxCodes = 1 << kMaxCodeSize;  // 4096
+constexpr int kInChunk = 16384;               // encoder input is taken in chunks of this size
+constexpr int kNoCode = 0xFFFF;
+}  // namespace
+
+GIFLZW::GIFLZW() = default;
+GIFLZW::~GIFLZW() = default;
+
+// ---------------------------------------------------------------------------------------------
+// Decoder
+
+// Loads the next data sub-block into block_. False at the zero-size sub-block (the end of the
+// image data) or when the input has nothing more to give.
+bool GIFLZW::LoadBlock()
+{
+    uint8_t size = 0;
+    if (ReadBytes(&size, 1) <= 0) return false;
+    if (size == 0) {
+        terminator_ = true;
+        return false;
+    }
+    int got = 0;
+    while (got < size) {
+        int n = ReadBytes(block_ + got, size - got);
+        if (n <= 0) break;
+        got += n;
+    }
+    if (got == 0) return false;
+    blockLen_ = got;
+    blockPos_ = 0;
+    return true;
+}
+
+bool GIFLZW::DecodeImage(int width, int minCodeSize)
+{
+    terminator_ = false;
+    blockLen_ = blockPos_ = 0;
+    // A code size outside 2..11 would put the clear code beyond what 12-bit codes can carry.
+    if (minCodeSize < 2 || minCodeSize > 11 || width < 0) return false;
+    if (width == 0) {
+        // Nothing can be delivered; read the data through so the caller is past it.
+        while (LoadBlock()) {}
+        return true;
+    }
+
+    // Room for one row plus the longest string, so a string is always written in one go.
+    std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[size_t(width) + kMaxCodes + 1]);
+    if (!row) return false;
+    uint8_t* const out = row.get();
+    size_t fill = 0;
+
+    const int clearCode = 1 << minCodeSize;
+    const int endCode = clearCode + 1;
+    const int firstFree = clearCode + 2;
+    for (int c = 0; c < clearCode; ++c) {
+        prefix_[c] = 0;
+        suffix_[c] = uint8_t(c);
+        length_[c] = 1;
+    }
+
+    int codeSize = minCodeSize + 1;
+    uint32_t codeMask = (1u << codeSize) - 1;
+    int codesRead = firstFree;
+    int nextFree = firstFree;
+    uint64_t bits = 0;
+    int bitCount = 0;
+    bool ok = true;
+    bool afterReset = true;  // the next code starts a string of its own
+    int old = 0;
+
+    for (;;) {
+        // One code, growing the width once the codes read so far fill the current one.
+        while (bitCount < codeSize) {
+            if (blockPos_ == blockLen_ && !LoadBlock()) goto done;
+            bits |= uint64_t(block_[blockPos_++]) << bitCount;
+            bitCount += 8;
+        }
+        int code = int(bits & codeMask);
+        bits >>= codeSize;
+        bitCount -= codeSize;
+        if (++codesRead > int(codeMask) + 1 && codeSize < kMaxCodeSize) {
+            ++codeSize;
+            codeMask = (1u << codeSize) - 1;
+        }
+
+        if (code == clearCode) {
+            codeSize = minCodeSize + 1;
+            codeMask = (1u << codeSize) - 1;
+            codesRead = firstFree;
+            nextFree = firstFree;
+            afterReset = true;
+            continue;
+        }
+        if (code == endCode) break;
+
+        size_t len;
+        if (afterReset) {
+            if (code > endCode) {  // nothing is defined yet beyond the roots
+                ok = false;
+                break;
+            }
+            out[fill] = uint8_t(code);
+            len = 1;
+            afterReset = false;
+        } else {
+            int c;
+            if (code < nextFree) {
+                len = length_[code];
+                c = code;
+            } else if (code == nextFree) {
+                // The string being defined: the previous one followed by its own first byte.
+                len = size_t(length_[old]) + 1;
+                c = old;
+            } else {
+                ok = false;  // a code beyond the next free slot cannot come from an encoder
+                break;
+            }
+            uint8_t* q = out + fill + length_[c] - 1;
+            while (c >= firstFree) {
+                *q-- = suffix_[c];
+                c = prefix_[c];
+            }
+            *q = uint8_t(c);
+            const uint8_t first = uint8_t(c);
+            if (code == nextFree) out[fill + len - 1] = first;
+            if (nextFree < kMaxCodes) {
+                prefix_[nextFree] = uint16_t(old);
+                suffix_[nextFree] = first;
+                length_[nextFree] = uint16_t(length_[old] + 1);
+                ++nextFree;
+            }
+        }
+        old = code;
+        fill += len;
+        if (fill >= size_t(width)) {
+            size_t off = 0;
+            while (fill - off >= size_t(width)) {
+                PutRow(out + off, width);
+                off += width;
+            }
+            fill -= off;
+            if (fill) std::memmove(out, out + off, fill);
+        }
+    }
+done:
+    if (!ok) fill = 0;  // a damaged stream keeps only its complete rows
+    if (fill) PutRow(out, int(fill));
+    return ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Encoder
+
+namespace {
+// Dictionary of the encoder: (prefix code, byte) -> code, open addressing. Each slot is
+// stamped with the generation it was filled in, so a reset costs no pass over the table.
+struct EncoderDict {
+    static constexpr int kBits = 13;
+    static constexpr uint32_t kSlots = 1u << kBits;
+    static constexpr uint32_t kMask = kSlots - 1;
+    uint32_t key[kSlots];
+    uint16_t code[kSlots];
+    uint32_t generation = 0;
+
+    EncoderDict() { std::memset(key, 0, sizeof key); }
+
+    void Reset()
+    {
+        if (++generation >= (1u << 12)) {  // the stamp lives in the top 12 bits
+            std::memset(key, 0, sizeof key);
+            generation = 1;
+        }
+    }
+    static uint32_t Slot(uint32_t k) { return (k * 0x9E3779B1u) >> (32 - kBits); }
+    uint32_t Key(int prefix, int byte) const { return (generation << 20) | (uint32_t(prefix) << 8) | uint32_t(byte); }
+
+    int Find(int prefix, int byte) const
+    {
+        const uint32_t k = Key(prefix, byte);
+        for (uint32_t s = Slot(k);; s = (s + 1) & kMask) {
+            if (key[s] == k) return code[s];
+            if ((key[s] >> 20) != generation) return -1;
+        }
+    }
+    void Add(int prefix, int byte, int c)
+    {
+        const uint32_t k = Key(prefix, byte);
+        uint32_t s = Slot(k);
+        while ((key[s] >> 20) == generation) s = (s + 1) & kMask;
+        key[s] = k;
+        code[s] = uint16_t(c);
+    }
+};
+}  // namespace
+
+bool GIFLZW::Encode(int minCodeSize)
+{
+    if (minCodeSize < 2 || minCodeSize > 11) return false;
+    std::unique_ptr<uint8_t[]> inBuf(new (std::nothrow) uint8_t[kInChunk]);
+    std::unique_ptr<EncoderDict> dict(new (std::nothrow) EncoderDict);
+    if (!inBuf || !dict) return false;
+    uint8_t* const in = inBuf.get();
+    uint8_t outBuf[256];
+    int outLen = 0;
+
+    const int clearCode = 1 << minCodeSize;
+    const int endCode = clearCode + 1;
+    const int firstFree = clearCode + 2;
+    int codeSize = minCodeSize + 1;
+    int maxCode = (1 << codeSize) - 1;
+    int freeHead = firstFree;  // next code to assign, kNoCode once all are taken
+    uint32_t bits = 0;
+    int bitCount = 0;
+    bool ok = true;
+    dict->Reset();
+
+    auto writeBlock = [&] {
+        uint8_t n = uint8_t(outLen);
+        PutRow(&n, 1);
+        PutRow(outBuf, outLen);
+        outLen = 0;
+    };
+    auto emit = [&](int code) {
+        bits |= uint32_t(code) << bitCount;
+        bitCount += codeSize;
+        while (bitCount >= 8) {
+            if (outLen == 255) writeBlock();
+            outBuf[outLen++] = uint8_t(bits);
+            bits >>= 8;
+            bitCount -= 8;
+        }
+        if (freeHead > maxCode && codeSize < kMaxCodeSize) {
+            ++codeSize;
+            maxCode = (1 << codeSize) - 1;
+        }
+    };
+    auto add = [&](int prefix, int byte) {
+        if (freeHead == kNoCode) return;
+        dict->Add(prefix, byte, freeHead);
+        freeHead = freeHead + 1 < kMaxCodes ? freeHead + 1 : kNoCode;
+    };
+    // A chunk is taken only when every value fits the code size.
+    auto readChunk = [&]() -> int {
+        int n = ReadBytes(in, kInChunk);
+        if (n <= 0) return 0;
+        uint8_t top = 0;
+        for (int i = 0; i < n; ++i) top = std::max(top, in[i]);
+        if (top >= clearCode) {
+            ok = false;
+            return 0;
+        }
+        return n;
+    };
+
+    int n = readChunk();
+    int pos = 0;
+    int prefix = -1;
+    if (n > 0) prefix = in[pos++];
+    emit(clearCode);
+    if (prefix >= 0) {
+        for (;;) {
+            if (pos == n) {
+                n = readChunk();
+                pos = 0;
+                if (n == 0) break;
+            }
+            const int c = in[pos++];
+            const int found = dict->Find(prefix, c);
+            if (found >= 0) {
+                prefix = found;
+                continue;
+            }
+            emit(prefix);
+            add(prefix, c);
+            prefix = c;
+            // A full dictionary starts over, once input remains in this chunk to go on with.
+            while (freeHead == kNoCode && pos < n) {
+                emit(clearCode);
+                codeSize = minCodeSize + 1;
+                maxCode = (1 << codeSize) - 1;
+                freeHead = firstFree;
+                dict->Reset();
+                emit(prefix);
+                const int c2 = in[pos++];
+                add(prefix, c2);
+                prefix = c2;
+            }
+        }
+        emit(prefix);
+    }
+    emit(endCode);
+    if (bitCount) {
+        codeSize = 8 - bitCount;
+        emit(0);
+    }
+    if (outLen) writeBlock();
+    const uint8_t terminator = 0;
+    PutRow(&terminator, 1);
+    return ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+// File and memory subclasses
+
+int DECODE::ReadBytes(uint8_t* buffer, int n)
+{
+    if (!InFile || n <= 0) return 0;
+    return int(fread_unlocked(buffer, 1, size_t(n), InFile));
+}
+
+void DECODE::PutRow(const uint8_t* bytes, int n)
+{
+    if (Row >= FrameHeight || Row < 0 || !PixelsOut) return;
+    std::memcpy(PixelsOut + size_t(Row) * FrameWidth, bytes, size_t(std::min(n, FrameWidth)));
+    if (Interlaced && FrameHeight > 4) {
+        static const int kStep[4] = {8, 8, 4, 2};
+        static const int kFirst[4] = {0, 4, 2, 1};
+        Row += kStep[Pass];
+        if (Row > FrameHeight - 1) {
+            if (Pass >= 3) {
+                Row = FrameHeight;
+            } else {
+                ++Pass;
+                Row = kFirst[Pass];
+            }
+        }
+    } else {
+        ++Row;
+    }
+}
+
+int ENCODE::ReadBytes(uint8_t* buffer, int n)
+{
+    if (n <= 0 || !Input) return 0;
+    size_t take = std::min(size_t(n), Remaining);
+    std::memcpy(buffer, Input, take);
+    Input += take;
+    Remaining -= take;
+    return int(take);
+}
+
+void ENCODE::PutRow(const uint8_t* bytes, int n)
+{
+    if (!OutFile || n <= 0) return;
+    if (fwrite(bytes, 1, size_t(n), OutFile) != size_t(n)) WriteFailed = true;
+}
