@@ -1,7 +1,31 @@
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
 
 #include "cli/commands.h"
+#include "kelvo/support/lang.h"
+#include "kelvo/support/langfile.h"
+
+namespace {
+
+// The English language file, read once. Null (with one warning) when it is missing or
+// damaged: the texts then fall back to the codec's own.
+const TLangRes* English()
+{
+    static std::unique_ptr<TLangRes> file;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        std::string why, path = LangFilePath(9);
+        file = TLangRes::Load(path, &why);
+        if (!file) std::fprintf(stderr, "ombrelt-cli: cannot use %s: %s\n", path.c_str(), why.c_str());
+    }
+    return file.get();
+}
+
+}  // namespace
 
 CliHost::CliHost() : trace_(std::getenv("OMBRELT_TRACE") != nullptr) {}
 
@@ -14,4 +38,17 @@ void CliHost::Report(const char* line)
 void CliHost::Trace(const char* line)
 {
     if (trace_) std::fprintf(stderr, "trace: %s\n", line);
+}
+
+const char* CliHost::Text(int id)
+{
+    // Kept for the life of the process, so the pointers handed out stay valid.
+    static std::map<int, std::string> texts;
+    auto it = texts.find(id);
+    if (it == texts.end()) {
+        std::string text = LoadDynStr(id, English());
+        if (text.empty()) text = CodecHost::Text(id);
+        it = texts.emplace(id, std::move(text)).first;
+    }
+    return it->second.c_str();
 }

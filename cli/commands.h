@@ -14,11 +14,13 @@ int RunCompress(int argc, char** argv);
 void PrintCompressHelp();
 
 // Report lines to standard output; trace lines only with OMBRELT_TRACE set in the environment.
+// Texts come from the English language file beside the executable (Res0009.dll).
 class CliHost : public CodecHost {
 public:
     CliHost();
     void Report(const char* line) override;
     void Trace(const char* line) override;
+    const char* Text(int id) override;
 
 private:
     bool trace_;

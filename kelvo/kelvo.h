@@ -1,3 +1,11 @@
 #pragma once
 // Kelvo's public header: the support code, the skinned controls and the animated view.
 const char* KelvoVersion();
+
+// Support: language files, key/value list, file walks, message boxes, cursors.
+#include "kelvo/support/lang.h"
+#include "kelvo/support/strlist.h"
+#include "kelvo/support/enumfiles.h"
+#include "kelvo/support/msgbox.h"
+#include "kelvo/support/cursors.h"
+#include "kelvo/support/hourcursor.h"

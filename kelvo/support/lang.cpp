@@ -1,0 +1,152 @@
+#include "kelvo/support/lang.h"
+
+#include <cstdio>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QObject>
+#include <QWidget>
+
+#include "kelvo/support/langfile.h"
+#include "kelvo/support/msgbox.h"
+
+#ifndef KELVO_DATA_DIR
+#define KELVO_DATA_DIR "/usr/local/share/ombrelt"
+#endif
+
+HLangRes InstOfLangRes = nullptr;
+int32_t Language = 9;
+
+namespace {
+
+constexpr size_t kMaxDynStr = 1023;
+
+// Owner of the file InstOfLangRes points at.
+std::unique_ptr<TLangRes>& LoadedFile()
+{
+    static std::unique_ptr<TLangRes> file;
+    return file;
+}
+
+std::string ProgramDir()
+{
+    std::string buf(256, '\0');
+    for (;;) {
+        ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
+        if (n < 0) return {};
+        if (size_t(n) < buf.size()) {
+            buf.resize(size_t(n));
+            break;
+        }
+        buf.resize(buf.size() * 2);
+    }
+    size_t slash = buf.rfind('/');
+    return slash == std::string::npos ? std::string() : buf.substr(0, slash);
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+std::string LangFileName(int32_t id)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "Res%04X.dll", unsigned(id));
+    return name;
+}
+
+std::string LangFilePath(int32_t id)
+{
+    std::string name = LangFileName(id);
+    std::string beside = ProgramDir() + "/" + name;
+    if (Exists(beside)) return beside;
+    std::string installed = std::string(KELVO_DATA_DIR) + "/" + name;
+    return Exists(installed) ? installed : beside;
+}
+
+bool LoadLangLocale(int32_t id)
+{
+    Language = id;
+    std::string name = LangFileName(id);
+    InstOfLangRes = nullptr;
+    LoadedFile().reset();
+    std::string why;
+    LoadedFile() = TLangRes::Load(LangFilePath(id), &why);
+    InstOfLangRes = LoadedFile().get();
+    if (InstOfLangRes) return true;
+    MsgBox(MB_ICONHAND, nullptr, "Load failed for %s", name.c_str());
+    return false;
+}
+
+std::string LoadDynStr(int id, HLangRes module)
+{
+    if (!module || id < 0) return {};
+    const std::string* text = module->Find(uint32_t(id));
+    if (!text) return {};
+    return Utf8Left(*text, kMaxDynStr);
+}
+
+std::string LoadDynStrDef(int id, const std::string& def, HLangRes module)
+{
+    std::string text = LoadDynStr(id, module);
+    return text.empty() ? def : text;
+}
+
+QString LoadDynQStr(int id, HLangRes module)
+{
+    return QString::fromStdString(LoadDynStr(id, module));
+}
+
+std::string LoadRawText(const char* name, HLangRes module, bool* found)
+{
+    const std::string* text = module && name ? module->FindRaw(name) : nullptr;
+    if (found) *found = text != nullptr;
+    if (!text) return {};
+    return text->substr(0, text->find('\0'));
+}
+
+int GetResId(const QString& key, const QStringList& list)
+{
+    for (const QString& line : list) {
+        qsizetype eq = line.indexOf(u'=');
+        if (eq < 0 || line.left(eq).compare(key, Qt::CaseInsensitive) != 0) continue;
+        bool ok = false;
+        int id = line.mid(eq + 1).trimmed().toInt(&ok, 10);
+        return ok ? id : -1;
+    }
+    return -1;
+}
+
+bool LangLocaleText(const QStringList& list, const QString& key, QString* text)
+{
+    int id = GetResId(key, list);
+    if (id == -1) return false;
+    if (text) *text = LoadDynQStr(id, InstOfLangRes);
+    return true;
+}
+
+namespace {
+
+void LocalizeTree(QObject* owner)
+{
+    // Copy first: a Localize may create or delete children.
+    const QObjectList children = owner->children();
+    for (QObject* child : children) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (widget && widget->isWindow()) continue;  // a form of its own
+        if (auto* item = dynamic_cast<TLangLocalizable*>(child)) item->Localize(true);
+        LocalizeTree(child);
+    }
+}
+
+}  // namespace
+
+void LangLocalize(QObject* owner)
+{
+    if (owner) LocalizeTree(owner);
+}

@@ -1,0 +1,52 @@
+// Build-time tool: turns a language text source into a language file.
+//   kelvo-mklang SOURCE.txt OUTPUT
+// The output is written to OUTPUT.part and renamed, so a failed run leaves no file.
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "kelvo/support/langfile.h"
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: kelvo-mklang SOURCE OUTPUT\n");
+        return 2;
+    }
+    std::ifstream in(argv[1], std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "kelvo-mklang: cannot read %s\n", argv[1]);
+        return 1;
+    }
+    std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::map<uint32_t, std::string> strings;
+    std::map<std::string, std::string> raw;
+    std::string why;
+    if (!ParseLangSource(source, strings, raw, &why)) {
+        std::fprintf(stderr, "%s: %s\n", argv[1], why.c_str());
+        return 1;
+    }
+    std::vector<uint8_t> bytes = BuildLangContainer(strings, raw);
+    if (!TLangRes::Parse(bytes.data(), bytes.size(), &why)) {
+        std::fprintf(stderr, "%s: the container does not read back: %s\n", argv[1], why.c_str());
+        return 1;
+    }
+    std::string part = std::string(argv[2]) + ".part";
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        out.close();
+        if (!out) {
+            std::remove(part.c_str());
+            std::fprintf(stderr, "kelvo-mklang: cannot write %s\n", part.c_str());
+            return 1;
+        }
+    }
+    if (std::rename(part.c_str(), argv[2]) != 0) {
+        std::remove(part.c_str());
+        std::fprintf(stderr, "kelvo-mklang: cannot write %s\n", argv[2]);
+        return 1;
+    }
+    return 0;
+}
