@@ -1,0 +1,239 @@
+#include "raster/import.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstring>
+#include <new>
+#include <unistd.h>
+
+#include "optimiser/tempfiles.h"
+#include "raster/quantize.h"
+#include "raster/readers.h"
+
+namespace {
+
+enum : int { kTextCannotOpen = 5063, kTextNotAPicture = 5084 };
+
+// English wording for hosts whose language files lack a text.
+const char* FallbackText(int id)
+{
+    switch (id) {
+    case kTextCannotOpen: return "The file cannot be opened or written.";
+    case kTextNotAPicture: return "The file is neither a GIF, a JPEG nor a BMP picture.";
+    case kTextTooLargeForGif: return "The picture is %lld x %lld pixels; a GIF picture can be at most 65535 x 65535.";
+    case kTextTooManyPixels: return "The picture is too large to convert (%lld x %lld pixels).";
+    default: return "";
+    }
+}
+
+const char* TextOf(ConvertContext& ctx, int id)
+{
+    const char* text = ctx.host.Text(id);
+    return text && *text ? text : FallbackText(id);
+}
+
+void ShowText(ConvertContext& ctx, int id) { ctx.messages.Error(TextOf(ctx, id)); }
+
+void ShowReadError(ConvertContext& ctx, const ReadError& error)
+{
+    if (!error.TextId) {
+        ctx.messages.Error(error.Text.c_str());
+        return;
+    }
+    char buffer[4096];
+    std::snprintf(buffer, sizeof buffer, TextOf(ctx, error.TextId), error.Width, error.Height);
+    ctx.messages.Error(buffer);
+}
+
+// The wait message for the length of one conversion; hidden on every way out.
+class WaitScope {
+public:
+    WaitScope(ConvertObserver* wait, const char* text) : wait_(wait)
+    {
+        if (!wait_) return;
+        wait_->Show(text);
+        wait_->ProcessEvents();
+    }
+    WaitScope(const WaitScope&) = delete;
+    WaitScope& operator=(const WaitScope&) = delete;
+    ~WaitScope()
+    {
+        if (wait_) wait_->Close();
+    }
+    bool ClosedByUser()
+    {
+        if (!wait_) return false;
+        wait_->ProcessEvents();
+        return wait_->ClosedByUser();
+    }
+
+private:
+    ConvertObserver* wait_;
+};
+
+// Reads the picture, writes it as a GIF into the private temporary folder, and makes
+// that file the current one.
+bool ConvertFile(std::string& currentName, ConvertContext& ctx, bool jpeg)
+{
+    WaitScope wait(ctx.wait, jpeg ? "JPEG > GIF" : "BMP > GIF");
+    RasterPicture picture;
+    ReadError error;
+    {
+        std::FILE* file = std::fopen(currentName.c_str(), "rb");
+        if (!file) {
+            ShowText(ctx, kTextCannotOpen);
+            return false;
+        }
+        const bool read = jpeg ? ReadJpeg(file, picture, error) : ReadBmp(file, picture, error);
+        std::fclose(file);
+        if (!read) {
+            ShowReadError(ctx, error);
+            return false;
+        }
+    }
+    if (wait.ClosedByUser()) return false;
+
+    if (PrivateTempDir().empty()) {
+        ShowText(ctx, kTextCannotOpen);
+        return false;
+    }
+    const std::string target = TempName(currentName, "gif");
+    int result;
+    if (picture.Indexed) {
+        result = SaveBitmap(target, picture);
+    } else {
+        QuantizedPicture q;
+        try {
+            Quantize(picture.Pixels.get(), picture.Width, picture.Height, picture.Width % 4, q);
+        } catch (const std::bad_alloc&) {
+            ctx.messages.Error("There is not enough memory to reduce the picture's colours.");
+            return false;
+        }
+        picture.Pixels.reset();
+        result = SaveIndexed(target, q.Indices.get(), q.Palette, picture.Width, picture.Height);
+    }
+    // A picture that could not be written stops the open: the target name might hold an
+    // older file of the same name, which must not be taken for this picture.
+    if (result != 0) {
+        ShowText(ctx, kTextCannotOpen);
+        return false;
+    }
+    currentName = target;
+    return true;
+}
+
+// The header, colour table, image descriptor, LZW data and trailer of a one-image file,
+// written beside the target and renamed into place once complete.
+int WriteSingleImage(const std::string& fileName, const uint8_t* pixels, size_t stride, const uint8_t* palette,
+                     int width, int height)
+{
+    if (!pixels || !palette || width <= 0 || height <= 0 || width > 65535 || height > 65535) return 5;
+    std::string partial = fileName + ".XXXXXX";
+    const int fd = mkstemp(partial.data());
+    if (fd < 0) return 5;
+    std::FILE* file = fdopen(fd, "wb");
+    if (!file) {
+        close(fd);
+        unlink(partial.c_str());
+        return 5;
+    }
+
+    uint8_t head[13 + 768 + 10 + 1];
+    std::memcpy(head, "GIF89a", 6);
+    head[6] = uint8_t(width);
+    head[7] = uint8_t(width >> 8);
+    head[8] = uint8_t(height);
+    head[9] = uint8_t(height >> 8);
+    head[10] = 0xF7;  // global table of 256 entries, 8-bit colour resolution
+    head[11] = 0;
+    head[12] = 0;
+    std::memcpy(head + 13, palette, 768);
+    uint8_t* d = head + 13 + 768;
+    d[0] = 0x2C;
+    d[1] = d[2] = d[3] = d[4] = 0;
+    d[5] = uint8_t(width);
+    d[6] = uint8_t(width >> 8);
+    d[7] = uint8_t(height);
+    d[8] = uint8_t(height >> 8);
+    d[9] = 0x07;
+    d[10] = 8;  // LZW minimum code size
+    bool ok = std::fwrite(head, 1, sizeof head, file) == sizeof head;
+
+    if (ok) {
+        GIFSAVE coder;
+        coder.File = file;
+        coder.Pixels = pixels;
+        coder.Stride = stride;
+        coder.Width = width;
+        coder.Height = height;
+        ok = coder.Encode(8) && !coder.WriteFailed;
+    }
+    ok = ok && std::fputc(0x3B, file) != EOF;
+    ok = std::fflush(file) == 0 && ok && !std::ferror(file);
+    ok = std::fclose(file) == 0 && ok;
+    if (ok && std::rename(partial.c_str(), fileName.c_str()) == 0) return 0;
+    unlink(partial.c_str());
+    return 5;
+}
+
+}  // namespace
+
+int GIFSAVE::ReadBytes(uint8_t* buffer, int n)
+{
+    int given = 0;
+    while (given < n && Row < Height) {
+        const int take = std::min(n - given, Width - Column);
+        std::memcpy(buffer + given, Pixels + size_t(Row) * Stride + size_t(Column), size_t(take));
+        given += take;
+        Column += take;
+        if (Column == Width) {
+            Column = 0;
+            ++Row;
+        }
+    }
+    return given;
+}
+
+void GIFSAVE::PutRow(const uint8_t* bytes, int n)
+{
+    if (n > 0 && std::fwrite(bytes, 1, size_t(n), File) != size_t(n)) WriteFailed = true;
+}
+
+int SaveBitmap(const std::string& fileName, const RasterPicture& picture)
+{
+    if (!picture.Indexed) return 5;
+    return WriteSingleImage(fileName, picture.Pixels.get(), picture.Stride(), picture.Palette, picture.Width,
+                            picture.Height);
+}
+
+int SaveIndexed(const std::string& fileName, const uint8_t* indices, const uint8_t* palette, int width, int height)
+{
+    return WriteSingleImage(fileName, indices, size_t(width > 0 ? width : 0), palette, width, height);
+}
+
+bool ConvertJpeg(std::string& currentName, ConvertContext& ctx) { return ConvertFile(currentName, ctx, true); }
+
+bool ConvertPicture(std::string& currentName, ConvertContext& ctx)
+{
+    uint8_t first[3] = {};
+    size_t got = 0;
+    {
+        std::FILE* file = std::fopen(currentName.c_str(), "rb");
+        if (!file) {
+            ShowText(ctx, kTextCannotOpen);
+            return false;
+        }
+        got = std::fread(first, 1, 3, file);
+        const bool failed = std::ferror(file);  // a folder, for instance
+        std::fclose(file);
+        if (failed) {
+            ShowText(ctx, kTextCannotOpen);
+            return false;
+        }
+    }
+    if (got == 3 && std::memcmp(first, "GIF", 3) == 0) return true;
+    if (got == 3 && first[0] == 0xFF && first[1] == 0xD8 && first[2] == 0xFF) return ConvertJpeg(currentName, ctx);
+    if (got >= 2 && first[0] == 'B' && first[1] == 'M') return ConvertFile(currentName, ctx, false);
+    ShowText(ctx, kTextNotAPicture);
+    return false;
+}

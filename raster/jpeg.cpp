@@ -1,0 +1,130 @@
+// JPEG pictures through libjpeg, decoded whole to blue, green, red rows. libjpeg reports
+// fatal errors through a callback that must not return; ours jumps back to the entry of
+// ReadJpeg, so a damaged file ends with libjpeg's own message instead of ending the process.
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include "raster/readers.h"
+
+namespace {
+
+struct ErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void ErrorExit(j_common_ptr cinfo)
+{
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, err->message);
+    std::longjmp(err->jump, 1);
+}
+
+// Warnings go nowhere, except that a file ending early is damaged, not a picture with a
+// grey bottom.
+void EmitMessage(j_common_ptr cinfo, int level)
+{
+    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) ErrorExit(cinfo);
+    if (level < 0) cinfo->err->num_warnings++;
+}
+
+// A progressive file can hold any number of scans, each a pass over the whole picture.
+constexpr int kMaxScans = 500;
+
+void Progress(j_common_ptr cinfo)
+{
+    auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (cinfo->is_decompressor && d->input_scan_number > kMaxScans) {
+        auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+        std::snprintf(err->message, sizeof err->message, "The JPEG file has more than %d scans", kMaxScans);
+        std::longjmp(err->jump, 1);
+    }
+}
+
+uint8_t Mul255(unsigned a, unsigned b) { return uint8_t((a * b + 127) / 255); }
+
+}  // namespace
+
+bool ReadJpeg(std::FILE* file, RasterPicture& picture, ReadError& error)
+{
+    std::rewind(file);
+    jpeg_decompress_struct cinfo;
+    ErrorManager err;
+    jpeg_progress_mgr progress;
+    std::memset(&cinfo, 0, sizeof cinfo);
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = ErrorExit;
+    err.pub.emit_message = EmitMessage;
+    err.message[0] = 0;
+
+    // Everything that must survive a jump back here lives outside the jump's reach:
+    // the picture and the row buffer belong to the caller or to this frame's objects.
+    std::vector<uint8_t> cmykRow;
+    picture = RasterPicture();
+
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        picture.Pixels.reset();
+        error.TextId = 0;
+        error.Text = err.message[0] ? err.message : "The JPEG picture cannot be read";
+        error.Text += ".";
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    progress.progress_monitor = Progress;
+    cinfo.progress = &progress;
+    // libjpeg's own working memory; the picture itself is checked below.
+    cinfo.mem->max_memory_to_use = 512L * 1024 * 1024;
+    jpeg_stdio_src(&cinfo, file);
+    jpeg_read_header(&cinfo, TRUE);
+
+    if (!CheckPictureSize(cinfo.image_width, cinfo.image_height, error)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+    jpeg_start_decompress(&cinfo);
+
+    const size_t w = cinfo.output_width, rows = cinfo.output_height;
+    picture.Width = int(w);
+    picture.Height = int(rows);
+    picture.SourceBits = 8 * cinfo.num_components;
+    picture.Indexed = false;
+    const size_t stride = picture.Stride();
+    picture.Pixels.reset(new (std::nothrow) uint8_t[stride * rows]);
+    if (!picture.Pixels) {
+        jpeg_destroy_decompress(&cinfo);
+        error.TextId = 0;
+        error.Text = "There is not enough memory to read the JPEG picture.";
+        return false;
+    }
+    if (cmyk) cmykRow.resize(w * 4);
+
+    while (cinfo.output_scanline < cinfo.output_height) {
+        uint8_t* out = picture.Pixels.get() + size_t(cinfo.output_scanline) * stride;
+        std::memset(out + 3 * w, 0, stride - 3 * w);
+        JSAMPROW target = cmyk ? cmykRow.data() : out;
+        if (jpeg_read_scanlines(&cinfo, &target, 1) != 1) ERREXIT(&cinfo, JERR_INPUT_EMPTY);
+        if (!cmyk) continue;
+        // Adobe's files store the inks inverted; others as printed.
+        const bool inverted = cinfo.saw_Adobe_marker;
+        for (size_t x = 0; x < w; ++x) {
+            unsigned c = cmykRow[4 * x], m = cmykRow[4 * x + 1], y = cmykRow[4 * x + 2], k = cmykRow[4 * x + 3];
+            if (!inverted) { c = 255 - c; m = 255 - m; y = 255 - y; k = 255 - k; }
+            out[3 * x] = Mul255(y, k);
+            out[3 * x + 1] = Mul255(m, k);
+            out[3 * x + 2] = Mul255(c, k);
+        }
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
