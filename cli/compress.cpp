@@ -1,11 +1,255 @@
+// ombrelt-cli [OPTIONS] IN -o OUT  and  ombrelt-cli [OPTIONS] --batch DIR [--recurse] [--save]
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 #include "cli/commands.h"
+#include "codec/gif_io.h"
+#include "optimiser/filewalk.h"
+#include "optimiser/optimiser.h"
+#include "optimiser/tempfiles.h"
 
-void PrintCompressHelp() {}
-
-int RunCompress(int, char**)
+void PrintCompressHelp()
 {
-    std::fprintf(stderr, "ombrelt-cli: compression is not available yet\n");
+    std::printf(
+        "options of compress and batch:\n"
+        "  -o OUT                   where the result goes (IN itself only when OUT names it)\n"
+        "  --cut L,T,R,B            cut margins off the picture (pixels, whole numbers of 0 or more)\n"
+        "  --interlace keep|remove|set\n"
+        "                           interlacing of the frames (default keep)\n"
+        "  --smooth                 smooth out single-pixel noise along the rows\n"
+        "  --level 0-7              colour reduction level (default 0: no colour changes)\n"
+        "  --no-global-palette      do not try one global palette with trimmed frames\n"
+        "  --batch DIR              compress every .gif of DIR; one line per file, then the totals\n"
+        "  --recurse                with --batch: subfolders too, each before its parent's files\n"
+        "  --save                   with --batch: save each result over its source (otherwise a test run)\n"
+        "\n"
+        "exit status: 0 done; 1 a file could not be read, compressed or written (in a batch: any file);\n"
+        "2 a usage error.\n");
+}
+
+namespace {
+
+int Usage(const char* fmt, const char* arg = "")
+{
+    std::fprintf(stderr, "ombrelt-cli: ");
+    std::fprintf(stderr, fmt, arg);
+    std::fprintf(stderr, "\n(ombrelt-cli --help lists the options)\n");
     return 2;
+}
+
+struct Args {
+    CompressSettings settings;
+    std::string in, out, batchDir;
+    bool haveOut = false, batch = false, recurse = false, save = false, help = false;
+};
+
+bool SplitMargins(const std::string& text, CompressSettings& s)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = text.find(',', start);
+        parts.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    if (parts.size() != 4) return false;
+    s.CLeft = parts[0];
+    s.CTop = parts[1];
+    s.CRight = parts[2];
+    s.CBottom = parts[3];
+    s.cbxCut = true;
+    return true;
+}
+
+// 0 when the arguments are good, else the exit code (the message printed).
+int Parse(int argc, char** argv, Args& a)
+{
+    std::vector<std::string> plain;
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](std::string& v) {
+            if (i + 1 >= argc) return false;
+            v = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (arg == "--help" || arg == "-h") {
+            a.help = true;
+        } else if (arg == "-o") {
+            if (!value(a.out)) return Usage("-o needs a file name");
+            a.haveOut = true;
+        } else if (arg == "--cut") {
+            if (!value(v) || !SplitMargins(v, a.settings)) return Usage("--cut needs four margins: L,T,R,B");
+        } else if (arg == "--interlace") {
+            if (!value(v)) return Usage("--interlace needs keep, remove or set");
+            if (v == "keep")
+                a.settings.webInterlace = 0;
+            else if (v == "remove")
+                a.settings.webInterlace = 1;
+            else if (v == "set")
+                a.settings.webInterlace = 2;
+            else
+                return Usage("--interlace takes keep, remove or set, not \"%s\"", v.c_str());
+        } else if (arg == "--smooth") {
+            a.settings.cbxSmoothingNoise = true;
+        } else if (arg == "--level") {
+            if (!value(v)) return Usage("--level needs a number from 0 to 7");
+            if (v.size() != 1 || v[0] < '0' || v[0] > '7') return Usage("--level takes 0 to 7, not \"%s\"", v.c_str());
+            a.settings.FReduceLevel = uint32_t(v[0] - '0');
+        } else if (arg == "--no-global-palette") {
+            a.settings.useGlobPal = false;
+        } else if (arg == "--batch") {
+            if (!value(a.batchDir)) return Usage("--batch needs a folder");
+            a.batch = true;
+        } else if (arg == "--recurse") {
+            a.recurse = true;
+        } else if (arg == "--save") {
+            a.save = true;
+        } else if (arg == "--") {
+            for (++i; i < argc; ++i) plain.push_back(argv[i]);
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return Usage("unknown option %s", arg.c_str());
+        } else {
+            plain.push_back(arg);
+        }
+    }
+    if (a.help) return 0;
+    if (a.batch) {
+        if (a.haveOut || !plain.empty()) return Usage("--batch takes a folder and no other files");
+        return 0;
+    }
+    if (a.recurse || a.save) return Usage("--recurse and --save go with --batch");
+    if (plain.size() != 1) return Usage(plain.empty() ? "no input file" : "more than one input file");
+    if (!a.haveOut) return Usage("no output file: use -o OUT");
+    if (a.out.empty()) return Usage("the output file name is empty");
+    a.in = plain[0];
+    return 0;
+}
+
+// Prints a line now; in a batch the file's lines wait until its saving is settled.
+class BatchHost : public CliHost {
+public:
+    void Report(const char* line) override { lines_.push_back(line); }
+    void Flush(const std::string& note)
+    {
+        if (!note.empty()) {
+            if (lines_.empty())
+                lines_.push_back(note);
+            else
+                lines_.back() += "\t" + note;
+        }
+        for (const std::string& l : lines_) CliHost::Report(l.c_str());
+        std::fflush(stdout);
+        lines_.clear();
+    }
+
+private:
+    std::vector<std::string> lines_;
+};
+
+int CompressOne(const Args& a)
+{
+    CliHost host;
+    std::string gif;
+    if (!PrepareInput(a.in, host, gif)) return 1;
+    GifDocument doc;
+    doc.FSourceName = gif;
+    if (!ReadGif(doc, host)) return 1;
+    const CompressResult res = Compress(doc, host, a.settings);
+    if (!res.ran) {
+        if (!doc.FResultName.empty()) unlink(doc.FResultName.c_str());
+        return res.badMargins ? 2 : 1;
+    }
+    std::string error;
+    const bool ok = ReplaceFile(res.resultName, a.out, &error);
+    unlink(res.resultName.c_str());
+    if (!ok) {
+        std::fprintf(stdout, "Cannot write the result to %s (%s)\n", a.out.c_str(), error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+std::string Shorten(const std::string& path, size_t room)
+{
+    return path.size() <= room ? path : "..." + path.substr(path.size() - (room - 3));
+}
+
+int CompressBatch(const Args& a)
+{
+    std::vector<std::string> files;
+    if (!WalkGifFiles(a.batchDir, a.recurse, [&](const std::string& p) { files.push_back(p); })) {
+        std::fprintf(stdout, "Cannot read the folder %s\n", a.batchDir.c_str());
+        return 1;
+    }
+
+    // The palette editor never opens in a batch.
+    CompressSettings settings = a.settings;
+    settings.cbxManualEditPalette = false;
+    const bool progress = isatty(STDERR_FILENO);
+
+    GifDocument doc;
+    doc.FBatchRunning = true;
+    doc.FTotalSource = doc.FTotalResult = 0;
+    bool allOk = true;
+    BatchHost host;
+    for (size_t k = 0; k < files.size(); ++k) {
+        const std::string& path = files[k];
+        if (progress) {
+            std::fprintf(stderr, "\r\033[K%zu/%zu %s", k + 1, files.size(), Shorten(path, 60).c_str());
+            std::fflush(stderr);
+        }
+        std::string note;
+        std::string gif;
+        doc.FResultName.clear();
+        if (!PrepareInput(path, host, gif)) {
+            allOk = false;
+        } else {
+            doc.FSourceName = gif;
+            if (!ReadGif(doc, host)) {
+                allOk = false;
+            } else {
+                const CompressResult res = Compress(doc, host, settings);
+                if (!res.ran) {
+                    allOk = false;
+                } else if (a.save) {
+                    std::string error;
+                    if (!ReplaceFile(res.resultName, path, &error)) {
+                        note = "not saved, the source is unchanged (" + error + ")";
+                        allOk = false;
+                    }
+                }
+            }
+        }
+        if (!doc.FResultName.empty()) unlink(doc.FResultName.c_str());
+        if (progress) std::fprintf(stderr, "\r\033[K");
+        host.Flush(note);
+    }
+
+    CliHost out;
+    ReportLine(out, "%s", a.save ? "====================" : "======= TEST =======");
+    const char* totals = out.Text(5025);
+    ReportLine(out, (totals && *totals) ? totals : "Source %u bytes, result %u bytes, saved %d bytes (%d%%)",
+               doc.FTotalSource, doc.FTotalResult, int(doc.FTotalSource - doc.FTotalResult),
+               100 - int(Percent(doc.FTotalSource, doc.FTotalResult)));
+    return allOk ? 0 : 1;
+}
+
+}  // namespace
+
+int RunCompress(int argc, char** argv)
+{
+    Args a;
+    if (const int rc = Parse(argc, argv, a)) return rc;
+    if (a.help) {
+        PrintCompressHelp();
+        return 0;
+    }
+    // Temporary files of this run in a folder of its own: runs in parallel never meet.
+    ScopedTempDir temp;
+    return a.batch ? CompressBatch(a) : CompressOne(a);
 }

@@ -1,7 +1,11 @@
 #include "optimiser/tempfiles.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,8 +38,18 @@ std::string MakePrivateTempDir()
 
 }  // namespace
 
+namespace {
+// The folder of the ScopedTempDir that is alive, if any.
+std::string& OverrideDir()
+{
+    static std::string dir;
+    return dir;
+}
+}  // namespace
+
 std::string PrivateTempDir()
 {
+    if (!OverrideDir().empty() && IsPrivateDir(OverrideDir())) return OverrideDir();
     static std::string dir;
     if (dir.empty() || !IsPrivateDir(dir)) dir = MakePrivateTempDir();
     return dir;
@@ -49,4 +63,104 @@ std::string TempName(const std::string& source, const std::string& ext)
     size_t dot = name.find_last_of('.');
     if (dot != std::string::npos && dot != 0) name.erase(dot);
     return PrivateTempDir() + "/" + name + "." + ext;
+}
+
+ScopedTempDir::ScopedTempDir()
+{
+    OverrideDir().clear();
+    const std::string base = PrivateTempDir();
+    if (base.empty()) return;
+    std::string pattern = base + "/run-XXXXXX";
+    if (!mkdtemp(pattern.data())) return;
+    path_ = pattern;
+    OverrideDir() = path_;
+}
+
+ScopedTempDir::~ScopedTempDir()
+{
+    if (path_.empty()) return;
+    OverrideDir().clear();
+    // Only plain files of our own run are in it.
+    if (DIR* d = opendir(path_.c_str())) {
+        while (dirent* e = readdir(d)) {
+            if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+            unlink((path_ + "/" + e->d_name).c_str());
+        }
+        closedir(d);
+    }
+    rmdir(path_.c_str());
+}
+
+namespace {
+
+bool Fail(std::string* error, const std::string& what)
+{
+    if (error) *error = what + ": " + std::strerror(errno);
+    return false;
+}
+
+}  // namespace
+
+bool ReplaceFile(const std::string& from, const std::string& to, std::string* error)
+{
+    const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return Fail(error, from);
+
+    const size_t slash = to.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : to.substr(0, slash + 1);
+    std::string name = to.substr(slash == std::string::npos ? 0 : slash + 1);
+    std::string temp = (slash == std::string::npos ? std::string() : folder) + "." + name + ".XXXXXX";
+    const int out = mkstemp(temp.data());
+    if (out < 0) {
+        const int err = errno;
+        close(in);
+        errno = err;
+        return Fail(error, folder);
+    }
+
+    mode_t mode;
+    struct stat st;
+    if (stat(to.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+
+    // errno of the first failure, and which file it concerns.
+    int err = 0;
+    std::string what = to;
+    char buf[65536];
+    while (!err) {
+        const ssize_t n = read(in, buf, sizeof buf);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno != EINTR) {
+                err = errno;
+                what = from;
+            }
+            continue;
+        }
+        for (ssize_t done = 0; done < n && !err;) {
+            const ssize_t w = write(out, buf + done, size_t(n - done));
+            if (w > 0)
+                done += w;
+            else if (w == 0)
+                err = ENOSPC;
+            else if (errno != EINTR)
+                err = errno;
+        }
+    }
+    if (!err && fchmod(out, mode) != 0) err = errno;
+    if (!err && fsync(out) != 0) err = errno;
+    if (close(out) != 0 && !err) err = errno;
+    close(in);
+    if (!err && rename(temp.c_str(), to.c_str()) != 0) err = errno;
+    if (err) {
+        unlink(temp.c_str());
+        errno = err;
+        return Fail(error, what);
+    }
+    return true;
 }

@@ -10,3 +10,23 @@ std::string PrivateTempDir();
 
 // PrivateTempDir() + '/' + the source's file name without folder and extension + '.' + ext.
 std::string TempName(const std::string& source, const std::string& ext);
+
+// While one of these lives, PrivateTempDir() is a fresh folder of its own inside the usual
+// one, so that runs in parallel (two command-line tools on files of the same name) never
+// share a temporary name. The folder and what is left in it go when it ends.
+class ScopedTempDir {
+public:
+    ScopedTempDir();
+    ~ScopedTempDir();
+    ScopedTempDir(const ScopedTempDir&) = delete;
+    ScopedTempDir& operator=(const ScopedTempDir&) = delete;
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// Copies `from` to `to` through a new file beside `to` that is renamed over it only once it
+// is completely written, so `to` is either untouched or the whole copy. An existing `to`
+// keeps its permission bits. False, with a reason in *error, when anything fails.
+bool ReplaceFile(const std::string& from, const std::string& to, std::string* error);

@@ -1,0 +1,59 @@
+#pragma once
+// The pictures a GIF89a renderer shows for a frame list, one per frame, with its display
+// time. The run uses it to keep only results that look like what they replace; the tests
+// use it to check results against reference pictures.
+//
+// Rules: the screen starts fully transparent; each frame is drawn at its position, clipped
+// to the logical screen, its transparent index (if any) leaving the screen as it is; colour
+// table entries the frame's table does not have are black. A frame's disposal acts after it
+// has been shown: 2 clears the frame's rectangle to transparent, 3 puts back what the
+// rectangle held before the frame was drawn; other values leave the picture.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "codec/gif_model.h"
+
+// A pixel in memory order red, green, blue, alpha (alpha 0 or 255); transparent pixels are 0.
+using Rgba = uint32_t;
+constexpr Rgba MakeRgba(uint8_t r, uint8_t g, uint8_t b) { return r | (g << 8) | (uint32_t(b) << 16) | 0xFF000000u; }
+
+// Steps through the pictures of the as-read side (Src...) of a document, as ReadGif fills it.
+class Compositor {
+public:
+    explicit Compositor(const GifDocument& doc);
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    size_t FrameCount() const { return doc_.FFrames.size(); }
+
+    // Composes the next frame's picture; false when every frame has been shown.
+    bool Next();
+    const std::vector<Rgba>& Picture() const { return screen_; }
+    // Display time of the current picture in hundredths of a second.
+    uint32_t Delay() const { return delay_; }
+
+private:
+    const GifDocument& doc_;
+    int width_, height_;
+    size_t next_ = 0;
+    std::vector<Rgba> screen_, saved_;
+    int pendingDisposal_ = 0;
+    int px_ = 0, py_ = 0, pw_ = 0, ph_ = 0;  // visible rectangle of the frame shown last
+    uint32_t delay_ = 0;
+};
+
+struct ComposedPicture {
+    std::vector<Rgba> pixels;
+    uint32_t delay = 0;
+};
+// Every picture at once (for tests and small files).
+std::vector<ComposedPicture> ComposeAll(const GifDocument& doc);
+
+// Reads a GIF file for composing (no report lines). False when it cannot be read as a GIF.
+bool ReadForCompose(const std::string& path, GifDocument& doc);
+
+// True when both show the same pictures for the same times: runs of equal pictures count as
+// one picture shown for their summed time; a still picture's time does not matter.
+bool SameLook(const GifDocument& a, const GifDocument& b);

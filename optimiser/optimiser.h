@@ -1,0 +1,99 @@
+#pragma once
+// The compression run: turns the frames of the loaded file into a smaller GIF in the
+// private temporary folder. No Qt here: the main window, the command-line tool and the
+// tests all drive it through a GifDocument, a CodecHost and a plain settings value.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "codec/gif_model.h"
+#include "codec/host.h"
+
+// The advanced options as the run reads them; the main window fills it from the dialog.
+struct CompressSettings {
+    // Margins to cut, as typed in the dialog's edit boxes (whole numbers of 0 or more).
+    std::string CLeft = "0", CTop = "0", CRight = "0", CBottom = "0";
+    bool cbxCut = false;            // cut the margins off the picture
+    int webInterlace = 0;           // 0 keep the interlace bits, 1 clear them, 2 set them
+    bool cbxSmoothingNoise = false; // even out single-pixel brightness spikes
+    bool useGlobPal = true;         // try one global palette with trimmed frames
+    bool cbxManualEditPalette = false;
+    bool webShowSlideFrame = false; // handed back for the result view
+    uint32_t FReduceLevel = 0;      // colour reduction level 0 to 7
+};
+
+// What the run hands back to whoever started it.
+struct CompressResult {
+    bool ran = false;               // false: nothing loaded, bad margins, or the result could not be written
+    bool badMargins = false;        // the margin texts were refused (a report line says so)
+    bool cbxCut = false;            // the check box's state after the run (cleared when nothing was cut)
+    bool webShowSlideFrame = false; // for the result view's ShowSlideFrame
+    std::string resultName;         // the temporary result (doc.FResultName)
+    uint32_t sourceSize = 0;
+    uint32_t resultSize = 0;
+    bool globalPaletteKept = false; // the global-palette trial became the result
+    bool sourceKept = false;        // no compressed version looked like the source: the result is a copy of it
+};
+
+// The manual correction of the global palette. Execute shows the palette (count entries,
+// usage counts per index; the first entry locked when lockFirst) and returns true with the
+// colours that were kept, in index order, as red | green << 8 | blue << 16; false when the
+// user cancelled. The default cancels, so the automatic mapping runs.
+class PaletteEditor {
+public:
+    virtual ~PaletteEditor() = default;
+    virtual bool Execute(const uint8_t* palette, int count, const uint32_t usage[256], bool lockFirst,
+                         std::vector<uint32_t>& kept);
+};
+
+// Compresses doc.FFrames as the settings say and reports through host. The result file is
+// doc.FResultName; it stays until the caller deletes or saves it.
+CompressResult Compress(GifDocument& doc, CodecHost& host, const CompressSettings& settings,
+                        PaletteEditor* editor = nullptr);
+
+// The compress button's handler: runs Compress unless a run is already under way (a second
+// click while the busy cursor lets events through does nothing). False when it did nothing.
+bool StartCompressClick(GifDocument& doc, CodecHost& host, const CompressSettings& settings,
+                        PaletteEditor* editor, CompressResult& result);
+
+// part as a rounded percentage of whole; 0 when whole is 0.
+uint32_t Percent(uint32_t whole, uint32_t part);
+
+// Bits per pixel that index n needs: 1 for 0 and 1, 2 for 2..3, ... 8 for 128..255.
+int BitsFor(uint32_t n);
+
+// Parses one margin text: a whole number of 0 or more (spaces around it allowed).
+bool ParseMargin(const std::string& text, int& value);
+
+// Evens out single-pixel brightness spikes along each row, in place.
+void SmoothNoise(uint8_t* pixels, const uint8_t* palette, int height, int width);
+
+// Rebuilds a frame's palette with only the colours it uses, in order of first use, the
+// transparent colour (when transparent) first; at level > 0 colours that differ only in
+// their low `level` bits are merged. Returns the bits per pixel the new palette needs.
+int ReduceColors(CodecHost& host, uint32_t level, int bits, uint8_t* pixels, uint8_t* palette,
+                 size_t count, bool transparent, uint8_t transparentIndex);
+
+// The global palette: built frame by frame (frames 0, 1, 2 ... in order), then applied.
+void CollectGlobalPalette(GifDocument& doc, CodecHost& host, const uint8_t* pixels, size_t count,
+                          size_t frame, const uint8_t* framePalette);
+void SetGlobalHeader(GifDocument& doc, int n);
+// True when the manual correction was on and the editor's palette was accepted and applied.
+bool ApplyGlobalPalette(GifDocument& doc, CodecHost& host, bool manualEdit, PaletteEditor* editor);
+// The first index from start to count - 1 whose colour is rgb (red | green << 8 | blue << 16), or -1.
+int FindColor(int start, const uint8_t* palette, int count, uint32_t rgb);
+
+// Shrinks every frame after the first to the rectangle in which it changes what is shown.
+void TrimFrames(GifDocument& doc, CodecHost& host);
+
+// Canvas cell of the trimming work picture that holds no colour (transparent).
+constexpr uint16_t kClearCell = 0x100;
+
+// True at the first of n positions where the frame's index would change the canvas cell.
+// With wildcard, a frame index 0 (transparent) changes nothing. With restoresBackground
+// the frame's area is cleared after it is shown, so only a transparent pixel over a clear
+// cell may go.
+bool RowsDiffer(bool wildcard, const uint16_t* canvas, const uint8_t* frame, int n,
+                bool restoresBackground = false);
