@@ -1,0 +1,108 @@
+#pragma once
+// Small frame lists built in memory for the optimiser's tests.
+
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "codec/gif_model.h"
+#include "codec/host.h"
+
+// Records report and trace lines.
+class RecordingHost : public CodecHost {
+public:
+    std::vector<std::string> reports, traces;
+    int beeps = 0;
+    void Report(const char* line) override { reports.push_back(line); }
+    void Trace(const char* line) override { traces.push_back(line); }
+    void Beep() override { ++beeps; }
+    bool Traced(const std::string& part) const
+    {
+        for (const std::string& t : traces)
+            if (t.find(part) != std::string::npos) return true;
+        return false;
+    }
+};
+
+struct FrameSpec {
+    int x = 0, y = 0, w = 0, h = 0;
+    std::vector<uint8_t> pixels;    // w x h indices
+    std::vector<uint32_t> colours;  // local table (r | g << 8 | b << 16); empty: none
+    int transparent = -1;           // transparent index, -1 for none
+    int disposal = 0;
+    int delay = 0;
+};
+
+inline void PutColours(uint8_t* table, const std::vector<uint32_t>& colours)
+{
+    for (size_t k = 0; k < colours.size() && k < 256; ++k) {
+        table[3 * k] = uint8_t(colours[k]);
+        table[3 * k + 1] = uint8_t(colours[k] >> 8);
+        table[3 * k + 2] = uint8_t(colours[k] >> 16);
+    }
+}
+
+inline int SizeField(size_t entries)
+{
+    int s = 0;
+    while ((size_t(2) << s) < entries && s < 7) ++s;
+    return s;
+}
+
+// Appends a frame to the Src side of doc as the reader would have made it.
+inline BMPItem& AddFrame(GifDocument& doc, const FrameSpec& spec)
+{
+    uint8_t d[10] = {0x2C};
+    PutLE16(d + DescLeft, uint16_t(spec.x));
+    PutLE16(d + DescTop, uint16_t(spec.y));
+    PutLE16(d + DescWidth, uint16_t(spec.w));
+    PutLE16(d + DescHeight, uint16_t(spec.h));
+    if (!spec.colours.empty()) d[DescPacked] = uint8_t(0x80 | SizeField(spec.colours.size()));
+    BMPItem* f = new BMPItem(d);
+    const size_t n = size_t(spec.w) * spec.h;
+    f->SrcPixels.reset(new uint8_t[n + 1]());
+    f->OutPixels.reset(new uint8_t[n + 1]());
+    if (!spec.pixels.empty()) std::memcpy(f->SrcPixels.get(), spec.pixels.data(), std::min(n, spec.pixels.size()));
+    PutColours(f->SrcPalette, spec.colours);
+    f->SrcControl[CtlPacked] = uint8_t((spec.disposal << 2) | (spec.transparent >= 0 ? 1 : 0));
+    PutLE16(f->SrcControl + CtlDelay, uint16_t(spec.delay));
+    f->SrcControl[CtlTransparent] = uint8_t(spec.transparent >= 0 ? spec.transparent : 0);
+    doc.FFrames.push_back(f);
+    return *f;
+}
+
+// A document with a screen of w x h and, when given, a global table.
+inline void SetScreen(GifDocument& doc, int w, int h, const std::vector<uint32_t>& global = {})
+{
+    std::memcpy(doc.FSrcHeader, "GIF89a", 6);
+    PutLE16(doc.FSrcHeader + HdrWidth, uint16_t(w));
+    PutLE16(doc.FSrcHeader + HdrHeight, uint16_t(h));
+    doc.FSrcHeader[HdrPacked] = global.empty() ? 0 : uint8_t(0x80 | SizeField(global.size()));
+    PutColours(doc.FSrcGlobalPalette, global);
+}
+
+// Copies the Out side of `from` into the Src side of a new document, as the writer writes
+// it and the reader reads it back: frames of height 0 dropped, their time going to the
+// frame shown before them.
+inline void AsWritten(const GifDocument& from, GifDocument& to)
+{
+    std::memcpy(to.FSrcHeader, from.FOutHeader, 13);
+    std::memcpy(to.FSrcGlobalPalette, from.FOutGlobalPalette, 768);
+    BMPItem* last = nullptr;
+    for (BMPItem* f : from.FFrames) {
+        if (f->OutHeight() == 0) {
+            if (last) PutLE16(last->SrcControl + CtlDelay, uint16_t(GetLE16(last->SrcControl + CtlDelay) + f->OutDelay()));
+            continue;
+        }
+        BMPItem* g = new BMPItem(f->OutDescriptor);
+        const size_t n = size_t(f->OutWidth()) * f->OutHeight();
+        g->SrcPixels.reset(new uint8_t[n + 1]());
+        g->OutPixels.reset(new uint8_t[n + 1]());
+        std::memcpy(g->SrcPixels.get(), f->OutPixels.get(), n);
+        std::memcpy(g->SrcPalette, f->OutPalette, 768);
+        std::memcpy(g->SrcControl, f->OutControl, 4);
+        to.FFrames.push_back(g);
+        last = g;
+    }
+}
