@@ -9,3 +9,7 @@ const char* KelvoVersion();
 #include "kelvo/support/msgbox.h"
 #include "kelvo/support/cursors.h"
 #include "kelvo/support/hourcursor.h"
+
+// Skinned controls: gradient fill, background panel, label, buttons, check box, radio group,
+// spin button, scroll bar.
+#include "kelvo/controls/controls.h"
