@@ -48,6 +48,7 @@ bool Compositor::Next()
     py_ = y0;
     pw_ = std::max(x1 - x0, 0);
     ph_ = std::max(y1 - y0, 0);
+    if (pw_ == 0 || ph_ == 0) pw_ = ph_ = 0;
     pendingDisposal_ = (f.SrcControl[CtlPacked] >> 2) & 7;
     if (pendingDisposal_ == 3) {
         saved_.resize(size_t(pw_) * ph_);

@@ -49,7 +49,8 @@ public:
     {
         const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
         const int x1 = std::min(r.x + r.w, w_), y1 = std::min(r.y + r.h, h_);
-        return {x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
+        if (x1 <= x0 || y1 <= y0) return {x0, y0, 0, 0};
+        return {x0, y0, x1 - x0, y1 - y0};
     }
 
     void Draw(const Rect& r, const uint8_t* px, bool transparent)

@@ -45,7 +45,7 @@ void Build(GifDocument& doc, int w, int h, const std::vector<TrimFrame>& frames)
         f.OutDescriptor[DescPacked] = 0x03;
         std::memcpy(f.OutControl, f.SrcControl, 4);
         f.OutControl[CtlTransparent] = 0;
-        std::memcpy(f.OutPixels.get(), spec.pixels.data(), spec.pixels.size());
+        if (!spec.pixels.empty()) std::memcpy(f.OutPixels.get(), spec.pixels.data(), spec.pixels.size());
     }
 }
 
