@@ -94,7 +94,7 @@ QImage ClockCursorImage(int n)
     }
     // The hand, at n o'clock.
     double a = ((n % 12 + 12) % 12) * M_PI / 6;
-    p.setPen(QPen(Qt::black, 2.5, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(Qt::black, 3, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(c, c + QPointF(10 * std::sin(a), -10 * std::cos(a)));
     p.setBrush(Qt::black);
     p.setPen(Qt::NoPen);

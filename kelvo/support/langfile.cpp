@@ -115,7 +115,8 @@ std::unique_ptr<TLangRes> TLangRes::Parse(const uint8_t* data, size_t size, std:
     if (size > kMaxFileSize) return fail("file too large");
     if (std::memcmp(data, kMagic, 4) != 0) return fail("not a language file");
     if (Get16(data + 4) != kVersion) return fail("unknown version");
-    if (Get16(data + 6) != kHeaderSize || Get32(data + 28) != 0) return fail("bad header");
+    if (Get16(data + 6) != kHeaderSize || Get32(data + 8) != 0 || Get32(data + 28) != 0)
+        return fail("bad header");
     if (Get32(data + 24) != size) return fail("file size does not match");
     if (Get32(data + 20) != LangCrc32(data + kHeaderSize, size - kHeaderSize))
         return fail("checksum does not match");

@@ -5,6 +5,7 @@
 //   0  magic "KLNG"            12  string count S      24  size of the whole file
 //   4  version (u16) = 1       16  raw text count R    28  reserved, 0
 //   6  header size (u16) = 32  20  CRC-32 of every byte after the header
+//   8  reserved, 0
 //   32 S string entries:  id (u32), offset (u32), length in bytes (u32); ids ascending
 //   .. R raw entries:     name offset, name length, data offset, data length (u32 each)
 //   .. the texts: UTF-8, no zero bytes, each lying wholly inside the file
