@@ -13,3 +13,6 @@ const char* KelvoVersion();
 // Skinned controls: gradient fill, background panel, label, buttons, check box, radio group,
 // spin button, scroll bar.
 #include "kelvo/controls/controls.h"
+
+// View: the animated GIF view.
+#include "kelvo/view/gifanimate.h"

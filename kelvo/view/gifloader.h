@@ -1,0 +1,113 @@
+#pragma once
+// The view's own GIF loader: parses a GIF87a/GIF89a stream and composes every frame on
+// a work picture the size of the logical screen, the way a GIF89a player shows it.
+// GIFImage hands each composed frame to FrameDone; GIFX fills a TGIFAnimate with them.
+// The LZW decoding itself is the codec's GIFLZW, linked in from ombrelt_core.
+
+#include <QImage>
+#include <QRect>
+#include <cstdint>
+
+#include "codec/lzw.h"
+
+class QIODevice;
+class TGIFAnimate;
+class ViewBusy;
+
+// Result codes of GIFImage::Decode.
+enum : int {
+    GifOk = 0,            // the trailer or the end of the data was reached
+    GifNoData = 1,        // no stream was given
+    GifBadFormat = 2,     // the signature is not "GIF"
+    GifBadVersion = 3,    // the version is neither "87a" nor "89a"
+    GifDecodeError = 4,   // the LZW decoder reported failure on a frame
+    GifTooLarge = 6,      // the pictures would pass the memory limits below; frames so far stand
+};
+
+// Memory limits. The work picture (the logical screen, 4 bytes a pixel) may hold at most
+// kMaxWorkPixels pixels; a view keeps one composed picture per frame and stops loading,
+// keeping what it has, once their total would pass kMaxComposedBytes. Real animations
+// stay far below (the 380 frames of a 472 x 298 animation take about 214 MB).
+constexpr qint64 kMaxWorkPixels = qint64(64) << 20;      // e.g. 8192 x 8192
+constexpr qint64 kMaxComposedBytes = qint64(1) << 30;   // 1 GiB per view
+
+// Colour values are 0x00BBGGRR: red in the lowest byte, then green, then blue.
+uint32_t ColorToRgb(uint32_t colour);   // to a QRgb (opaque); system colours via the palette
+
+class GIFImage : public GIFLZW {
+public:
+    // loopCountOut receives the looping extension's count (may be null);
+    // backColor is the colour value the picture starts with and disposals clear to.
+    GIFImage(int* loopCountOut, uint32_t backColor);
+    ~GIFImage() override;
+
+    uint32_t GlobalColors[256] = {};
+    uint32_t LocalColors[256] = {};
+    uint32_t BackColor = 0;
+    // Compose on full transparency instead of BackColor (for writing frames out as RGBA).
+    bool ClearToTransparent = false;
+    QImage Work;       // the logical screen, ARGB32
+    QImage Previous;   // what the current frame's rectangle held before it was drawn
+    uint8_t Descriptor[10] = {};
+    uint8_t Control[4] = {};
+    QIODevice* Source = nullptr;
+    int* LoopCountOut = nullptr;
+    bool Interlaced = false;
+    int Row = 0;
+    int Pass = 0;
+    int FrameCount = 0;
+
+    // Parses the stream from its current position; returns one of the codes above.
+    int Decode(QIODevice* stream);
+    // The next byte of Source (0..255), or -1 at or past its end.
+    int GetByte();
+    // 256 triples (red, green, blue) into 256 colour values.
+    static void ExpandPalette(const uint8_t triples[768], uint32_t colours[256]);
+    // The message shown for a result code ("" for 0 and for codes without one).
+    static const char* ResultText(int code);
+
+    int ReadBytes(uint8_t* buffer, int n) override;
+    void PutRow(const uint8_t* pixels, int n) override;
+    // Called after each frame with the work picture, the control bytes in force and the
+    // frame's rectangle as the file gives it. Returning false stops the parse with
+    // GifTooLarge (the frame is not kept).
+    virtual bool FrameDone(const QImage& work, const uint8_t control[4], const QRect& rect);
+
+private:
+    int DecodeFrame();
+    void SkipSubBlocks();
+    QRgb ClearColour() const;
+
+    uint8_t header_[13] = {};
+    bool appSeen_ = false;
+    QRgb rowColours_[256] = {};
+    uint8_t transparent_ = 0;
+    bool useTransparent_ = false;
+    int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+    // What the previous frame asks to be done with its area before the next one is drawn.
+    int prevDisposal_ = 0;
+    QRect prevRect_;
+    // Sub-block framing of the data the decoder pulls through ReadBytes.
+    bool expectSize_ = true;
+    int blockLeft_ = 0;
+    bool dataEnded_ = false;
+};
+
+// Fills a view: every composed frame becomes one of its ImageItems.
+class GIFX : public GIFImage {
+public:
+    GIFX(TGIFAnimate* view, int* loopCountOut, uint32_t backColor);
+
+    TGIFAnimate* View;
+    ViewBusy* Busy = nullptr;
+    int MaxWidth = 0;
+    int MaxHeight = 0;
+    qint64 ComposedBytes = 0;   // memory taken by the pictures kept so far
+    qint64 MemoryLimit = kMaxComposedBytes;
+
+    bool FrameDone(const QImage& work, const uint8_t control[4], const QRect& rect) override;
+};
+
+// Inverts every other pixel along the inside of rect (clipped to the picture): the dotted
+// frame that marks a frame smaller than the picture.
+void DrawFocusFrame(QImage& picture, const QRect& rect);
