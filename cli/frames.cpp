@@ -1,9 +1,92 @@
+// --frames IN DIR: every frame as the view composes it, written as DIR/frame-NNNN.png
+// (RGBA: pixels that no frame covered, or that a disposal cleared, are transparent).
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "cli/commands.h"
+#include "kelvo/view/gifloader.h"
 
-int RunFrames(int, char**)
+namespace {
+
+// Writes each composed frame as soon as it is done, so no frame stays in memory.
+class FrameWriter : public GIFImage {
+public:
+    explicit FrameWriter(const QDir& dir) : GIFImage(nullptr, 0), dir_(dir) { ClearToTransparent = true; }
+
+    bool FrameDone(const QImage& work, const uint8_t control[4], const QRect&) override
+    {
+        const QString name = QString("frame-%1.png").arg(FrameCount - 1, 4, 10, QChar('0'));
+        const QString path = dir_.filePath(name);
+        QSaveFile file(path);
+        // A frame with no area (an empty logical screen) is written as one transparent pixel.
+        QImage picture = work.isNull() ? QImage(1, 1, QImage::Format_ARGB32) : work;
+        if (work.isNull()) picture.fill(0u);
+        if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit()) {
+            failed = path.toStdString();
+            return false;
+        }
+        written.push_back(path);
+        lines.push_back(name.toStdString() + " " + std::to_string((control[1] | (control[2] << 8)) * 10) + " ms");
+        return true;
+    }
+
+    std::vector<QString> written;
+    std::vector<std::string> lines;
+    std::string failed;  // the frame file that could not be written
+
+private:
+    QDir dir_;
+};
+
+}  // namespace
+
+int RunFrames(int argc, char** argv)
 {
-    std::fprintf(stderr, "ombrelt-cli: --frames is not available yet\n");
-    return 2;
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: ombrelt-cli --frames IN DIR\n");
+        return 2;
+    }
+    const std::string in = argv[0];
+    const QString outDir = QString::fromLocal8Bit(argv[1]);
+    CliHost host;
+    std::string gifPath;
+    if (!PrepareInput(in, host, gifPath)) return 1;
+
+    QFile file(QString::fromLocal8Bit(gifPath.c_str()));
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+    const bool readOk = file.isOpen() && file.error() == QFileDevice::NoError;
+    file.close();
+    if (gifPath != in) QFile::remove(QString::fromLocal8Bit(gifPath.c_str()));  // a converted picture
+    if (!readOk) {
+        std::fprintf(stderr, "ombrelt-cli: Bad open for %s\n", in.c_str());
+        return 1;
+    }
+    const bool created = !QDir(outDir).exists();
+    if (!QDir().mkpath(outDir)) {
+        std::fprintf(stderr, "ombrelt-cli: cannot create the folder %s\n", argv[1]);
+        return 1;
+    }
+
+    FrameWriter writer{QDir(outDir)};
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const int code = writer.Decode(&buffer);
+    if (code != GifOk || !writer.failed.empty()) {
+        // A failed run leaves no frames behind that could pass for its result.
+        for (const QString& path : writer.written) QFile::remove(path);
+        if (created) QDir().rmdir(outDir);
+        if (!writer.failed.empty())
+            std::fprintf(stderr, "ombrelt-cli: cannot write %s\n", writer.failed.c_str());
+        else
+            std::fprintf(stderr, "ombrelt-cli: %s: %s\n", in.c_str(), GIFImage::ResultText(code));
+        return 1;
+    }
+    for (const std::string& line : writer.lines) std::printf("%s\n", line.c_str());
+    return 0;
 }

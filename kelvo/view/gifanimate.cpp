@@ -9,7 +9,8 @@
 #include <memory>
 
 #include "kelvo/view/gifloader.h"
-#include "kelvo/view/view_support.h"
+#include "kelvo/support/hourcursor.h"
+#include "kelvo/support/msgbox.h"
 
 namespace {
 
@@ -28,6 +29,9 @@ void SetBytes(QBuffer* buffer, const QByteArray& bytes)
     buffer->setData(bytes);
     buffer->open(QIODevice::ReadOnly);
 }
+
+// Load failures: error icon, no caption.
+void ErrorBox(const QString& text) { MsgBox(MB_ICONHAND, nullptr, "%s", text.toUtf8().constData()); }
 
 int ClampToWidget(qint64 v) { return int(std::clamp<qint64>(v, 0, QWIDGETSIZE_MAX)); }
 
@@ -79,7 +83,7 @@ bool TGIFAnimate::LoadFromFile(const QString& name)
     if (Loading) return false;
     QByteArray bytes;
     if (!ReadWhole(name, bytes)) {
-        ViewErrorBox(QStringLiteral("Bad open for %1").arg(name));
+        ErrorBox(QStringLiteral("Bad open for %1").arg(name));
         return false;
     }
     SetBytes(GifData, bytes);
@@ -95,9 +99,9 @@ bool TGIFAnimate::Load()
     int code;
     {
         GIFX loader(this, &LoopCount, BackGroundColor);
-        std::unique_ptr<ViewBusy> busy;
+        std::unique_ptr<THourCursor> busy;
         if (ShowProgress) {
-            busy = std::make_unique<ViewBusy>(long(GifData->size()));
+            busy = std::make_unique<THourCursor>(long(GifData->size()));
             loader.Busy = busy.get();
         }
         GifData->seek(0);
@@ -107,7 +111,7 @@ bool TGIFAnimate::Load()
     }
     Loading = false;
     if (code != GifOk) {
-        ViewErrorBox(QString::fromUtf8(GIFImage::ResultText(code)));
+        ErrorBox(QString::fromUtf8(GIFImage::ResultText(code)));
         return false;
     }
     AdjustBounds();

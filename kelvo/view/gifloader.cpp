@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "kelvo/view/gifanimate.h"
-#include "kelvo/view/view_support.h"
+#include "kelvo/support/hourcursor.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 class QIODevice;
 class TGIFAnimate;
-class ViewBusy;
+class THourCursor;
 
 // Result codes of GIFImage::Decode.
 enum : int {
@@ -99,7 +99,7 @@ public:
     GIFX(TGIFAnimate* view, int* loopCountOut, uint32_t backColor);
 
     TGIFAnimate* View;
-    ViewBusy* Busy = nullptr;
+    THourCursor* Busy = nullptr;   // not owned
     int MaxWidth = 0;
     int MaxHeight = 0;
     qint64 ComposedBytes = 0;   // memory taken by the pictures kept so far

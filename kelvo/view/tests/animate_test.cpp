@@ -7,7 +7,9 @@
 
 #include "kelvo/view/gifanimate.h"
 #include "kelvo/view/tests/gif_builder.h"
-#include "kelvo/view/view_support.h"
+#include <QMessageBox>
+
+#include "kelvo/support/msgbox.h"
 
 namespace {
 
@@ -30,15 +32,18 @@ protected:
     void SetUp() override
     {
         EnsureApp();
-        SetViewMessageHook([this](const QString& text) { messages.push_back(text.toStdString()); });
+        // Every box is read and closed as soon as it runs.
+        SetMsgBoxHook([this](QMessageBox& box) {
+            messages.push_back(box.text().toStdString());
+            QMetaObject::invokeMethod(&box, "accept", Qt::QueuedConnection);
+        });
     }
-    void TearDown() override { SetViewMessageHook(nullptr); }
+    void TearDown() override { SetMsgBoxHook(nullptr); }
 
     // Loads bytes into a view without the busy cursor.
     static bool LoadInto(TGIFAnimate& view, const QByteArray& bytes)
     {
         view.ShowProgress = false;
-        view.Picture()->SetData(QByteArray());
         view.GifData->close();
         view.GifData->setData(bytes);
         view.GifData->open(QIODevice::ReadOnly);
