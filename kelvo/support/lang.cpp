@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QObject>
+#include <QPointer>
 #include <QWidget>
 
 #include "kelvo/support/langfile.h"
@@ -134,13 +135,16 @@ namespace {
 
 void LocalizeTree(QObject* owner)
 {
-    // Copy first: a Localize may create or delete children.
-    const QObjectList children = owner->children();
-    for (QObject* child : children) {
+    // Copy first, and guarded: a Localize may create or delete children.
+    QList<QPointer<QObject>> children;
+    for (QObject* child : owner->children()) children.append(child);
+    for (const QPointer<QObject>& guarded : children) {
+        QObject* child = guarded.data();
+        if (!child) continue;
         auto* widget = qobject_cast<QWidget*>(child);
         if (widget && widget->isWindow()) continue;  // a form of its own
         if (auto* item = dynamic_cast<TLangLocalizable*>(child)) item->Localize(true);
-        LocalizeTree(child);
+        if (guarded) LocalizeTree(child);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QTemporaryDir>
 
+#include "codec/host.h"
 #include "kelvo/support/lang.h"
 #include "kelvo/support/langfile.h"
 #include "kelvo/support/strlist.h"
@@ -65,6 +66,8 @@ const IdArgs kIds[] = {
     {5076, ""}, {5077, ""}, {5078, ""}, {5079, ""}, {5080, "s d d d d u"}, {5082, "d d"},
     {5083, ""}, {5084, ""}, {5085, ""}, {5086, ""}, {5087, ""}, {5088, ""}, {5089, ""},
     {5090, ""}, {5091, ""}, {5092, ""}, {5093, ""}, {5094, ""}, {5095, ""}, {5096, ""},
+    // The picture import's size refusals.
+    {5100, "lld lld"}, {5101, "lld lld"},
 };
 
 // The Russian texts the forms carry, which the Russian file must hold as they stand.
@@ -158,6 +161,16 @@ TEST_F(LangFiles, BothFilesHoldEveryIdWithTheSameArguments)
         std::snprintf(about, sizeof about, file->FindRaw("ABOUTDIAL")->c_str(), 4, 2, 1, "Oct 18 1999");
         EXPECT_NE(std::string(about).find("4.2.1"), std::string::npos) << about;
         EXPECT_NE(std::string(about).find("Oct 18 1999"), std::string::npos) << about;
+    }
+    // Wherever the core still has a text of its own, the file's takes the same arguments.
+    struct Core : CodecHost {
+        void Report(const char*) override {}
+    } core;
+    for (const auto& [id, args] : kIds) {
+        std::string own = core.Text(id);
+        if (!own.empty()) {
+            EXPECT_EQ(Conversions(own), args) << id << ": " << own;
+        }
     }
     // The codec's messages read the same as its own English texts.
     EXPECT_EQ(*en->Find(5030), "Cannot open file %s");
@@ -378,7 +391,12 @@ namespace {
 class Localizable : public QWidget, public TLangLocalizable {
 public:
     Localizable(QWidget* parent, QString name, QStringList* log) : QWidget(parent), name_(std::move(name)), log_(log) {}
-    void Localize(bool repaint) override { log_->append(name_ + (repaint ? "+" : "-")); }
+    void Localize(bool repaint) override
+    {
+        log_->append(name_ + (repaint ? "+" : "-"));
+        delete victim;
+    }
+    QWidget* victim = nullptr;  // deleted by Localize, as a control may drop a sibling
 
 private:
     QString name_;
@@ -397,7 +415,8 @@ TEST_F(LangFiles, LangLocalizeVisitsTheFormsOwnControlsInOrder)
     new QLabel("plain", &form);
     auto* dialog = new QDialog(&form);  // a window of its own: its controls are its own
     new Localizable(dialog, "x", &log);
-    new Localizable(&form, "c", &log);
+    auto* c = new Localizable(&form, "c", &log);
+    c->victim = new Localizable(&form, "gone", &log);
     LangLocalize(&form);
     EXPECT_EQ(log, (QStringList{"a+", "b+", "c+"}));
     LangLocalize(nullptr);
