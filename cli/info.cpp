@@ -1,9 +1,57 @@
+// ombrelt-cli --info FILE...: the reader's summary line and one line per frame.
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "cli/commands.h"
+#include "codec/codec.h"
 
-int RunInfo(int, char**)
+namespace {
+
+// Keeps the reader's frame lines ("#0, (0,0,100,50) BPP=...") to print after its summary.
+class InfoHost : public CliHost {
+public:
+    void Trace(const char* line) override
+    {
+        CliHost::Trace(line);
+        if (line[0] == '#') frames.emplace_back(line);
+    }
+    std::vector<std::string> frames;
+};
+
+}  // namespace
+
+int RunInfo(int argc, char** argv)
 {
-    std::fprintf(stderr, "ombrelt-cli: --info is not available yet\n");
-    return 2;
+    if (argc < 1) {
+        std::fprintf(stderr, "usage: ombrelt-cli --info FILE...\n");
+        return 2;
+    }
+    for (int i = 0; i < argc; ++i) {
+        if (argv[i][0] == '-' && argv[i][1] != '\0') {
+            std::fprintf(stderr, "ombrelt-cli: --info takes file names only, not %s\n", argv[i]);
+            return 2;
+        }
+    }
+    int status = 0;
+    for (int i = 0; i < argc; ++i) {
+        InfoHost host;
+        std::string gif;
+        if (!PrepareInput(argv[i], host, gif)) {
+            status = 1;
+            continue;
+        }
+        GifDocument doc;
+        doc.FSourceName = gif;
+        const bool read = ReadGif(doc, host);
+        if (gif != argv[i]) std::remove(gif.c_str());  // a picture converted for this run only
+        if (!read) {
+            status = 1;
+            continue;
+        }
+        for (const std::string& line : host.frames) std::printf("%s\n", line.c_str());
+    }
+    std::fflush(stdout);
+    return status;
 }

@@ -8,9 +8,26 @@
 #include "codec/gif_model.h"
 #include "codec/host.h"
 
-// Limits that keep a hostile file from taking unbounded memory; real files stay far below.
-constexpr uint64_t kMaxFramePixels = uint64_t(16384) * 16384 * 2;   // one frame
-constexpr uint64_t kMaxTotalPixels = uint64_t(1) << 31;             // all frames of a file
+// Memory limits of the reader. Every frame holds two buffers of width x height bytes (as
+// read and as to be written), so a pixel costs two bytes.
+// - One frame may have at most kMaxFramePixels pixels: a 16384 x 16384 frame loads, the
+//   65535 x 65535 a descriptor can announce does not.
+// - All frames of a file together may have at most kMaxTotalPixels pixels (2 GiB of buffers).
+// - Within that, a file gets no more pixels than its data could describe: LZW codes are at
+//   least 9 bits and none stands for more than 4096 pixels, so kPixelsPerFileByte pixels per
+//   byte of file is more than any real file needs, plus kMinPixelBudget for frames whose data
+//   is missing. A 40-byte file announcing many huge frames thus gets at most a few hundred MiB.
+// Past a limit the reader stops with a report line and keeps the frames it has.
+constexpr uint64_t kMaxFramePixels = uint64_t(16384) * 16384;
+constexpr uint64_t kMaxTotalPixels = uint64_t(1) << 30;
+constexpr uint64_t kPixelsPerFileByte = 4096;
+constexpr uint64_t kMinPixelBudget = uint64_t(1) << 26;
+
+// Numbered messages of the codec beyond those of the reader's summary.
+enum : int {
+    kTextCannotWrite = 5097,  // "Cannot write %s: %s" (path, reason); nothing is left behind
+    kTextTooLarge = 5098,     // "%s is too large to load in full; %d frame(s) kept"
+};
 
 // Reads doc.FSourceName into doc.FFrames and the Src members. False when the file could
 // not be opened or is not a GIF (the report line says which); a damaged or truncated
@@ -18,8 +35,11 @@ constexpr uint64_t kMaxTotalPixels = uint64_t(1) << 31;             // all frame
 bool ReadGif(GifDocument& doc, CodecHost& host);
 
 // Writes the Out side as a GIF file and returns its size in bytes; 0, with a report line
-// and no file left behind, when it cannot be created or fully written.
+// and no file left behind, when it cannot be created or fully written. The file is written
+// beside `path` under a passing name and renamed over it only when complete, so a failure
+// never harms a file that was there before.
 uint32_t WriteGif(GifDocument& doc, CodecHost& host, const std::string& path);
 
-// Encodes one frame's pixels (sub-blocks and terminator) into the open file.
+// Encodes one frame's pixels (sub-blocks and terminator) into the open file. False when a
+// write fell short or the pixels could not be encoded (a value too big for the code size).
 bool WriteFrameData(int codeSize, FILE* file, bool interlaced, int height, int width, const uint8_t* pixels);

@@ -7,6 +7,8 @@ const char* CodecHost::Text(int id)
     case 5030: return "Cannot open file %s";
     case 5049: return "%s is not a GIF file";
     case 5080: return "GIF%s: %d frame(s), %dx%d, %d bits, %u bytes";
+    case 5097: return "Cannot write %s: %s";
+    case 5098: return "%s is too large to load in full; %d frame(s) kept";
     default: return "";
     }
 }
