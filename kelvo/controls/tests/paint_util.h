@@ -2,6 +2,7 @@
 // Helpers of the controls' tests: render a widget into an image and look at its pixels.
 
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QRect>
 #include <QWidget>
@@ -39,6 +40,15 @@ inline QImage Solid(int w, int h, QColor fill, QColor corner = QColor())
     img.fill(fill);
     if (corner.isValid()) img.setPixelColor(0, 0, corner);
     return img;
+}
+
+// A font drawn without antialiasing, so that text pixels have exactly the pen colour.
+inline QFont PlainFont(int pixels = 12)
+{
+    QFont f("DejaVu Sans");
+    f.setPixelSize(pixels);
+    f.setStyleStrategy(QFont::NoAntialias);
+    return f;
 }
 
 inline QColor Rgb(TColor c) { return ColorToQColor(c); }
