@@ -20,6 +20,7 @@ const TLangRes* English()
         tried = true;
         std::string why, path = LangFilePath(9);
         file = TLangRes::Load(path, &why);
+        if (file && !(why = LangFormatFault(*file)).empty()) file.reset();
         if (!file) std::fprintf(stderr, "ombrelt-cli: cannot use %s: %s\n", path.c_str(), why.c_str());
     }
     return file.get();

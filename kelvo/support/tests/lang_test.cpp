@@ -445,3 +445,70 @@ TEST_F(LangFiles, LangLocaleTextLoadsFromTheCurrentFile)
     EXPECT_TRUE(LangLocaleText({"C=5095"}, "C", &text));
     EXPECT_EQ(text, "");
 }
+
+TEST(LangFormats, TextsThatTheProgramFormatsMustTakeItsArguments)
+{
+    struct Case { int id; const char* text; bool ok; } cases[] = {
+        {5025, "%u -> %u, %d (%d%%)", true},
+        {5025, "%5u %-3u %+d %02d", true},
+        {5025, "%s %u %d %d", false},
+        {5025, "%u %u %d", false},
+        {5025, "%u %u %d %d %d", false},
+        {5025, "%u %u %d %n", false},
+        {5025, "%u %u %*d", false},
+        {5025, "%1$u %2$u %3$d %4$d", false},
+        {5025, "%lu %u %d %d", false},
+        {5080, "GIF%s %d %d %d %d %u", true},
+        {5080, "GIF%s %d %d %d %d", false},
+        {5100, "%lld x %lld", true},
+        {5100, "%d x %d", false},
+        {5065, "%s?", true},
+        {5065, "%ls?", false},
+        {5021, "50%%", true},
+        {5021, "100%", false},    // a lone % at the end
+        {5013, "100%", true},     // a caption is never formatted
+        {5013, "%s %n", true},
+        {5063, "cannot open %s", false},
+    };
+    for (const auto& c : cases) {
+        auto bytes = BuildLangContainer({{uint32_t(c.id), c.text}}, {});
+        auto file = TLangRes::Parse(bytes.data(), bytes.size(), nullptr);
+        ASSERT_TRUE(file);
+        EXPECT_EQ(LangFormatFault(*file).empty(), c.ok) << c.id << " " << c.text;
+    }
+    struct Raw { const char* text; bool ok; } raws[] = {
+        {"v%d.%d.%d of %s", true}, {"%s %d %d %d", false}, {"v%d.%d", false}, {"", false},
+    };
+    for (const auto& r : raws) {
+        auto bytes = BuildLangContainer({}, {{"ABOUTDIAL", r.text}, {"ABOUT", "100% %n"}});
+        auto file = TLangRes::Parse(bytes.data(), bytes.size(), nullptr);
+        ASSERT_TRUE(file);
+        EXPECT_EQ(LangFormatFault(*file).empty(), r.ok) << r.text;
+    }
+}
+
+TEST_F(LangFiles, LoadLangLocaleRefusesDamagedOrMismatchedFiles)
+{
+    constexpr int32_t kId = 0x7FF0;  // a language of this test only
+    const std::string path = LangFilePath(kId);
+    ASSERT_EQ(path.rfind('/'), LangFilePath(9).rfind('/'));  // beside the test program
+    auto good = BuildLangContainer({{5025, "%u %u %d %d"}, {5095, "ok"}}, {});
+    auto bad = BuildLangContainer({{5025, "%s"}, {5095, "ok"}}, {});
+    auto cut = good;
+    cut.resize(cut.size() - 1);
+    struct Case { const char* what; const std::vector<uint8_t>* bytes; bool ok; } cases[] = {
+        {"good", &good, true}, {"wrong arguments", &bad, false}, {"cut short", &cut, false}};
+    for (const auto& c : cases) {
+        SeenBox seen;
+        AnswerBoxes(seen);
+        WriteAll(path, *c.bytes);
+        EXPECT_EQ(LoadLangLocale(kId), c.ok) << c.what;
+        EXPECT_EQ(InstOfLangRes != nullptr, c.ok) << c.what;
+        EXPECT_EQ(LoadDynStr(5095, InstOfLangRes), c.ok ? "ok" : "") << c.what;
+        EXPECT_EQ(seen.count, c.ok ? 0 : 1) << c.what;
+        if (!c.ok) {
+            EXPECT_EQ(seen.text, "Load failed for Res7FF0.dll");
+        }
+    }
+    std::remove(path.c_str());
+}
