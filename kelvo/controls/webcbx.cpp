@@ -60,8 +60,11 @@ void TWebCbx::Loaded()
         {&TWebCbx::checkedDisPic_, "CBXDCHK"},
         {&TWebCbx::uncheckedDisPic_, "CBXDUN"},
     };
+    bool builtIn = false;
     for (const auto& b : kBuiltIn)
-        if ((this->*b.pic).Empty()) (this->*b.pic).LoadFromResourceName(b.name);
+        if ((this->*b.pic).Empty()) builtIn |= (this->*b.pic).LoadFromResourceName(b.name);
+    // The built-in pictures take room too: without this the caption would be cut short.
+    if (builtIn) AdjustBounds();
     Repaint();
 }
 

@@ -117,6 +117,13 @@ TEST(WebCbx, PicturesAndPainting)
     EXPECT_EQ(loaded.PictureCheckedDisabled().Image(), Builtin("CBXDCHK"));
     EXPECT_EQ(loaded.PictureUncheckedDisabled().Image(), Builtin("CBXDUN"));
 
+    // A box sized to its caption makes room for the built-in pictures as well.
+    TWebCbx sized;
+    sized.SetCaption("Caption");
+    sized.SetTextMargin(4);
+    sized.Loaded();
+    EXPECT_EQ(sized.width(), 12 + QFontMetrics(sized.font()).horizontalAdvance("Caption") + 4);
+
     // The bitmap by state, at x = 0 and centred on the largest height.
     struct { bool enabled, checked; TColor want; } states[] = {
         {true, true, clRed}, {true, false, clBlue}, {false, true, clLime}, {false, false, clYellow},
