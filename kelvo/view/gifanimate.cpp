@@ -74,6 +74,8 @@ void TGIFAnimate::Clear()
     defImageNum_ = 0;
     pending_ = -1;
     shown_ = -1;
+    assembled_ = -1;
+    assembledImage_ = QImage();
     update();
 }
 
@@ -140,6 +142,7 @@ void TGIFAnimate::Assign(QObject* source)
     Images.clear();
     pending_ = -1;
     shown_ = -1;
+    assembled_ = -1;
     for (ImageItem* from : src->Images) {
         auto* item = new ImageItem;
         item->Bitmap = from->Bitmap;  // shared until either side changes it
@@ -219,7 +222,7 @@ void TGIFAnimate::SetZoomLevel(int z)
 void TGIFAnimate::AdjustBounds()
 {
     if (FrameCount() == 0 || Images[0]->Bitmap.isNull()) return;
-    const QImage& first = Images[0]->Bitmap;
+    const FramePicture& first = Images[0]->Bitmap;
     resize(ClampToWidget(qint64(first.width()) * zoomLevel_), ClampToWidget(qint64(first.height()) * zoomLevel_));
     update();
 }
@@ -255,7 +258,7 @@ QRect TGIFAnimate::ProportionalRect(int w, int h, int cw, int ch)
 QRect TGIFAnimate::PictureRect(int i) const
 {
     if (i < 0 || i >= FrameCount()) return QRect();
-    const QImage& bmp = Images[size_t(i)]->Bitmap;
+    const FramePicture& bmp = Images[size_t(i)]->Bitmap;
     switch (showType_) {
     case stStretch:
         return rect();
@@ -283,8 +286,13 @@ void TGIFAnimate::DrawPicture(int i)
 
 void TGIFAnimate::Paint(QPainter& painter, int i)
 {
-    const QImage& bmp = Images[size_t(i)]->Bitmap;
-    if (bmp.isNull()) return;
+    const FramePicture& frame = Images[size_t(i)]->Bitmap;
+    if (frame.isNull()) return;
+    if (assembled_ != i) {
+        assembledImage_ = frame.ToImage();
+        assembled_ = i;
+    }
+    const QImage& bmp = assembledImage_;
     if (showType_ == stNormal && zoomLevel_ == 1) {
         painter.drawImage(0, 0, bmp);
         return;

@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "codec/containers.h"
+#include "kelvo/view/framepicture.h"
 
 class QBuffer;
 class QPainter;
@@ -25,7 +26,7 @@ enum TShowType { stNormal = 0, stStretch = 1, stProportionalStretch = 2 };
 
 // One frame of a view.
 struct ImageItem {
-    QImage Bitmap;        // the composed picture shown while this frame is on
+    FramePicture Bitmap;  // the composed picture shown while this frame is on
     int Delay = 0;        // display time in milliseconds (the file's hundredths x 10)
     int PeerFrame = -1;   // matching frame of the follower; set by the views' owner
     uint8_t Disposal = 0; // the frame's disposal method, 0 to 7
@@ -119,4 +120,6 @@ private:
     QPainter* painter_ = nullptr; // set while a paint event runs
     bool ticking_ = false;        // inside OnTickTimer
     bool selecting_ = false;      // inside SetDefImageNum
+    int assembled_ = -1;          // the frame whose whole picture `picture` holds
+    QImage assembledImage_;
 };

@@ -5,6 +5,8 @@
 #include <QPalette>
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "kelvo/view/gifanimate.h"
 #include "kelvo/support/hourcursor.h"
@@ -254,6 +256,8 @@ int GIFImage::DecodeFrame()
 
     const QRect rect(left_, top_, width_, height_);
     const QRect shown = rect & Work.rect();
+    Changed = shown;
+    if (prevDisposal_ == 2 || prevDisposal_ == 3) Changed |= prevRect_;
     const int disposal = (Control[0] >> 2) & 7;
     Previous = disposal == 3 && !shown.isEmpty() ? Work.copy(shown) : QImage();
 
@@ -285,14 +289,11 @@ int GIFImage::DecodeFrame()
     return GifOk;
 }
 
-void DrawFocusFrame(QImage& picture, const QRect& rect)
+void DrawFocusFrame(FramePicture& picture, const QRect& rect)
 {
     const QRect r = rect & picture.rect();
     if (r.isEmpty()) return;
-    auto invert = [&](int x, int y) {
-        QRgb* p = reinterpret_cast<QRgb*>(picture.scanLine(y)) + x;
-        *p ^= 0x00FFFFFFu;
-    };
+    auto invert = [&](int x, int y) { *picture.MutablePixel(x, y) ^= 0x00FFFFFFu; };
     // Walk the border once, inverting every other pixel along the way.
     int step = 0;
     for (int x = r.left(); x <= r.right(); ++x, ++step)
@@ -313,20 +314,23 @@ bool GIFX::FrameDone(const QImage& work, const uint8_t control[4], const QRect& 
 {
     MaxWidth = std::max(MaxWidth, work.width());
     MaxHeight = std::max(MaxHeight, work.height());
-    const qint64 bytes = work.sizeInBytes();
-    if (ComposedBytes + bytes > MemoryLimit) return false;
-    auto* item = new ImageItem;
-    item->Bitmap = work.copy();
-    if (item->Bitmap.isNull() != work.isNull()) {
-        delete item;
+    auto item = std::make_unique<ImageItem>();
+    try {
+        const qint64 bytes = item->Bitmap.Capture(work, FrameCount > 1 ? &last_ : nullptr, Changed | marked_);
+        if (ComposedBytes + bytes > MemoryLimit) return false;
+        ComposedBytes += bytes;
+        marked_ = QRect();
+        if (View->ShowSlideFrame && (rect.width() < MaxWidth || rect.height() < MaxHeight)) {
+            DrawFocusFrame(item->Bitmap, rect);
+            marked_ = rect & work.rect();
+        }
+        last_ = item->Bitmap;
+    } catch (const std::bad_alloc&) {
         return false;
     }
-    if (View->ShowSlideFrame && (rect.width() < MaxWidth || rect.height() < MaxHeight))
-        DrawFocusFrame(item->Bitmap, rect);
     item->Delay = LE16(control + 1) * 10;
     item->Disposal = uint8_t((control[0] >> 2) & 7);
-    View->Images.push_back(item);
-    ComposedBytes += bytes;
+    View->Images.push_back(item.release());
     if (Busy) Busy->Progress(long(Source->pos()));
     return true;
 }

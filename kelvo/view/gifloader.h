@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "codec/lzw.h"
+#include "kelvo/view/framepicture.h"
 
 class QIODevice;
 class TGIFAnimate;
@@ -26,8 +27,9 @@ enum : int {
 
 // Memory limits. The work picture (the logical screen, 4 bytes a pixel) may hold at most
 // kMaxWorkPixels pixels; a view keeps one composed picture per frame and stops loading,
-// keeping what it has, once their total would pass kMaxComposedBytes. Real animations
-// stay far below (the 380 frames of a 472 x 298 animation take about 214 MB).
+// keeping what it has, once their total would pass kMaxComposedBytes. Frames share the
+// tiles they leave unchanged (FramePicture), so real animations stay far below: the 380
+// frames of a 472 x 298 animation of small changes take a few megabytes.
 constexpr qint64 kMaxWorkPixels = qint64(64) << 20;      // e.g. 8192 x 8192
 constexpr qint64 kMaxComposedBytes = qint64(1) << 30;   // 1 GiB per view
 
@@ -56,6 +58,8 @@ public:
     int Row = 0;
     int Pass = 0;
     int FrameCount = 0;
+    // The part of Work that changed since the previous frame was done.
+    QRect Changed;
 
     // Parses the stream from its current position; returns one of the codes above.
     int Decode(QIODevice* stream);
@@ -106,8 +110,12 @@ public:
     qint64 MemoryLimit = kMaxComposedBytes;
 
     bool FrameDone(const QImage& work, const uint8_t control[4], const QRect& rect) override;
+
+private:
+    FramePicture last_;      // the previous frame's picture, whose unchanged tiles are shared
+    QRect marked_;           // where the previous frame's dotted frame was drawn
 };
 
 // Inverts every other pixel along the inside of rect (clipped to the picture): the dotted
 // frame that marks a frame smaller than the picture.
-void DrawFocusFrame(QImage& picture, const QRect& rect);
+void DrawFocusFrame(FramePicture& picture, const QRect& rect);

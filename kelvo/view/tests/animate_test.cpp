@@ -384,8 +384,8 @@ TEST_F(ViewTest, SlideFrameMarksFramesSmallerThanThePicture)
     view.ShowSlideFrame = true;
     ASSERT_TRUE(LoadInto(view, gif));
     ASSERT_EQ(view.FrameCount(), 2);
-    const QImage& whole = view.Images[0]->Bitmap;
-    const QImage& part = view.Images[1]->Bitmap;
+    const FramePicture& whole = view.Images[0]->Bitmap;
+    const FramePicture& part = view.Images[1]->Bitmap;
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) ASSERT_EQ(whole.pixel(x, y), qRgb(0, 0, 0)) << "no frame on a whole frame";
     EXPECT_EQ(part.pixel(2, 2), qRgb(255, 255, 255));

@@ -356,19 +356,53 @@ TEST(LoaderLimits, PicturesStayWithinTheMemoryLimits)
     EXPECT_EQ(huge.code, GifTooLarge);
     EXPECT_TRUE(huge.frames.empty());
 
-    // A view stops once its pictures would pass the limit and keeps what it has.
+    // A view stops once its pictures would pass the limit and keeps what it has: here every
+    // frame repaints the whole screen, so no frame can share anything with the one before.
     EnsureApp();
     GifBuilder b(100, 100);
-    for (int i = 0; i < 50; ++i) b.Solid(i, i, 1, 1, uint8_t(i));
+    for (int i = 0; i < 50; ++i) b.Solid(0, 0, 100, 100, uint8_t(i));
     QByteArray bytes = b.Trailer().Bytes();
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
+    FramePicture probe;
+    const qint64 perFrame = probe.Capture(QImage(100, 100, QImage::Format_ARGB32), nullptr, QRect());
     TGIFAnimate view;
     GIFX loader(&view, nullptr, 0);
-    loader.MemoryLimit = 5 * 100 * 100 * 4;
+    loader.MemoryLimit = perFrame * 5 + perFrame / 2;
     EXPECT_EQ(loader.Decode(&buffer), GifTooLarge);
     EXPECT_EQ(view.FrameCount(), 5);
-    EXPECT_EQ(loader.ComposedBytes, 5 * 100 * 100 * 4);
+    EXPECT_EQ(loader.ComposedBytes, perFrame * 5);
+}
+
+}  // namespace
+
+namespace {
+
+// The view keeps its pictures as tiles shared between frames; every frame must still be
+// exactly what the plain composition gives.
+TEST(LoaderSharing, SharedTilesGiveTheSamePicturesAsFullCopies)
+{
+    EnsureApp();
+    const char* files[] = {"real/gifplayer-muybridge.gif", "real/animated-red-blue.gif", "real/image-gif/moon_impact.gif",
+                           "conformance/gifs/animated_transparent_frame_restoreprev_loop.gif",
+                           "conformance/gifs/animated_transparent_loop_frames_out_of_bounds.gif"};
+    for (const char* file : files) {
+        SCOPED_TRACE(file);
+        QByteArray bytes = ReadAll(Corpus(file));
+        const Decoded plain = DecodeBytes(bytes, true, 0x808080);
+        TGIFAnimate view;
+        GIFX loader(&view, nullptr, 0x808080);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        EXPECT_EQ(loader.Decode(&buffer), plain.code);
+        ASSERT_EQ(size_t(view.FrameCount()), plain.frames.size());
+        for (size_t k = 0; k < plain.frames.size(); ++k)
+            ASSERT_EQ(view.Images[k]->Bitmap.ToImage(), plain.frames[k].picture) << "frame " << k;
+        const qint64 full = qint64(plain.frames.size()) * plain.frames[0].picture.sizeInBytes();
+        if (std::string(file) == "real/gifplayer-muybridge.gif") {
+            EXPECT_LT(loader.ComposedBytes, full / 4);
+        }
+    }
 }
 
 }  // namespace
