@@ -110,7 +110,6 @@ QCursor LoadResCursor(const QString& name, bool* ok)
         int n = name.mid(9).toInt(&num);
         if (num && n >= 1 && n <= 12 && name.mid(9) == QString::number(n)) {
             if (ok) *ok = true;
-            if (!HaveGui()) return QCursor(Qt::WaitCursor);
             static QCursor clocks[12];
             static bool made[12] = {};
             if (!made[n - 1]) {

@@ -2,6 +2,8 @@
 // The screen's cursor table: cursor ids as the program uses them, each mapped to a
 // QCursor, and the current screen-wide cursor (an override cursor while not 0).
 // The program puts its own pictures into the table with SetCursorShape.
+// QCursor objects need a QGuiApplication: without one only Cursor/SetCursor may be used
+// (they then just keep the id).
 
 #include <QCursor>
 #include <QImage>
@@ -42,7 +44,7 @@ TScreen& Screen();
 
 // A cursor of Kelvo's own by resource name: "IDC_CLOCK1" ... "IDC_CLOCK12", or a picture
 // ":/cursors/NAME.png" of the Qt resources (hot spot in the middle). ok tells whether the
-// name was known; unknown names give the arrow. Needs a QGuiApplication for pictures.
+// name was known; unknown names give the arrow. Needs a QGuiApplication.
 QCursor LoadResCursor(const QString& name, bool* ok = nullptr);
 
 // The drawing of clock cursor n (1 ... 12): a 32x32 clock face, the hand at n o'clock.

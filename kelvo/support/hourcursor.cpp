@@ -1,6 +1,6 @@
 #include "kelvo/support/hourcursor.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 
 #include "kelvo/support/cursors.h"
 
@@ -9,8 +9,10 @@ THourCursor::THourCursor(long total, TScreen* screen, QCoreApplication* applicat
       application_(application ? application : QCoreApplication::instance()),
       screen_(screen ? screen : &Screen())
 {
-    for (int i = 1; i <= 12; ++i)
-        screen_->SetCursorShape(63 + i, LoadResCursor(QStringLiteral("IDC_CLOCK%1").arg(i)));
+    // Cursors exist only with a GUI; without one the clock just counts its steps.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        for (int i = 1; i <= 12; ++i)
+            screen_->SetCursorShape(63 + i, LoadResCursor(QStringLiteral("IDC_CLOCK%1").arg(i)));
     savedCursor_ = screen_->Cursor();
 }
 

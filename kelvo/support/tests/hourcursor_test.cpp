@@ -157,3 +157,15 @@ TEST_F(Cursors, TheTableMapsIdsAndTakesTheProgramsOwnPictures)
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(&Screen(), &Screen());
 }
+
+TEST(HourCursorWithoutGui, CountsStepsAndTouchesNoCursor)
+{
+    if (QCoreApplication::instance()) GTEST_SKIP() << "an earlier test of this run made the application";
+    TScreen screen;
+    THourCursor busy(120, &screen);
+    busy.Progress(60);
+    EXPECT_EQ(busy.Step(), 5);
+    EXPECT_EQ(screen.Cursor(), crClock1 + 5);
+    busy.Close();
+    EXPECT_EQ(screen.Cursor(), crDefault);
+}

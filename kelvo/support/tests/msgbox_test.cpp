@@ -149,3 +149,20 @@ TEST(Fdbg, AppendsLinesToDebugTxtOrDoesNothing)
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     ASSERT_EQ(::chdir(old), 0);
 }
+
+TEST(MsgBoxWithoutGui, BoxesGoToStandardErrorWithSafeAnswers)
+{
+    if (QCoreApplication::instance()) GTEST_SKIP() << "an earlier test of this run made the application";
+    struct Case { unsigned style; int result; } cases[] = {
+        {16, IDOK}, {48, IDOK}, {36, IDNO}, {MB_YESNOCANCEL, IDNO}, {MB_OKCANCEL, IDOK}};
+    SetDefaultTitle("Ombrelt");
+    for (const auto& c : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(MsgBox(c.style, nullptr, "overwrite %s?", "a.gif"), c.result) << c.style;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Ombrelt: overwrite a.gif?\n");
+    }
+    SetDefaultTitle("");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(MsgBox(nullptr, "note"), 2);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "note\n");
+}
