@@ -93,6 +93,8 @@ bool ConvertFile(std::string& currentName, ConvertContext& ctx, bool jpeg)
     }
     if (wait.ClosedByUser()) return false;
 
+    // The temporary folder + the picture's base name + ".gif"; an older file of that name
+    // is replaced.
     if (PrivateTempDir().empty()) {
         ShowText(ctx, kTextCannotOpen);
         return false;
@@ -213,27 +215,30 @@ int SaveIndexed(const std::string& fileName, const uint8_t* indices, const uint8
 
 bool ConvertJpeg(std::string& currentName, ConvertContext& ctx) { return ConvertFile(currentName, ctx, true); }
 
+PictureKind SniffPicture(const std::string& fileName)
+{
+    std::FILE* file = std::fopen(fileName.c_str(), "rb");
+    if (!file) return PictureKind::Unreadable;
+    uint8_t first[3] = {};
+    const size_t got = std::fread(first, 1, 3, file);
+    const bool failed = std::ferror(file);  // a folder, for instance
+    std::fclose(file);
+    if (failed) return PictureKind::Unreadable;
+    if (got == 3 && std::memcmp(first, "GIF", 3) == 0) return PictureKind::Gif;
+    if (got == 3 && first[0] == 0xFF && first[1] == 0xD8 && first[2] == 0xFF) return PictureKind::Jpeg;
+    if (got >= 2 && first[0] == 'B' && first[1] == 'M') return PictureKind::Bmp;
+    return PictureKind::Other;
+}
+
 bool ConvertPicture(std::string& currentName, ConvertContext& ctx)
 {
-    uint8_t first[3] = {};
-    size_t got = 0;
-    {
-        std::FILE* file = std::fopen(currentName.c_str(), "rb");
-        if (!file) {
-            ShowText(ctx, kTextCannotOpen);
-            return false;
-        }
-        got = std::fread(first, 1, 3, file);
-        const bool failed = std::ferror(file);  // a folder, for instance
-        std::fclose(file);
-        if (failed) {
-            ShowText(ctx, kTextCannotOpen);
-            return false;
-        }
+    switch (SniffPicture(currentName)) {
+    case PictureKind::Unreadable: ShowText(ctx, kTextCannotOpen); return false;
+    case PictureKind::Gif: return true;
+    case PictureKind::Jpeg: return ConvertJpeg(currentName, ctx);
+    case PictureKind::Bmp: return ConvertFile(currentName, ctx, false);
+    case PictureKind::Other: break;
     }
-    if (got == 3 && std::memcmp(first, "GIF", 3) == 0) return true;
-    if (got == 3 && first[0] == 0xFF && first[1] == 0xD8 && first[2] == 0xFF) return ConvertJpeg(currentName, ctx);
-    if (got >= 2 && first[0] == 'B' && first[1] == 'M') return ConvertFile(currentName, ctx, false);
     ShowText(ctx, kTextNotAPicture);
     return false;
 }

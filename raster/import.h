@@ -36,6 +36,10 @@ struct ConvertContext {
     ConvertObserver* wait = nullptr;
 };
 
+// What the first bytes of a file say it is ("GIF"; 0xFF 0xD8 0xFF; "BM").
+enum class PictureKind { Unreadable, Gif, Jpeg, Bmp, Other };
+PictureKind SniffPicture(const std::string& fileName);
+
 // True when `currentName` now names a GIF file that can be opened: unchanged for a GIF,
 // the converted file for a BMP or JPEG picture. False when the open must stop; the reason
 // has been shown, unless the user closed the wait message.

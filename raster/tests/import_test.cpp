@@ -23,7 +23,9 @@ public:
     void Report(const char*) override {}
     const char* Text(int id) override
     {
-        texts_[id] = "#" + std::to_string(id) + (id == 5100 || id == 5101 ? " %lld x %lld" : "");
+        char text[64];
+        std::snprintf(text, sizeof text, "#%d%s", id, id == 5100 || id == 5101 ? " %lld x %lld" : "");
+        texts_[id] = text;
         return texts_[id].c_str();
     }
 
@@ -99,7 +101,6 @@ TEST(ConvertPicture, FirstBytesDecideWhatHappens)
         bool ok;
         const char* message;  // nullptr: none; "*": the reader's own text
     };
-    const std::vector<uint8_t> gif = ReadFile(std::string(OMBRELT_CORPUS_DIR) + "/real/artificial/gif-frame-out-of-bounds.gif");
     const Case cases[] = {
         {"a .jpg holding a GIF", Unique("photo") + ".jpg", {'G', 'I', 'F', '8', '9', 'a', 0, 0}, true, true, nullptr},
         {"a text file", Unique("notes") + ".bmp", {'h', 'e', 'l', 'l', 'o', '\n'}, true, false, "#5084"},
@@ -361,7 +362,8 @@ TEST(ConvertPicture, FailuresStopTheOpenAndLeaveNothing)
     std::vector<uint8_t> truncatedJpeg = ReadFile(Corpus("hibiscus.regular.jpeg"));
     truncatedJpeg.resize(truncatedJpeg.size() / 3);
     std::vector<uint8_t> truncatedBmp = ReadFile(Corpus("bricks-color.bmp"));
-    truncatedBmp.resize(truncatedBmp.size() - 1000);
+    ASSERT_GT(truncatedBmp.size(), 1000u);
+    truncatedBmp.resize(truncatedBmp.size() / 2);
     const Case cases[] = {
         {"quantised picture cannot be written", ReadFile(Corpus("hippopotamus.jpeg")), true, "#5063"},
         {"palette picture cannot be written", ReadFile(Corpus("pjw-thumbnail.bmp")), true, "#5063"},
