@@ -105,12 +105,7 @@ bool ConvertFile(std::string& currentName, ConvertContext& ctx, bool jpeg)
         result = SaveBitmap(target, picture);
     } else {
         QuantizedPicture q;
-        try {
-            Quantize(picture.Pixels.get(), picture.Width, picture.Height, picture.Width % 4, q);
-        } catch (const std::bad_alloc&) {
-            ctx.messages.Error("There is not enough memory to reduce the picture's colours.");
-            return false;
-        }
+        Quantize(picture.Pixels.get(), picture.Width, picture.Height, picture.Width % 4, q);
         picture.Pixels.reset();
         result = SaveIndexed(target, q.Indices.get(), q.Palette, picture.Width, picture.Height);
     }
@@ -213,7 +208,20 @@ int SaveIndexed(const std::string& fileName, const uint8_t* indices, const uint8
     return WriteSingleImage(fileName, indices, size_t(width > 0 ? width : 0), palette, width, height);
 }
 
-bool ConvertJpeg(std::string& currentName, ConvertContext& ctx) { return ConvertFile(currentName, ctx, true); }
+// Whatever goes wrong inside a conversion ends it here with its own text.
+static bool ConvertCaught(std::string& currentName, ConvertContext& ctx, bool jpeg)
+{
+    try {
+        return ConvertFile(currentName, ctx, jpeg);
+    } catch (const std::bad_alloc&) {
+        ctx.messages.Error("There is not enough memory to convert the picture.");
+    } catch (const std::exception& e) {
+        ctx.messages.Error(e.what());
+    }
+    return false;
+}
+
+bool ConvertJpeg(std::string& currentName, ConvertContext& ctx) { return ConvertCaught(currentName, ctx, true); }
 
 PictureKind SniffPicture(const std::string& fileName)
 {
@@ -236,7 +244,7 @@ bool ConvertPicture(std::string& currentName, ConvertContext& ctx)
     case PictureKind::Unreadable: ShowText(ctx, kTextCannotOpen); return false;
     case PictureKind::Gif: return true;
     case PictureKind::Jpeg: return ConvertJpeg(currentName, ctx);
-    case PictureKind::Bmp: return ConvertFile(currentName, ctx, false);
+    case PictureKind::Bmp: return ConvertCaught(currentName, ctx, false);
     case PictureKind::Other: break;
     }
     ShowText(ctx, kTextNotAPicture);

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <vector>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -64,9 +63,8 @@ bool ReadJpeg(std::FILE* file, RasterPicture& picture, ReadError& error)
     err.pub.emit_message = EmitMessage;
     err.message[0] = 0;
 
-    // Everything that must survive a jump back here lives outside the jump's reach:
-    // the picture and the row buffer belong to the caller or to this frame's objects.
-    std::vector<uint8_t> cmykRow;
+    // Nothing with a destructor is made between here and the end of decoding, so a jump
+    // back skips no clean-up: the picture is the caller's, the ink row libjpeg's own.
     picture = RasterPicture();
 
     if (setjmp(err.jump)) {
@@ -106,12 +104,14 @@ bool ReadJpeg(std::FILE* file, RasterPicture& picture, ReadError& error)
         error.Text = "There is not enough memory to read the JPEG picture.";
         return false;
     }
-    if (cmyk) cmykRow.resize(w * 4);
+    JSAMPROW cmykRow = cmyk ? (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                                        JDIMENSION(w * 4), 1)[0]
+                            : nullptr;
 
     while (cinfo.output_scanline < cinfo.output_height) {
         uint8_t* out = picture.Pixels.get() + size_t(cinfo.output_scanline) * stride;
         std::memset(out + 3 * w, 0, stride - 3 * w);
-        JSAMPROW target = cmyk ? cmykRow.data() : out;
+        JSAMPROW target = cmyk ? cmykRow : out;
         if (jpeg_read_scanlines(&cinfo, &target, 1) != 1) ERREXIT(&cinfo, JERR_INPUT_EMPTY);
         if (!cmyk) continue;
         // Adobe's files store the inks inverted; others as printed.
