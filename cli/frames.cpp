@@ -10,6 +10,7 @@
 
 #include "cli/commands.h"
 #include "kelvo/view/gifloader.h"
+#include "optimiser/tempfiles.h"
 
 namespace {
 
@@ -53,6 +54,8 @@ int RunFrames(int argc, char** argv)
     }
     const std::string in = argv[0];
     const QString outDir = QString::fromLocal8Bit(argv[1]);
+    // A converted BMP or JPEG goes to a temporary folder of this run's own.
+    ScopedTempDir temp;
     CliHost host;
     std::string gifPath;
     if (!PrepareInput(in, host, gifPath)) return 1;
@@ -62,7 +65,6 @@ int RunFrames(int argc, char** argv)
     if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
     const bool readOk = file.isOpen() && file.error() == QFileDevice::NoError;
     file.close();
-    if (gifPath != in) QFile::remove(QString::fromLocal8Bit(gifPath.c_str()));  // a converted picture
     if (!readOk) {
         std::fprintf(stderr, "ombrelt-cli: Bad open for %s\n", in.c_str());
         return 1;

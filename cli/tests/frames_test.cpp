@@ -102,6 +102,8 @@ TEST_F(FramesCli, WritesEveryFrameAsRgbaWithItsDelay)
          "frame-0000.png 1000 ms\nframe-0001.png 1000 ms\nframe-0002.png 100 ms\nframe-0003.png 1000 ms\n", 100, 100},
         {"conformance/gifs/static_transparent.gif", "frame-0000.png 0 ms\n", 100, 100},
         {"real/hippopotamus.interlaced.truncated.gif", "frame-0000.png 0 ms\n", 36, 28},
+        {"raster/hippopotamus.bmp", "frame-0000.png 0 ms\n", 36, 28},
+        {"raster/pjw-thumbnail.jpeg", "frame-0000.png 0 ms\n", 32, 32},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -4,7 +4,8 @@
 // it can write them out again. A leading view can drive a follower view frame by frame.
 //
 // Every frame is composed once, when the file is loaded, into a picture of the whole
-// logical screen; playback only draws those pictures. A view keeps at most 1 GiB of them
+// logical screen; playback only draws those pictures. The pictures share the tiles that
+// frames leave unchanged (FramePicture). A view keeps at most 1 GiB of them
 // (kMaxComposedBytes in gifloader.h): a file that needs more stops loading with a message
 // and keeps the frames composed so far.
 
