@@ -136,7 +136,11 @@ Header ParseHeader(FileBytes& file, ReadError& error, bool& sizeOk)
     if (h.hasMasks && infoSize < 52) afterHeader += h.compression == BiAlphaBitfields ? 16 : 12;
     h.paletteOffset = afterHeader;
     h.pixelOffset = LE32(head + 10);
-    if (h.pixelOffset < afterHeader) h.pixelOffset = afterHeader;  // a zero or bogus offset: data follows the palette
+    if (h.pixelOffset < afterHeader) {
+        // A zero or bogus offset: the pixels follow the palette the header announces.
+        const uint64_t entries = h.bits <= 8 ? std::min<uint64_t>(h.colorsUsed ? h.colorsUsed : 1u << h.bits, 1u << h.bits) : 0;
+        h.pixelOffset = afterHeader + entries * (h.core ? 3 : 4);
+    }
     return h;
 }
 
@@ -163,7 +167,7 @@ void CheckLayout(Header& h)
         throw Damaged{"this number of bits per pixel is not supported"};
     }
     if (h.bits <= 8 && (h.compression == BiRle8 || h.compression == BiRle4) && h.topDown)
-        h.topDown = false;  // compressed pictures are always stored bottom-up; a negative height only flips
+        h.topDown = false;  // compressed pictures are always stored bottom-up; a negative height is just its size
 }
 
 void ReadPalette(FileBytes& file, const Header& h, RasterPicture& pic)

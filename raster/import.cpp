@@ -178,7 +178,7 @@ int WriteSingleImage(const std::string& fileName, const uint8_t* pixels, size_t 
 int GIFSAVE::ReadBytes(uint8_t* buffer, int n)
 {
     int given = 0;
-    while (given < n && Row < Height) {
+    while (given < n && Row < Height && Width > 0) {
         const int take = std::min(n - given, Width - Column);
         std::memcpy(buffer + given, Pixels + size_t(Row) * Stride + size_t(Column), size_t(take));
         given += take;

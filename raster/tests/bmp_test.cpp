@@ -281,9 +281,16 @@ TEST(BmpReader, HostileHeadersAreRefusedOrBounded)
         s.compression = 1;
         s.data = {0, 2, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0};
     }, false);
+    const Decoded reference = Read(MakeBmp(base()));
+    ASSERT_TRUE(reference.ok);
     for (const auto& c : cases) {
         Decoded d = Read(MakeBmp(c.spec));
         EXPECT_EQ(d.ok, c.ok) << c.what << ": " << d.error.Text;
+        if (d.ok && c.spec.compression == 0) {
+            // A header that lies about what it need not say still gives the true picture.
+            EXPECT_EQ(std::memcmp(d.pic.Pixels.get(), reference.pic.Pixels.get(), 6), 0) << c.what;
+            EXPECT_EQ(std::memcmp(d.pic.Palette, reference.pic.Palette, 768), 0) << c.what;
+        }
         if (!c.ok) {
             EXPECT_EQ(d.error.TextId, c.textId) << c.what;
             if (!c.textId) {
