@@ -19,37 +19,48 @@ GIFLZW::~GIFLZW() = default;
 // ---------------------------------------------------------------------------------------------
 // Decoder
 
-// Loads the next data sub-block into block_. False at the zero-size sub-block (the end of the
-// image data) or when the input has nothing more to give.
-bool GIFLZW::LoadBlock()
+// Appends whole data sub-blocks to in_ (after moving the unread bytes to its front) until it
+// is nearly full, the zero-size sub-block has been read or the input has nothing more. Only
+// sub-block data is read, never a byte past the image's terminator. False when nothing new came.
+bool GIFLZW::Refill()
 {
-    uint8_t size = 0;
-    if (ReadBytes(&size, 1) <= 0) return false;
-    if (size == 0) {
-        terminator_ = true;
-        return false;
+    if (inPos_ < inLen_) std::memmove(in_, in_ + inPos_, size_t(inLen_ - inPos_));
+    inLen_ -= inPos_;
+    inPos_ = 0;
+    const int before = inLen_;
+    while (!terminator_ && !inputEnded_ && inLen_ + 255 <= kInBuffer) {
+        uint8_t size = 0;
+        if (ReadBytes(&size, 1) <= 0) {
+            inputEnded_ = true;
+            break;
+        }
+        if (size == 0) {
+            terminator_ = true;
+            break;
+        }
+        int got = 0;
+        while (got < size) {
+            int n = ReadBytes(in_ + inLen_ + got, size - got);
+            if (n <= 0) {
+                inputEnded_ = true;
+                break;
+            }
+            got += n;
+        }
+        inLen_ += got;
     }
-    int got = 0;
-    while (got < size) {
-        int n = ReadBytes(block_ + got, size - got);
-        if (n <= 0) break;
-        got += n;
-    }
-    if (got == 0) return false;
-    blockLen_ = got;
-    blockPos_ = 0;
-    return true;
+    return inLen_ > before;
 }
 
 bool GIFLZW::DecodeImage(int width, int minCodeSize)
 {
-    terminator_ = false;
-    blockLen_ = blockPos_ = 0;
+    terminator_ = inputEnded_ = false;
+    inLen_ = inPos_ = 0;
     // A code size outside 2..11 would put the clear code beyond what 12-bit codes can carry.
     if (minCodeSize < 2 || minCodeSize > 11 || width < 0) return false;
     if (width == 0) {
         // Nothing can be delivered; read the data through so the caller is past it.
-        while (LoadBlock()) {}
+        while (Refill()) inPos_ = inLen_;
         return true;
     }
 
@@ -59,14 +70,11 @@ bool GIFLZW::DecodeImage(int width, int minCodeSize)
     uint8_t* const out = row.get();
     size_t fill = 0;
 
+    // node_[c]: prefix code in bits 0-11, last byte in bits 12-19, string length in bits 20-31.
     const int clearCode = 1 << minCodeSize;
     const int endCode = clearCode + 1;
     const int firstFree = clearCode + 2;
-    for (int c = 0; c < clearCode; ++c) {
-        prefix_[c] = 0;
-        suffix_[c] = uint8_t(c);
-        length_[c] = 1;
-    }
+    for (int c = 0; c < clearCode; ++c) node_[c] = uint32_t(c) << 12 | 1u << 20;
 
     int codeSize = minCodeSize + 1;
     uint32_t codeMask = (1u << codeSize) - 1;
@@ -77,15 +85,33 @@ bool GIFLZW::DecodeImage(int width, int minCodeSize)
     bool ok = true;
     bool afterReset = true;  // the next code starts a string of its own
     int old = 0;
+    const uint8_t* p = in_;
+    const uint8_t* end = in_;
 
     for (;;) {
         // One code, growing the width once the codes read so far fill the current one.
-        while (bitCount < codeSize) {
-            if (blockPos_ == blockLen_ && !LoadBlock()) goto done;
-            bits |= uint64_t(block_[blockPos_++]) << bitCount;
-            bitCount += 8;
+        if (bitCount < codeSize) {
+            if (end - p >= 8) {
+                uint64_t v;
+                std::memcpy(&v, p, 8);
+                bits |= v << bitCount;
+                p += (63 - bitCount) >> 3;
+                bitCount |= 56;
+            } else {
+                while (bitCount < codeSize) {
+                    if (p == end) {
+                        inPos_ = int(p - in_);
+                        if (!Refill()) goto done;
+                        p = in_;
+                        end = in_ + inLen_;
+                        continue;
+                    }
+                    bits |= uint64_t(*p++) << bitCount;
+                    bitCount += 8;
+                }
+            }
         }
-        int code = int(bits & codeMask);
+        const int code = int(bits & codeMask);
         bits >>= codeSize;
         bitCount -= codeSize;
         if (++codesRead > int(codeMask) + 1 && codeSize < kMaxCodeSize) {
@@ -93,18 +119,33 @@ bool GIFLZW::DecodeImage(int width, int minCodeSize)
             codeMask = (1u << codeSize) - 1;
         }
 
-        if (code == clearCode) {
+        size_t len;
+        if (code < nextFree && code != clearCode && code != endCode && !afterReset) {
+            // A string in the table (a root code is a string of one byte).
+            uint32_t e = node_[code];
+            len = e >> 20;
+            uint8_t* q = out + fill + len - 1;
+            int c = code;
+            while (c >= firstFree) {
+                *q-- = uint8_t(e >> 12);
+                c = int(e & 0xFFF);
+                e = node_[c];
+            }
+            *q = uint8_t(c);
+            if (nextFree < kMaxCodes) {
+                node_[nextFree] = uint32_t(old) | uint32_t(c) << 12 | ((node_[old] >> 20) + 1) << 20;
+                ++nextFree;
+            }
+        } else if (code == clearCode) {
             codeSize = minCodeSize + 1;
             codeMask = (1u << codeSize) - 1;
             codesRead = firstFree;
             nextFree = firstFree;
             afterReset = true;
             continue;
-        }
-        if (code == endCode) break;
-
-        size_t len;
-        if (afterReset) {
+        } else if (code == endCode) {
+            break;
+        } else if (afterReset) {
             if (code > endCode) {  // nothing is defined yet beyond the roots
                 ok = false;
                 break;
@@ -112,33 +153,26 @@ bool GIFLZW::DecodeImage(int width, int minCodeSize)
             out[fill] = uint8_t(code);
             len = 1;
             afterReset = false;
-        } else {
-            int c;
-            if (code < nextFree) {
-                len = length_[code];
-                c = code;
-            } else if (code == nextFree) {
-                // The string being defined: the previous one followed by its own first byte.
-                len = size_t(length_[old]) + 1;
-                c = old;
-            } else {
-                ok = false;  // a code beyond the next free slot cannot come from an encoder
-                break;
-            }
-            uint8_t* q = out + fill + length_[c] - 1;
+        } else if (code == nextFree) {
+            // The string being defined: the previous one followed by its own first byte.
+            int c = old;
+            uint32_t e = node_[c];
+            len = (e >> 20) + 1;
+            uint8_t* q = out + fill + len - 2;
             while (c >= firstFree) {
-                *q-- = suffix_[c];
-                c = prefix_[c];
+                *q-- = uint8_t(e >> 12);
+                c = int(e & 0xFFF);
+                e = node_[c];
             }
             *q = uint8_t(c);
-            const uint8_t first = uint8_t(c);
-            if (code == nextFree) out[fill + len - 1] = first;
+            out[fill + len - 1] = uint8_t(c);
             if (nextFree < kMaxCodes) {
-                prefix_[nextFree] = uint16_t(old);
-                suffix_[nextFree] = first;
-                length_[nextFree] = uint16_t(length_[old] + 1);
+                node_[nextFree] = uint32_t(old) | uint32_t(c) << 12 | ((node_[old] >> 20) + 1) << 20;
                 ++nextFree;
             }
+        } else {
+            ok = false;  // a code beyond the next free slot cannot come from an encoder
+            break;
         }
         old = code;
         fill += len;
@@ -153,6 +187,7 @@ bool GIFLZW::DecodeImage(int width, int minCodeSize)
         }
     }
 done:
+    inPos_ = int(p - in_);
     if (!ok) fill = 0;  // a damaged stream keeps only its complete rows
     if (fill) PutRow(out, int(fill));
     return ok;

@@ -28,22 +28,22 @@ public:
     bool Encode(int minCodeSize);
 
     // After DecodeImage: true when the decoder read the zero-size sub-block that ends the
-    // image data. When it stopped earlier (end code, damaged data), the caller must skip
-    // the rest of the sub-blocks before it parses the next block.
+    // image data. The decoder reads whole sub-blocks ahead of its position (never past that
+    // terminator); when it stopped before the terminator (end code, damaged data), the caller
+    // must skip the rest of the sub-blocks before it parses the next block.
     bool ReachedTerminator() const { return terminator_; }
 
 private:
-    enum { kTableSize = 4096 };
-    bool LoadBlock();
+    enum { kTableSize = 4096, kInBuffer = 4096 };
+    bool Refill();
 
-    // Decoder tables, kept in the object so that a frame costs no table allocation.
-    uint16_t prefix_[kTableSize];  // code of the string without its last byte
-    uint16_t length_[kTableSize];  // length of each code's string
-    uint8_t suffix_[kTableSize];   // last byte of each code's string
-    uint8_t block_[256];           // the current data sub-block
-    int blockLen_ = 0;
-    int blockPos_ = 0;
+    // Decoder state, kept in the object so that a frame costs no table allocation.
+    uint32_t node_[kTableSize];   // per code: prefix code, last byte and string length
+    uint8_t in_[kInBuffer + 8];   // data of several sub-blocks, end to end
+    int inLen_ = 0;
+    int inPos_ = 0;
     bool terminator_ = false;
+    bool inputEnded_ = false;
 };
 
 // Decodes one frame from an open file into its pixel buffer, in interlaced order when set.

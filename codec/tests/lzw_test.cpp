@@ -142,13 +142,15 @@ TEST_P(EncoderStream, MatchesPlainEncoderAndDecodesBack)
     ASSERT_TRUE(enc.Encode(c.codeSize));
     EXPECT_EQ(enc.out, ReferenceEncode(c.input, c.codeSize, c.chunk));
 
-    // Our decoder, with an odd row width so strings cross rows.
-    MemDecoder dec(enc.out);
+    // Our decoder, with an odd row width so strings cross rows. It reads the data up to its
+    // terminator and not one byte of what follows.
+    Bytes data = enc.out;
+    data.insert(data.end(), {0x21, 0xF9, 0x3B});
+    MemDecoder dec(data);
     EXPECT_TRUE(dec.DecodeImage(7, c.codeSize));
     EXPECT_EQ(dec.Joined(), c.input);
-    // The end code sits in the last sub-block: only the terminator is left unread.
-    EXPECT_FALSE(dec.ReachedTerminator());
-    EXPECT_EQ(dec.Consumed() + 1, enc.out.size());
+    EXPECT_TRUE(dec.ReachedTerminator());
+    EXPECT_EQ(dec.Consumed(), enc.out.size());
 
     // giflib, as an independent reader of the same stream.
     const int width = 64;
