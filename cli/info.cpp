@@ -44,9 +44,7 @@ int RunInfo(int argc, char** argv)
         }
         GifDocument doc;
         doc.FSourceName = gif;
-        const bool read = ReadGif(doc, host);
-        if (gif != argv[i]) std::remove(gif.c_str());  // a picture converted for this run only
-        if (!read) {
+        if (!ReadGif(doc, host)) {
             status = 1;
             continue;
         }
