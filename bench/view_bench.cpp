@@ -71,7 +71,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const std::string path = std::string(OMBRELT_CORPUS_DIR) + "/real/gifplayer-muybridge.gif";
-    const int runs = 7;
+    const int runs = 11;
 
     size_t frames = 0;
     const Figures plain = Measure(

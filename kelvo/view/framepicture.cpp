@@ -20,7 +20,7 @@ QRgb* FramePicture::MutablePixel(int x, int y)
 {
     std::shared_ptr<QRgb[]>& tile = tiles_[size_t((y / tile_) * cols_ + x / tile_)];
     if (tile.use_count() > 1) {
-        std::shared_ptr<QRgb[]> own(new QRgb[size_t(tile_) * tile_]);
+        auto own = std::make_shared_for_overwrite<QRgb[]>(size_t(tile_) * tile_);
         std::memcpy(own.get(), tile.get(), size_t(tile_) * tile_ * sizeof(QRgb));
         tile = std::move(own);
     }
@@ -65,7 +65,7 @@ qint64 FramePicture::Capture(const QImage& work, const FramePicture* previous, c
                 tiles_[i] = previous->tiles_[i];
                 continue;
             }
-            std::shared_ptr<QRgb[]> tile(new QRgb[size_t(tile_) * tile_]);
+            auto tile = std::make_shared_for_overwrite<QRgb[]>(size_t(tile_) * tile_);
             for (int y = r.top(); y <= r.bottom(); ++y)
                 std::memcpy(tile.get() + (y - r.top()) * tile_, reinterpret_cast<const QRgb*>(work.constScanLine(y)) + r.left(),
                             size_t(r.width()) * sizeof(QRgb));
