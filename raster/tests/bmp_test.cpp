@@ -51,14 +51,14 @@ const std::vector<uint8_t> kRle4 = {0, 3, 0x45, 0x60, 2, 0x77, 0, 0, 0, 2, 0, 1,
 
 struct IndexedCase {
     const char* what;
-    BmpSpec spec;
+    BmpRecipe recipe;
     Rows rows;
 };
 
-BmpSpec Indexed(int infoSize, int bits, const std::vector<uint32_t>& palette, const Rows& rows, bool topDown,
+BmpRecipe Indexed(int infoSize, int bits, const std::vector<uint32_t>& palette, const Rows& rows, bool topDown,
                 uint32_t colorsUsed = 0)
 {
-    BmpSpec s;
+    BmpRecipe s;
     s.infoSize = infoSize;
     s.width = int32_t(rows[0].size());
     s.height = topDown ? -int32_t(rows.size()) : int32_t(rows.size());
@@ -69,9 +69,9 @@ BmpSpec Indexed(int infoSize, int bits, const std::vector<uint32_t>& palette, co
     return s;
 }
 
-BmpSpec Rle(int bits, const std::vector<uint8_t>& data)
+BmpRecipe Rle(int bits, const std::vector<uint8_t>& data)
 {
-    BmpSpec s;
+    BmpRecipe s;
     s.width = 5;
     s.height = 3;
     s.bits = bits;
@@ -108,15 +108,15 @@ std::vector<IndexedCase> IndexedCases()
 TEST(BmpReader, PalettePicturesKeepTheirPaletteAndPixelValues)
 {
     for (const auto& c : IndexedCases()) {
-        Decoded d = Read(MakeBmp(c.spec));
+        Decoded d = Read(MakeBmp(c.recipe));
         ASSERT_TRUE(d.ok) << c.what << ": " << d.error.Text;
         EXPECT_TRUE(d.pic.Indexed) << c.what;
-        EXPECT_EQ(d.pic.SourceBits, c.spec.bits) << c.what;
+        EXPECT_EQ(d.pic.SourceBits, c.recipe.bits) << c.what;
         ASSERT_EQ(d.pic.Width, int(c.rows[0].size())) << c.what;
         ASSERT_EQ(d.pic.Height, int(c.rows.size())) << c.what;
-        ASSERT_EQ(d.pic.PaletteCount, int(c.spec.palette.size())) << c.what;
-        for (size_t i = 0; i < c.spec.palette.size(); ++i) {
-            const uint32_t rgb = c.spec.palette[i];
+        ASSERT_EQ(d.pic.PaletteCount, int(c.recipe.palette.size())) << c.what;
+        for (size_t i = 0; i < c.recipe.palette.size(); ++i) {
+            const uint32_t rgb = c.recipe.palette[i];
             EXPECT_EQ(d.pic.Palette[3 * i], uint8_t(rgb >> 16)) << c.what << " red " << i;
             EXPECT_EQ(d.pic.Palette[3 * i + 1], uint8_t(rgb >> 8)) << c.what << " green " << i;
             EXPECT_EQ(d.pic.Palette[3 * i + 2], uint8_t(rgb)) << c.what << " blue " << i;
@@ -138,7 +138,7 @@ const std::vector<std::vector<Rgb>> kColourPicture = {
 
 enum class Layout { Bgr24, Bgrx32, Rgba32Fields, X555, R565Fields };
 
-BmpSpec Colour(Layout layout, int infoSize, bool topDown)
+BmpRecipe Colour(Layout layout, int infoSize, bool topDown)
 {
     Rows rows;
     for (const auto& line : kColourPicture) {
@@ -154,7 +154,7 @@ BmpSpec Colour(Layout layout, int infoSize, bool topDown)
         }
         rows.push_back(row);
     }
-    BmpSpec s;
+    BmpRecipe s;
     s.infoSize = infoSize;
     s.width = 3;
     s.height = topDown ? -2 : 2;
@@ -167,7 +167,7 @@ BmpSpec Colour(Layout layout, int infoSize, bool topDown)
 
 TEST(BmpReader, TrueColourLayoutsGiveTheSameRows)
 {
-    struct Case { const char* what; BmpSpec spec; };
+    struct Case { const char* what; BmpRecipe recipe; };
     const Case cases[] = {
         {"24 bits", Colour(Layout::Bgr24, 40, false)},
         {"24 bits top-down", Colour(Layout::Bgr24, 40, true)},
@@ -181,7 +181,7 @@ TEST(BmpReader, TrueColourLayoutsGiveTheSameRows)
         {"16 bits 5-6-5 in a version 5 header", Colour(Layout::R565Fields, 124, true)},
     };
     for (const auto& c : cases) {
-        Decoded d = Read(MakeBmp(c.spec));
+        Decoded d = Read(MakeBmp(c.recipe));
         ASSERT_TRUE(d.ok) << c.what << ": " << d.error.Text;
         ASSERT_FALSE(d.pic.Indexed) << c.what;
         ASSERT_EQ(d.pic.Width, 3);
@@ -204,7 +204,7 @@ TEST(BmpReader, TrueColourLayoutsGiveTheSameRows)
 // fill bytes of the last row stored.
 TEST(BmpReader, TruncatedFilesAreRefused)
 {
-    struct Case { const char* what; BmpSpec spec; size_t optionalTail; };
+    struct Case { const char* what; BmpRecipe recipe; size_t optionalTail; };
     const Rows four = {{0, 15, 7}, {9, 10, 11}};
     const Case cases[] = {
         {"4 bits", Indexed(40, 4, kPalette16, four, false), 2},   // 3 pixels: 2 bytes used of 4
@@ -215,7 +215,7 @@ TEST(BmpReader, TruncatedFilesAreRefused)
         {"OS/2 1.x", Indexed(12, 4, kPalette16, four, false), 2},
     };
     for (const auto& c : cases) {
-        const std::vector<uint8_t> whole = MakeBmp(c.spec);
+        const std::vector<uint8_t> whole = MakeBmp(c.recipe);
         for (size_t cut = 0; cut < whole.size(); ++cut) {
             Decoded d = Read(std::vector<uint8_t>(whole.begin(), whole.begin() + std::ptrdiff_t(cut)));
             if (cut >= whole.size() - c.optionalTail) {
@@ -235,58 +235,58 @@ TEST(BmpReader, HostileHeadersAreRefusedOrBounded)
     auto base = [] { return Indexed(40, 8, Gradient(256), {{1, 2, 3}, {4, 5, 6}}, false); };
     struct Case {
         const char* what;
-        BmpSpec spec;
+        BmpRecipe recipe;
         bool ok;
         int textId;
     };
     std::vector<Case> cases;
     auto add = [&](const char* what, auto change, bool ok, int textId = 0) {
-        BmpSpec s = base();
+        BmpRecipe s = base();
         change(s);
         cases.push_back({what, s, ok, textId});
     };
-    add("width 0", [](BmpSpec& s) { s.width = 0; }, false);
-    add("height 0", [](BmpSpec& s) { s.height = 0; }, false);
-    add("negative width", [](BmpSpec& s) { s.width = -3; }, false);
-    add("height of INT_MIN", [](BmpSpec& s) { s.height = INT32_MIN; }, false);
-    add("width beyond a GIF", [](BmpSpec& s) { s.width = 65536; }, false, kTextTooLargeForGif);
-    add("height beyond a GIF", [](BmpSpec& s) { s.height = -70000; }, false, kTextTooLargeForGif);
-    add("more pixels than the codec takes", [](BmpSpec& s) { s.width = s.height = 40000; }, false, kTextTooManyPixels);
-    add("large size, no data", [](BmpSpec& s) { s.width = s.height = 16000; }, false);
-    add("0 bits", [](BmpSpec& s) { s.bits = 0; }, false);
-    add("3 bits", [](BmpSpec& s) { s.bits = 3; }, false);
-    add("64 bits", [](BmpSpec& s) { s.bits = 64; }, false);
-    add("embedded JPEG", [](BmpSpec& s) { s.compression = 4; }, false);
-    add("embedded PNG", [](BmpSpec& s) { s.compression = 5; }, false);
-    add("unknown compression", [](BmpSpec& s) { s.compression = 77; }, false);
-    add("RLE4 on 8 bits", [](BmpSpec& s) { s.compression = 2; }, false);
-    add("bit fields on 8 bits", [](BmpSpec& s) { s.compression = 3; }, false);
-    add("header size 8", [](BmpSpec& s) { s.infoSize = 8; }, false);
-    add("pixel offset past the end", [](BmpSpec& s) { s.offsetAdjust = 100000; }, false);
-    add("pixel offset 0 means: after the palette", [](BmpSpec& s) { s.offsetAdjust = -int32_t(14 + 40 + 1024); }, true);
-    add("colour count far too large", [](BmpSpec& s) { s.colorsUsed = 0xFFFFFFFF; }, true);
-    add("RLE jump far outside", [](BmpSpec& s) {
+    add("width 0", [](BmpRecipe& s) { s.width = 0; }, false);
+    add("height 0", [](BmpRecipe& s) { s.height = 0; }, false);
+    add("negative width", [](BmpRecipe& s) { s.width = -3; }, false);
+    add("height of INT_MIN", [](BmpRecipe& s) { s.height = INT32_MIN; }, false);
+    add("width beyond a GIF", [](BmpRecipe& s) { s.width = 65536; }, false, kTextTooLargeForGif);
+    add("height beyond a GIF", [](BmpRecipe& s) { s.height = -70000; }, false, kTextTooLargeForGif);
+    add("more pixels than the codec takes", [](BmpRecipe& s) { s.width = s.height = 40000; }, false, kTextTooManyPixels);
+    add("large size, no data", [](BmpRecipe& s) { s.width = s.height = 16000; }, false);
+    add("0 bits", [](BmpRecipe& s) { s.bits = 0; }, false);
+    add("3 bits", [](BmpRecipe& s) { s.bits = 3; }, false);
+    add("64 bits", [](BmpRecipe& s) { s.bits = 64; }, false);
+    add("embedded JPEG", [](BmpRecipe& s) { s.compression = 4; }, false);
+    add("embedded PNG", [](BmpRecipe& s) { s.compression = 5; }, false);
+    add("unknown compression", [](BmpRecipe& s) { s.compression = 77; }, false);
+    add("RLE4 on 8 bits", [](BmpRecipe& s) { s.compression = 2; }, false);
+    add("bit fields on 8 bits", [](BmpRecipe& s) { s.compression = 3; }, false);
+    add("header size 8", [](BmpRecipe& s) { s.infoSize = 8; }, false);
+    add("pixel offset past the end", [](BmpRecipe& s) { s.offsetAdjust = 100000; }, false);
+    add("pixel offset 0 means: after the palette", [](BmpRecipe& s) { s.offsetAdjust = -int32_t(14 + 40 + 1024); }, true);
+    add("colour count far too large", [](BmpRecipe& s) { s.colorsUsed = 0xFFFFFFFF; }, true);
+    add("RLE jump far outside", [](BmpRecipe& s) {
         s.compression = 1;
         s.data = {0, 2, 255, 255, 3, 9, 0, 1};
     }, true);
-    add("RLE run longer than the row", [](BmpSpec& s) {
+    add("RLE run longer than the row", [](BmpRecipe& s) {
         s.compression = 1;
         s.data = {255, 9, 255, 9, 0, 0, 200, 1, 0, 1};
     }, true);
-    add("RLE literal run past the data", [](BmpSpec& s) {
+    add("RLE literal run past the data", [](BmpRecipe& s) {
         s.compression = 1;
         s.data = {0, 200, 1, 2, 3};
     }, false);
-    add("RLE without end", [](BmpSpec& s) {
+    add("RLE without end", [](BmpRecipe& s) {
         s.compression = 1;
         s.data = {0, 2, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0};
     }, false);
     const Decoded reference = Read(MakeBmp(base()));
     ASSERT_TRUE(reference.ok);
     for (const auto& c : cases) {
-        Decoded d = Read(MakeBmp(c.spec));
+        Decoded d = Read(MakeBmp(c.recipe));
         EXPECT_EQ(d.ok, c.ok) << c.what << ": " << d.error.Text;
-        if (d.ok && c.spec.compression == 0) {
+        if (d.ok && c.recipe.compression == 0) {
             // A header that lies about what it need not say still gives the true picture.
             EXPECT_EQ(std::memcmp(d.pic.Pixels.get(), reference.pic.Pixels.get(), 6), 0) << c.what;
             EXPECT_EQ(std::memcmp(d.pic.Palette, reference.pic.Palette, 768), 0) << c.what;

@@ -159,13 +159,13 @@ TEST(ConvertPicture, PalettePicturesKeepTheirPaletteAndPixelValues)
     ScratchDir dir;
     struct Case {
         const char* what;
-        BmpSpec spec;
+        BmpRecipe recipe;
         std::vector<std::vector<uint32_t>> rows;
     };
     const std::vector<std::vector<uint32_t>> four = {{0, 15, 7, 8, 1}, {9, 10, 11, 12, 13}, {14, 2, 3, 4, 5}};
     const std::vector<std::vector<uint32_t>> bw = {{1, 0, 0}, {0, 1, 1}};
-    auto spec = [](int bits, const std::vector<uint32_t>& palette, const std::vector<std::vector<uint32_t>>& rows) {
-        BmpSpec s;
+    auto recipe = [](int bits, const std::vector<uint32_t>& palette, const std::vector<std::vector<uint32_t>>& rows) {
+        BmpRecipe s;
         s.width = int32_t(rows[0].size());
         s.height = int32_t(rows.size());
         s.bits = bits;
@@ -177,14 +177,14 @@ TEST(ConvertPicture, PalettePicturesKeepTheirPaletteAndPixelValues)
     for (uint32_t i = 0; i < 256; ++i) grey.push_back(i * 0x010101);
     const std::vector<std::vector<uint32_t>> wide = {std::vector<uint32_t>(300, 200), std::vector<uint32_t>(300, 3)};
     const Case cases[] = {
-        {"4 bits", spec(4, kPalette16, four), four},
-        {"2 colours still announce 256 entries", spec(1, {0x123456, 0xABCDEF}, bw), bw},
-        {"8 bits, rows longer than the coder's reads", spec(8, grey, wide), wide},
+        {"4 bits", recipe(4, kPalette16, four), four},
+        {"2 colours still announce 256 entries", recipe(1, {0x123456, 0xABCDEF}, bw), bw},
+        {"8 bits, rows longer than the coder's reads", recipe(8, grey, wide), wide},
     };
     int k = 0;
     for (const auto& c : cases) {
         const std::string src = dir / (Unique("palette" + std::to_string(k++)) + ".bmp");
-        ASSERT_TRUE(WriteFile(src, MakeBmp(c.spec)));
+        ASSERT_TRUE(WriteFile(src, MakeBmp(c.recipe)));
         Outcome o = Convert(src);
         ASSERT_TRUE(o.ok) << c.what << ": " << (o.messages.empty() ? "" : o.messages[0]);
         EXPECT_EQ(o.name, TempName(src, "gif")) << c.what;
@@ -194,8 +194,8 @@ TEST(ConvertPicture, PalettePicturesKeepTheirPaletteAndPixelValues)
         EXPECT_EQ(g.images, 1);
         EXPECT_EQ(g.extensionBlocks, 0) << c.what;
         ASSERT_EQ(g.colours, 256) << c.what;
-        for (size_t i = 0; i < c.spec.palette.size(); ++i) {
-            const uint32_t rgb = c.spec.palette[i];
+        for (size_t i = 0; i < c.recipe.palette.size(); ++i) {
+            const uint32_t rgb = c.recipe.palette[i];
             EXPECT_EQ(MakeColor(g.palette[3 * i], g.palette[3 * i + 1], g.palette[3 * i + 2]),
                       MakeColor(rgb >> 16, (rgb >> 8) & 255, rgb & 255)) << c.what << " entry " << i;
         }
@@ -216,7 +216,7 @@ std::vector<uint8_t> TrueColourBmp(const RasterPicture& pic, int bits)
         for (int x = 0; x < pic.Width; ++x) row.push_back(p[3 * x] | p[3 * x + 1] << 8 | p[3 * x + 2] << 16);
         rows.push_back(row);
     }
-    BmpSpec s;
+    BmpRecipe s;
     s.width = pic.Width;
     s.height = pic.Height;
     s.bits = bits;
@@ -355,7 +355,7 @@ TEST(ConvertPicture, FailuresStopTheOpenAndLeaveNothing)
         bool blockTarget;   // a folder sits where the GIF would go
         std::string message;
     };
-    BmpSpec wide;
+    BmpRecipe wide;
     wide.width = 70000;
     wide.height = 3;
     wide.bits = 24;

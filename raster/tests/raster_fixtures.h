@@ -17,7 +17,7 @@ inline void Put16(std::vector<uint8_t>& v, uint32_t x) { v.push_back(uint8_t(x))
 inline void Put32(std::vector<uint8_t>& v, uint32_t x) { Put16(v, x & 0xFFFF); Put16(v, x >> 16); }
 
 // A BMP file from its parts. `data` is the pixel data exactly as stored.
-struct BmpSpec {
+struct BmpRecipe {
     int infoSize = 40;            // 12 (OS/2 1.x), 16 or 64 (OS/2 2.x), 40, 108, 124
     int32_t width = 0, height = 0;  // height < 0: top-down
     int bits = 24;
@@ -29,7 +29,7 @@ struct BmpSpec {
     int32_t offsetAdjust = 0;       // added to the stored pixel offset
 };
 
-inline std::vector<uint8_t> MakeBmp(const BmpSpec& s)
+inline std::vector<uint8_t> MakeBmp(const BmpRecipe& s)
 {
     std::vector<uint8_t> info;
     if (s.infoSize == 12) {
