@@ -190,8 +190,10 @@ void TBackGround::PaintWindow(QPainter& dc)
         if (FrameWanted()) FrameRect(dc, client, ColorToQColor(borderColor_));
         return;
     }
-    if (buffer_.width() != w || buffer_.height() != h)
+    if (buffer_.width() != w || buffer_.height() != h) {
         buffer_ = QImage(w, h, QImage::Format_RGB32);
+        if (buffer_.isNull()) return; // no memory for a panel this size: leave it unpainted
+    }
 
     QPainter p(&buffer_);
     const TBitmap& g = picture_.Graphic();

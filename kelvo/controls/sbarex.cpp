@@ -74,7 +74,12 @@ void TSBarEx::SetMin(int v)
     }
 }
 
-void TSBarEx::SetPictures() { Repaint(); }
+void TSBarEx::SetPicture(TBitmap& target, const TBitmap& b)
+{
+    if (&b == &target) return;
+    target.Assign(b);
+    Repaint();
+}
 
 void TSBarEx::Loaded()
 {
@@ -83,9 +88,9 @@ void TSBarEx::Loaded()
         b->SetPictureActive(active);
         b->SetPicturePress(active);
     };
-    give(back_, PictureUp, PictureUpActive);
-    give(thumb_, PictureThumb, PictureThumbActive);
-    give(forward_, PictureDown, PictureDownActive);
+    give(back_, pictureUp_, pictureUpActive_);
+    give(thumb_, pictureThumb_, pictureThumbActive_);
+    give(forward_, pictureDown_, pictureDownActive_);
     AdjustControls();
 }
 
@@ -119,12 +124,16 @@ void TSBarEx::SetPosition(int p)
     if (p > max_) p = max_;
     position_ = p;
     const int64_t range = int64_t(max_) - min_; // non-zero from here on
-    if (kind_ == TSBarExOrientation::sbeHorizontal)
-        thumb_->setGeometry(ClampToInt(ButtonWidth + position_ * int64_t(width() - 3 * ButtonWidth) / range),
-                            0, ButtonWidth, ButtonHeight);
+    const bool horizontal = kind_ == TSBarExOrientation::sbeHorizontal;
+    const int b = horizontal ? ButtonWidth : ButtonHeight, length = horizontal ? width() : height();
+    int64_t at = b + position_ * int64_t(length - 3 * b) / range;
+    // With a Min other than 0 the scaled position can leave the bar; keep it near.
+    const int64_t limit = int64_t(length) + b;
+    at = at < -limit ? -limit : at > limit ? limit : at;
+    if (horizontal)
+        thumb_->setGeometry(int(at), 0, ButtonWidth, ButtonHeight);
     else
-        thumb_->setGeometry(0, ClampToInt(ButtonHeight + position_ * int64_t(height() - 3 * ButtonHeight) / range),
-                            ButtonWidth, ButtonHeight);
+        thumb_->setGeometry(0, int(at), ButtonWidth, ButtonHeight);
     if (link_ && !synchronising_) SynchrToWin();
     if (OnChange) OnChange(this);
 }

@@ -54,10 +54,20 @@ public:
     void SetMin(int v);
     int PageSize = 25; // step of a press on the track
 
-    // Pictures of the three buttons; they reach the buttons in Loaded.
-    TBitmap PictureUp, PictureThumb, PictureDown;
-    TBitmap PictureUpActive, PictureThumbActive, PictureDownActive;
-    void SetPictures(); // repaints after the pictures above were changed
+    // Pictures of the three buttons (normal, and hovered or held); they reach the buttons in
+    // Loaded, so changes made later stay with the bar.
+    const TBitmap& PictureUp() const { return pictureUp_; }
+    void SetPictureUp(const TBitmap& b) { SetPicture(pictureUp_, b); }
+    const TBitmap& PictureUpActive() const { return pictureUpActive_; }
+    void SetPictureUpActive(const TBitmap& b) { SetPicture(pictureUpActive_, b); }
+    const TBitmap& PictureThumb() const { return pictureThumb_; }
+    void SetPictureThumb(const TBitmap& b) { SetPicture(pictureThumb_, b); }
+    const TBitmap& PictureThumbActive() const { return pictureThumbActive_; }
+    void SetPictureThumbActive(const TBitmap& b) { SetPicture(pictureThumbActive_, b); }
+    const TBitmap& PictureDown() const { return pictureDown_; }
+    void SetPictureDown(const TBitmap& b) { SetPicture(pictureDown_, b); }
+    const TBitmap& PictureDownActive() const { return pictureDownActive_; }
+    void SetPictureDownActive(const TBitmap& b) { SetPicture(pictureDownActive_, b); }
 
     TNotifyEvent OnChange;
 
@@ -87,12 +97,15 @@ protected:
     void mouseReleaseEvent(QMouseEvent*) override;
 
 private:
+    void SetPicture(TBitmap& target, const TBitmap& b);
     void StartRepeat(int tag, int x, int y);
     void StopRepeat();
     void ThumbDown(int x, int y);
     void ThumbMove(int x, int y);
     void ThumbUp();
 
+    TBitmap pictureUp_, pictureUpActive_, pictureThumb_, pictureThumbActive_, pictureDown_,
+        pictureDownActive_;
     TSBarExOrientation kind_ = TSBarExOrientation::sbeHorizontal;
     int position_ = 0, max_ = 100, min_ = 0;
     TWebBtn* back_;

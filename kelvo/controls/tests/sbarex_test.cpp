@@ -8,6 +8,7 @@
 
 #include "kelvo/controls/sbarex.h"
 #include "kelvo/support/cursors.h"
+#include "paint_util.h"
 
 namespace {
 
@@ -254,4 +255,23 @@ TEST(SBarEx, LinkedWindows)
     EXPECT_EQ(lone->LinkToWin(), nullptr);
     lone->SetPosition(10);
     EXPECT_EQ(lone->Position(), 10);
+}
+
+TEST(SBarEx, PicturesReachTheButtonsWhenLoaded)
+{
+    auto pic = [](QColor c) { return TBitmap(test_util::Solid(15, 15, c)); };
+    TSBarEx bar;
+    bar.SetPictureUp(pic(Qt::red));
+    bar.SetPictureUpActive(pic(Qt::green));
+    bar.SetPictureThumb(pic(Qt::blue));
+    bar.SetPictureDownActive(pic(Qt::yellow));
+    EXPECT_TRUE(bar.BackButton()->PictureNormal().Empty()) << "not before Loaded";
+    bar.Loaded();
+    EXPECT_EQ(bar.BackButton()->PictureNormal().Image().pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_EQ(bar.BackButton()->PictureActive().Image().pixelColor(0, 0), QColor(Qt::green));
+    EXPECT_EQ(bar.BackButton()->PicturePress().Image().pixelColor(0, 0), QColor(Qt::green));
+    EXPECT_EQ(bar.Thumb()->PictureNormal().Image().pixelColor(0, 0), QColor(Qt::blue));
+    EXPECT_EQ(bar.ForwardButton()->PicturePress().Image().pixelColor(0, 0), QColor(Qt::yellow));
+    bar.SetPictureUp(pic(Qt::black)); // after loading: the bar's copy only
+    EXPECT_EQ(bar.BackButton()->PictureNormal().Image().pixelColor(0, 0), QColor(Qt::red));
 }
