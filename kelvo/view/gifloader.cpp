@@ -118,9 +118,9 @@ void GIFImage::PutRow(const uint8_t* pixels, int n)
 {
     if (Row >= height_) return;
     const int y = top_ + Row;
-    if (y < Work.height()) {
+    const int end = std::min({n, width_, Work.width() - left_});
+    if (y < Work.height() && end > 0) {
         QRgb* line = reinterpret_cast<QRgb*>(Work.scanLine(y)) + left_;
-        const int end = std::min({n, width_, Work.width() - left_});
         if (useTransparent_) {
             for (int i = 0; i < end; ++i)
                 if (pixels[i] != transparent_) line[i] = rowColours_[pixels[i]];

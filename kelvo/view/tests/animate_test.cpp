@@ -379,19 +379,25 @@ TEST_F(ViewTest, StretchModes)
 
 TEST_F(ViewTest, SlideFrameMarksFramesSmallerThanThePicture)
 {
-    const QByteArray gif = GifBuilder(8, 8).Solid(0, 0, 8, 8, 0).Solid(2, 2, 4, 4, 0).Trailer().Bytes();
+    const QByteArray gif =
+        GifBuilder(64, 64).Solid(0, 0, 64, 64, 0).Solid(2, 2, 4, 4, 0).Solid(60, 60, 2, 2, 0).Trailer().Bytes();
     TGIFAnimate view;
     view.ShowSlideFrame = true;
     ASSERT_TRUE(LoadInto(view, gif));
-    ASSERT_EQ(view.FrameCount(), 2);
-    const FramePicture& whole = view.Images[0]->Bitmap;
-    const FramePicture& part = view.Images[1]->Bitmap;
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) ASSERT_EQ(whole.pixel(x, y), qRgb(0, 0, 0)) << "no frame on a whole frame";
+    ASSERT_EQ(view.FrameCount(), 3);
+    const QImage whole = view.Images[0]->Bitmap.ToImage();
+    const QImage part = view.Images[1]->Bitmap.ToImage();
+    const QImage next = view.Images[2]->Bitmap.ToImage();
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) ASSERT_EQ(whole.pixel(x, y), qRgb(0, 0, 0)) << "no frame on a whole frame";
     EXPECT_EQ(part.pixel(2, 2), qRgb(255, 255, 255));
     EXPECT_EQ(part.pixel(3, 2), qRgb(0, 0, 0));
     EXPECT_EQ(part.pixel(4, 4), qRgb(0, 0, 0)) << "inside stays";
     EXPECT_EQ(part.pixel(1, 1), qRgb(0, 0, 0)) << "outside stays";
+    // Each frame shows its own mark only.
+    EXPECT_EQ(next.pixel(2, 2), qRgb(0, 0, 0));
+    EXPECT_EQ(next.pixel(60, 60), qRgb(255, 255, 255));
+    EXPECT_EQ(part.pixel(60, 60), qRgb(0, 0, 0));
 }
 
 }  // namespace
