@@ -25,6 +25,8 @@ struct TSearchRec {
     std::time_t Time = 0;  // last modification
 };
 
+// A walk object is used once (build one on the stack per walk): a second Execute would
+// continue from the path the first one left.
 class TEnumFiles {
 public:
     // spec: a directory ending with '/', optionally followed by a file pattern

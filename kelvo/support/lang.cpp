@@ -52,59 +52,7 @@ bool Exists(const std::string& path)
     return ::stat(path.c_str(), &st) == 0;
 }
 
-// The argument kinds of a printf format: i int, l long long, s string, f double, p pointer;
-// "!" for a conversion no caller can safely feed.
-std::string ArgKinds(std::string_view fmt)
-{
-    std::string kinds;
-    for (size_t i = 0; i < fmt.size(); ++i) {
-        if (fmt[i] != '%') continue;
-        if (++i < fmt.size() && fmt[i] == '%') continue;
-        while (i < fmt.size() && std::string_view("-+ #0").find(fmt[i]) != std::string_view::npos) ++i;
-        while (i < fmt.size() && ((fmt[i] >= '0' && fmt[i] <= '9') || fmt[i] == '.')) ++i;
-        std::string length;
-        while (i < fmt.size() && std::string_view("hlLqjzt").find(fmt[i]) != std::string_view::npos)
-            length += fmt[i++];
-        char c = i < fmt.size() ? fmt[i] : '\0';
-        if (std::string_view("diouxXc").find(c) != std::string_view::npos && c != '\0')
-            kinds += length == "ll" || length == "q" || length == "j" ? 'l'
-                     : length.empty() || length == "h" || length == "hh" ? 'i' : '!';
-        else if (c == 's' && length.empty()) kinds += 's';
-        else if (std::string_view("feEgGaA").find(c) != std::string_view::npos && c != '\0' && length.empty())
-            kinds += 'f';
-        else if (c == 'p' && length.empty()) kinds += 'p';
-        else kinds += '!';  // %n, '*', '$', a cut-off or unknown conversion
-    }
-    return kinds;
-}
-
-// Texts the program hands to printf, with the arguments it passes; every other string
-// of the table is printed as it stands.
-struct FormatText {
-    int id;
-    const char* kinds;
-};
-constexpr FormatText kFormats[] = {
-    {5021, ""}, {5023, ""}, {5024, ""}, {5025, "iiii"}, {5026, ""}, {5027, ""},
-    {5030, "s"}, {5048, ""}, {5049, "s"}, {5063, ""}, {5064, ""}, {5065, "s"},
-    {5067, ""}, {5068, ""}, {5069, ""}, {5080, "siiiii"}, {5082, "ii"}, {5084, ""},
-    {5100, "ll"}, {5101, "ll"},
-};
-
 }  // namespace
-
-std::string LangFormatFault(const TLangRes& file)
-{
-    for (const FormatText& f : kFormats) {
-        const std::string* text = file.Find(uint32_t(f.id));
-        if (text && ArgKinds(*text) != f.kinds)
-            return "text " + std::to_string(f.id) + ": other printf arguments than the program passes";
-    }
-    const std::string* about = file.FindRaw("ABOUTDIAL");
-    if (about && ArgKinds(*about) != "iiis")
-        return "raw text ABOUTDIAL: other printf arguments than the program passes";
-    return {};
-}
 
 std::string LangFileName(int32_t id)
 {

@@ -29,14 +29,8 @@ std::string LangFilePath(int32_t id);
 // Stores id in Language, releases the loaded file, loads the file of that id. On failure
 // shows "Load failed for FILE" (hand icon), leaves InstOfLangRes null and returns false.
 // A file is refused when it is damaged or when a text the program formats with printf
-// takes other arguments than the program passes (see LangFormatFault).
+// takes other arguments than the program passes (LangFormatFault in langfile.h).
 bool LoadLangLocale(int32_t id);
-
-// Empty when every text of the file that the program formats with printf (the messages
-// with arguments or printed as formats, and "ABOUTDIAL") takes exactly the kinds of
-// arguments the program passes (integer, long long, string), else what is wrong, e.g.
-// "text 5025: ...". "%n", "*", "$" and unknown conversions never fit.
-std::string LangFormatFault(const TLangRes& file);
 
 // The string with that id (at most 1023 characters); empty when the module is null or has
 // no such string. LoadDynStrDef gives def instead of an empty or missing string.

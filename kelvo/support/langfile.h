@@ -41,6 +41,12 @@ private:
     std::map<std::string, std::string, std::less<>> raw_;
 };
 
+// Empty when every text of the file that the program formats with printf (the messages
+// with arguments or printed as formats, and "ABOUTDIAL") takes exactly the kinds of
+// arguments the program passes (integer, long long, string), else what is wrong, e.g.
+// "text 5025: ...". "%n", "*", "$" and unknown conversions never fit.
+std::string LangFormatFault(const TLangRes& file);
+
 // The container of the given texts (ids and raw names must be valid UTF-8 texts).
 std::vector<uint8_t> BuildLangContainer(const std::map<uint32_t, std::string>& strings,
                                         const std::map<std::string, std::string>& raw);

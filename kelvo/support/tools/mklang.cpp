@@ -28,8 +28,14 @@ int main(int argc, char** argv)
         return 1;
     }
     std::vector<uint8_t> bytes = BuildLangContainer(strings, raw);
-    if (!TLangRes::Parse(bytes.data(), bytes.size(), &why)) {
+    auto file = TLangRes::Parse(bytes.data(), bytes.size(), &why);
+    if (!file) {
         std::fprintf(stderr, "%s: the container does not read back: %s\n", argv[1], why.c_str());
+        return 1;
+    }
+    // The program would refuse the file at run time; refuse to build it.
+    if (!(why = LangFormatFault(*file)).empty()) {
+        std::fprintf(stderr, "%s: %s\n", argv[1], why.c_str());
         return 1;
     }
     std::string part = std::string(argv[2]) + ".part";
