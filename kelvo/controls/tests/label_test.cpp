@@ -211,3 +211,27 @@ TEST(LabelExt, Localisation)
     LangLocalize(&form);
     EXPECT_EQ(l->Caption(), c5031);
 }
+
+TEST(LabelExt, AcceleratorAndEmptyCaption)
+{
+    // Each caption measures as the plain text measuredAs shown without accelerators.
+    struct { const char* caption; bool accel; const char* measuredAs; } cases[] = {
+        {"A&B", true, "AB"},   // "&" marks B and takes no room
+        {"A&B", false, "A&B"}, // shown as it stands
+        {"", true, " "},       // an empty caption still measures one line
+        {"&", true, " "},      // so does a lone "&"
+    };
+    const QRect room(0, 0, 500, 500);
+    for (const auto& c : cases) {
+        TLabelExt l, ref;
+        for (TLabelExt* x : {&l, &ref}) x->SetFont(PlainFont());
+        l.SetShowAccelChar(c.accel);
+        l.SetCaption(c.caption);
+        ref.SetShowAccelChar(false);
+        ref.SetCaption(c.measuredAs);
+        const QRect m = l.MeasureText(room, Qt::AlignLeft);
+        EXPECT_EQ(m.size(), ref.MeasureText(room, Qt::AlignLeft).size()) << c.caption;
+        EXPECT_EQ(m.height(), QFontMetrics(l.font()).height()) << c.caption;
+        EXPECT_EQ(l.size(), m.size()) << "AutoSize follows the caption";
+    }
+}
