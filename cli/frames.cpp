@@ -60,12 +60,8 @@ int RunFrames(int argc, char** argv)
     std::string gifPath;
     if (!PrepareInput(in, host, gifPath)) return 1;
 
-    QFile file(QString::fromLocal8Bit(gifPath.c_str()));
     QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
-    const bool readOk = file.isOpen() && file.error() == QFileDevice::NoError;
-    file.close();
-    if (!readOk) {
+    if (!ReadGifFile(QString::fromLocal8Bit(gifPath.c_str()), bytes)) {
         std::fprintf(stderr, "ombrelt-cli: Bad open for %s\n", in.c_str());
         return 1;
     }

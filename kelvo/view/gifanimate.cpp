@@ -1,7 +1,6 @@
 #include "kelvo/view/gifanimate.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QPainter>
 #include <QSaveFile>
 #include <QTimer>
@@ -13,15 +12,6 @@
 #include "kelvo/support/msgbox.h"
 
 namespace {
-
-// Reads a file whole; false when it cannot be opened or read, or would not fit the view.
-bool ReadWhole(const QString& name, QByteArray& bytes)
-{
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxComposedBytes) return false;
-    bytes = file.readAll();
-    return file.error() == QFileDevice::NoError && bytes.size() == file.size();
-}
 
 void SetBytes(QBuffer* buffer, const QByteArray& bytes)
 {
@@ -84,7 +74,7 @@ bool TGIFAnimate::LoadFromFile(const QString& name)
     // The busy cursor lets events run while a file decodes; a second load then waits.
     if (Loading) return false;
     QByteArray bytes;
-    if (!ReadWhole(name, bytes)) {
+    if (!ReadGifFile(name, bytes)) {
         ErrorBox(QStringLiteral("Bad open for %1").arg(name));
         return false;
     }

@@ -1,5 +1,6 @@
 #include "kelvo/view/gifloader.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QIODevice>
 #include <QPalette>
@@ -53,6 +54,24 @@ uint32_t ColorToRgb(uint32_t colour)
         return 0xFF000000u;
     }
     return 0xFF000000u | ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
+}
+
+bool ReadGifFile(const QString& name, QByteArray& bytes)
+{
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    if (!file.isSequential() && file.size() > kMaxGifBytes) return false;
+    QByteArray data;
+    char chunk[65536];
+    for (;;) {
+        const qint64 n = file.read(chunk, sizeof chunk);
+        if (n < 0) return false;
+        if (n == 0) break;
+        if (data.size() + n > kMaxGifBytes) return false;
+        data.append(chunk, qsizetype(n));
+    }
+    bytes = std::move(data);
+    return true;
 }
 
 GIFImage::GIFImage(int* loopCountOut, uint32_t backColor) : BackColor(backColor), LoopCountOut(loopCountOut) {}

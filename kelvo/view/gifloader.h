@@ -4,6 +4,7 @@
 // GIFImage hands each composed frame to FrameDone; GIFX fills a TGIFAnimate with them.
 // The LZW decoding itself is the codec's GIFLZW, linked in from ombrelt_core.
 
+#include <QByteArray>
 #include <QImage>
 #include <QRect>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "kelvo/view/framepicture.h"
 
 class QIODevice;
+class QString;
 class TGIFAnimate;
 class THourCursor;
 
@@ -32,6 +34,12 @@ enum : int {
 // frames of a 472 x 298 animation of small changes take a few megabytes.
 constexpr qint64 kMaxWorkPixels = qint64(64) << 20;      // e.g. 8192 x 8192
 constexpr qint64 kMaxComposedBytes = qint64(1) << 30;   // 1 GiB per view
+
+// GIF files larger than this are not read (their raw bytes stay in memory beside the pictures).
+constexpr qint64 kMaxGifBytes = qint64(256) << 20;
+// Reads a whole GIF file into bytes: false when it cannot be opened or read, or passes
+// kMaxGifBytes (also for endless devices and pipes, which are read only up to that).
+bool ReadGifFile(const QString& name, QByteArray& bytes);
 
 // Colour values are 0x00BBGGRR: red in the lowest byte, then green, then blue.
 uint32_t ColorToRgb(uint32_t colour);   // to a QRgb (opaque); system colours via the palette
