@@ -410,6 +410,38 @@ TEST(ReadGif, CorpusAgreesWithGiflib)
     EXPECT_GT(compared, 40);
 }
 
+// Random damage to real files (fixed seeds): every variant is read, and what was read is
+// written back, without a fault the sanitizer build would see.
+TEST(ReadGif, MutatedFilesAreReadAndWrittenSafely)
+{
+    TempDir dir;
+    std::mt19937 rng(2024);
+    const std::vector<Bytes> seeds = {ReadWholeFile(CorpusPath("real/animated-red-blue.gif")),
+                                      ReadWholeFile(CorpusPath("real/hippopotamus.interlaced.gif")),
+                                      ReadWholeFile(CorpusPath("real/artificial/multiple-loop-counts.gif"))};
+    for (int run = 0; run < 150; ++run) {
+        Bytes b = seeds[size_t(run) % seeds.size()];
+        for (int m = 1 + int(rng() % 6); m > 0 && !b.empty(); --m) {
+            const size_t at = rng() % b.size();
+            switch (rng() % 3) {
+            case 0: b[at] = uint8_t(rng()); break;
+            case 1: b.resize(at); break;
+            default: b.insert(b.begin() + long(at), uint8_t(rng())); break;
+            }
+        }
+        SCOPED_TRACE(run);
+        ReadResult r;
+        ReadBytesAsGif(b, r, dir);
+        std::memcpy(r.doc.FOutHeader, r.doc.FSrcHeader, 13);
+        for (BMPItem* f : r.doc.FFrames) {
+            std::memcpy(f->OutDescriptor, f->SrcDescriptor, 10);
+            f->OutDescriptor[DescPacked] |= 7;  // room for any index
+            std::memcpy(f->OutPixels.get(), f->SrcPixels.get(), f->PixelCount());
+        }
+        if (WriteGif(r.doc, r.host, dir.File("out.gif")) == 0) FAIL() << r.host.reports.back();
+    }
+}
+
 TEST(ReadGif, CorpusIndexesDecodeExactly)
 {
     struct Case {
