@@ -197,43 +197,21 @@ done:
 // Encoder
 
 namespace {
-// Dictionary of the encoder: (prefix code, byte) -> code, open addressing. Each slot is
-// stamped with the generation it was filled in, so a reset costs no pass over the table.
+// Dictionary of the encoder: (prefix code, byte) -> code, open addressing. A slot holds the
+// key (prefix << 8 | byte) in bits 0-19 and the code in bits 20-31; codes are never 0, so 0
+// marks a free slot. At most 4096 - 6 entries live in 16384 slots.
 struct EncoderDict {
-    static constexpr int kBits = 13;
-    static constexpr uint32_t kSlots = 1u << kBits;
-    static constexpr uint32_t kMask = kSlots - 1;
-    uint32_t key[kSlots];
-    uint16_t code[kSlots];
-    uint32_t generation = 0;
+    static constexpr int kBits = 14;
+    static constexpr uint32_t kMask = (1u << kBits) - 1;
+    uint32_t slot[1u << kBits];
 
-    EncoderDict() { std::memset(key, 0, sizeof key); }
-
-    void Reset()
+    void Reset() { std::memset(slot, 0, sizeof slot); }
+    static uint32_t Hash(uint32_t key) { return (key * 0x9E3779B1u) >> (32 - kBits); }
+    void Add(uint32_t key, int code)
     {
-        if (++generation >= (1u << 12)) {  // the stamp lives in the top 12 bits
-            std::memset(key, 0, sizeof key);
-            generation = 1;
-        }
-    }
-    static uint32_t Slot(uint32_t k) { return (k * 0x9E3779B1u) >> (32 - kBits); }
-    uint32_t Key(int prefix, int byte) const { return (generation << 20) | (uint32_t(prefix) << 8) | uint32_t(byte); }
-
-    int Find(int prefix, int byte) const
-    {
-        const uint32_t k = Key(prefix, byte);
-        for (uint32_t s = Slot(k);; s = (s + 1) & kMask) {
-            if (key[s] == k) return code[s];
-            if ((key[s] >> 20) != generation) return -1;
-        }
-    }
-    void Add(int prefix, int byte, int c)
-    {
-        const uint32_t k = Key(prefix, byte);
-        uint32_t s = Slot(k);
-        while ((key[s] >> 20) == generation) s = (s + 1) & kMask;
-        key[s] = k;
-        code[s] = uint16_t(c);
+        uint32_t s = Hash(key);
+        while (slot[s]) s = (s + 1) & kMask;
+        slot[s] = key | uint32_t(code) << 20;
     }
 };
 }  // namespace
@@ -245,6 +223,7 @@ bool GIFLZW::Encode(int minCodeSize)
     std::unique_ptr<EncoderDict> dict(new (std::nothrow) EncoderDict);
     if (!inBuf || !dict) return false;
     uint8_t* const in = inBuf.get();
+    uint32_t* const table = dict->slot;
     uint8_t outBuf[256];
     int outLen = 0;
 
@@ -265,6 +244,8 @@ bool GIFLZW::Encode(int minCodeSize)
         PutRow(outBuf, outLen);
         outLen = 0;
     };
+    // A code goes out with the current width; the width grows once the next code to assign
+    // no longer fits it, so the code after this one is wider.
     auto emit = [&](int code) {
         bits |= uint32_t(code) << bitCount;
         bitCount += codeSize;
@@ -281,7 +262,7 @@ bool GIFLZW::Encode(int minCodeSize)
     };
     auto add = [&](int prefix, int byte) {
         if (freeHead == kNoCode) return;
-        dict->Add(prefix, byte, freeHead);
+        dict->Add(uint32_t(prefix) << 8 | uint32_t(byte), freeHead);
         freeHead = freeHead + 1 < kMaxCodes ? freeHead + 1 : kNoCode;
     };
     // A chunk is taken only when every value fits the code size.
@@ -309,12 +290,23 @@ bool GIFLZW::Encode(int minCodeSize)
                 pos = 0;
                 if (n == 0) break;
             }
-            const int c = in[pos++];
-            const int found = dict->Find(prefix, c);
-            if (found >= 0) {
-                prefix = found;
-                continue;
+            // Extend the current string as far as the dictionary knows it.
+            const uint8_t* ip = in + pos;
+            const uint8_t* const iend = in + n;
+            uint32_t p = uint32_t(prefix);
+            for (; ip < iend; ++ip) {
+                const uint32_t key = p << 8 | *ip;
+                uint32_t s = EncoderDict::Hash(key);
+                uint32_t e;
+                while ((e = table[s]) != 0 && (e & 0xFFFFF) != key) s = (s + 1) & EncoderDict::kMask;
+                if (!e) break;
+                p = e >> 20;
             }
+            prefix = int(p);
+            pos = int(ip - in);
+            if (ip == iend) continue;
+
+            const int c = in[pos++];
             emit(prefix);
             add(prefix, c);
             prefix = c;
