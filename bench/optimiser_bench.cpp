@@ -1,0 +1,136 @@
+// ombrelt-cli against gifsicle -O3 over the GIFs of corpus/real, in one run, alternating
+// file by file (and which of the two goes first), several rounds. Prints the total time and
+// the total output bytes of each; only files that both tools compress count.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+void ListGifs(const std::string& dir, std::vector<std::string>& out)
+{
+    DIR* d = opendir(dir.c_str());
+    if (!d) return;
+    while (dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name[0] == '.') continue;
+        const std::string path = dir + "/" + name;
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode))
+            ListGifs(path, out);
+        else if (name.size() > 4 && name.substr(name.size() - 4) == ".gif")
+            out.push_back(path);
+    }
+    closedir(d);
+}
+
+// Runs a program quietly; true when it exited 0.
+bool Run(const std::vector<std::string>& args)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+long long FileSize(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_size : -1;
+}
+
+struct Tool {
+    const char* name;
+    std::vector<std::string> (*args)(const std::string& in, const std::string& out);
+    double seconds = 0;
+    long long bytes = 0;
+};
+
+std::vector<std::string> Ours(const std::string& in, const std::string& out) { return {OMBRELT_CLI, in, "-o", out}; }
+std::vector<std::string> Gifsicle(const std::string& in, const std::string& out)
+{
+    return {"gifsicle", "-O3", in, "-o", out};
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    std::vector<std::string> files;
+    ListGifs(std::string(OMBRELT_CORPUS_DIR) + "/real", files);
+    std::sort(files.begin(), files.end());
+    if (!Run({"gifsicle", "--version"})) {
+        std::printf("gifsicle is not installed; nothing to compare with\n");
+        return 1;
+    }
+    char dir[] = "/tmp/ombrelt-bench-XXXXXX";
+    if (!mkdtemp(dir)) return 1;
+    const std::string outA = std::string(dir) + "/a.gif", outB = std::string(dir) + "/b.gif";
+
+    Tool tools[2] = {{"ombrelt-cli", Ours}, {"gifsicle -O3", Gifsicle}};
+    size_t counted = 0, skipped = 0;
+    long long sourceBytes = 0;
+    for (int round = 0; round < rounds; ++round) {
+        for (size_t k = 0; k < files.size(); ++k) {
+            double t[2] = {};
+            long long b[2] = {};
+            bool ok = true;
+            for (int step = 0; step < 2; ++step) {
+                const int which = (k + round + step) % 2;  // alternate who goes first
+                const std::string& out = which ? outB : outA;
+                std::remove(out.c_str());
+                const auto start = std::chrono::steady_clock::now();
+                ok &= Run(tools[which].args(files[k], out));
+                t[which] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                b[which] = FileSize(out);
+            }
+            if (!ok || b[0] < 0 || b[1] < 0) {
+                if (round == 0) {
+                    ++skipped;
+                    std::printf("skipped (a tool failed): %s\n", files[k].c_str());
+                }
+                continue;
+            }
+            for (int i = 0; i < 2; ++i) {
+                tools[i].seconds += t[i];
+                if (round == 0) tools[i].bytes += b[i];
+            }
+            if (round == 0) {
+                ++counted;
+                sourceBytes += FileSize(files[k]);
+            }
+        }
+    }
+    std::remove(outA.c_str());
+    std::remove(outB.c_str());
+    rmdir(dir);
+
+    std::printf("%zu files of corpus/real (%zu skipped), %lld source bytes, %d rounds\n", counted, skipped, sourceBytes,
+                rounds);
+    for (const Tool& tool : tools)
+        std::printf("%-14s total time %8.3f s per round   total bytes %10lld\n", tool.name, tool.seconds / rounds,
+                    tool.bytes);
+    std::printf("time ratio ombrelt-cli / gifsicle -O3: %.2f\n", tools[0].seconds / tools[1].seconds);
+    return 0;
+}

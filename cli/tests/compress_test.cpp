@@ -1,0 +1,309 @@
+// ombrelt-cli compress and batch modes, end to end.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "optimiser/compose.h"
+#include "optimiser/optimiser.h"
+
+namespace {
+
+std::string Corpus(const std::string& rel) { return std::string(OMBRELT_CORPUS_DIR) + "/" + rel; }
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteAll(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+void Copy(const std::string& from, const std::string& to) { WriteAll(to, ReadAll(from)); }
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::stringstream s(text);
+    for (std::string l; std::getline(s, l);) lines.push_back(l);
+    return lines;
+}
+
+std::vector<std::string> Entries(const std::string& dir)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.push_back(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+// A folder of the test's own, which is also the tool's TMPDIR, so that what the tool
+// leaves behind in its temporary folder can be seen.
+class CliCompress : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/ombrelt-cli-compress-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        tmp_ = dir_ + "/tmp";
+        ASSERT_EQ(mkdir(tmp_.c_str(), 0700), 0);
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+    // Runs the tool; returns its exit code, with standard output in out.
+    int Run(const std::vector<std::string>& args, std::string* out = nullptr)
+    {
+        const std::string captured = dir_ + "/stdout.txt";
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int fd = open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(fd, 1);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 2);
+            setenv("TMPDIR", tmp_.c_str(), 1);
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(OMBRELT_CLI));
+            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(OMBRELT_CLI, argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (out) *out = ReadAll(captured);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // Nothing of a run may stay in the temporary folder.
+    void ExpectNoTemporaryFiles()
+    {
+        for (const std::string& sub : Entries(tmp_)) EXPECT_TRUE(Entries(tmp_ + "/" + sub).empty()) << sub;
+    }
+
+    std::string dir_, tmp_;
+};
+
+bool LooksAlike(const std::string& a, const std::string& b)
+{
+    GifDocument da, db;
+    return ReadForCompose(a, da) && ReadForCompose(b, db) && SameLook(da, db);
+}
+
+}  // namespace
+
+TEST_F(CliCompress, UsageErrorsExitTwoAndWriteNothing)
+{
+    const std::string in = Corpus("real/hat.gif"), out = Path("out.gif");
+    const std::vector<std::vector<std::string>> cases = {
+        {in},                                         // no -o
+        {in, "-o"},                                   // -o without a name
+        {"-o", out},                                  // no input
+        {in, in, "-o", out},                          // two inputs
+        {in, "-o", out, "--frobnicate"},              // unknown option
+        {in, "-o", out, "--level", "8"},
+        {in, "-o", out, "--level", "x"},
+        {in, "-o", out, "--interlace", "sometimes"},
+        {in, "-o", out, "--cut", "1,2,3"},
+        {in, "-o", out, "--cut", "-1,0,0,0"},         // margins must be 0 or more
+        {in, "-o", out, "--cut", "a,0,0,0"},
+        {in, "-o", out, "--save"},                    // --save only with --batch
+        {"--batch", dir_, in},
+        {"--batch"},
+    };
+    for (const auto& args : cases) {
+        std::string joined;
+        for (const std::string& a : args) joined += a + " ";
+        EXPECT_EQ(Run(args), 2) << joined;
+        EXPECT_FALSE(Exists(out)) << joined;
+    }
+    std::string help;
+    EXPECT_EQ(Run({"--help"}, &help), 0);
+    for (const char* option : {"--cut", "--interlace", "--smooth", "--level", "--no-global-palette", "--batch",
+                               "--recurse", "--save"})
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+}
+
+TEST_F(CliCompress, FailuresExitOneAndLeaveNoOutput)
+{
+    WriteAll(Path("text.gif"), "this is not a picture at all");
+    WriteAll(Path("old.gif"), "the user's old file");
+    struct Case { const char* what; std::string in, out; const char* says; };
+    const Case cases[] = {
+        {"missing input", Path("missing.gif"), Path("out1.gif"), "missing.gif"},
+        {"not a GIF", Path("text.gif"), Path("out2.gif"), "text.gif"},
+        {"no frames", Corpus("real/artificial/no-frames.gif"), Path("out3.gif"), ""},
+        {"folder of the output missing", Corpus("real/hat.gif"), Path("nowhere/out4.gif"), "nowhere"},
+        {"an existing output stays as it was", Path("text.gif"), Path("old.gif"), ""},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        EXPECT_EQ(Run({c.in, "-o", c.out}, &out), 1) << c.what;
+        EXPECT_NE(out.find(c.says), std::string::npos) << c.what << ": " << out;
+        if (c.out != Path("old.gif")) {
+            EXPECT_FALSE(Exists(c.out)) << c.what;
+        }
+    }
+    EXPECT_EQ(ReadAll(Path("old.gif")), "the user's old file");
+    ExpectNoTemporaryFiles();
+}
+
+TEST_F(CliCompress, CompressesWithoutChangingTheLook)
+{
+    struct Case { const char* file; std::vector<std::string> options; };
+    const Case cases[] = {
+        {"real/animated-red-blue.gif", {}},
+        {"real/hat.gif", {"--interlace", "set"}},
+        {"real/hippopotamus.interlaced.gif", {"--interlace", "remove", "--no-global-palette"}},
+        {"conformance/gifs/animated_transparent_frame_restoreprev_loop.gif", {}},
+    };
+    for (const Case& c : cases) {
+        const std::string in = Corpus(c.file), out = Path("result.gif");
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {in, "-o", out});
+        std::string text;
+        ASSERT_EQ(Run(args, &text), 0) << c.file << "\n" << text;
+        EXPECT_TRUE(LooksAlike(in, out)) << c.file;
+        // The size summary names both sizes.
+        const std::string size = std::to_string(ReadAll(out).size());
+        EXPECT_NE(text.find(std::to_string(ReadAll(in).size())), std::string::npos) << text;
+        EXPECT_NE(text.find(size), std::string::npos) << text;
+        std::remove(out.c_str());
+    }
+    ExpectNoTemporaryFiles();
+}
+
+TEST_F(CliCompress, OutputMayNameTheInputButNeverReplacesItOtherwise)
+{
+    Copy(Corpus("real/hat.gif"), Path("hat.gif"));
+    const std::string original = ReadAll(Path("hat.gif"));
+    ASSERT_EQ(Run({Path("hat.gif"), "-o", Path("small.gif")}), 0);
+    EXPECT_EQ(ReadAll(Path("hat.gif")), original);
+    ASSERT_EQ(Run({Path("hat.gif"), "-o", Path("hat.gif")}), 0);
+    EXPECT_EQ(ReadAll(Path("hat.gif")), ReadAll(Path("small.gif")));
+    EXPECT_TRUE(LooksAlike(Corpus("real/hat.gif"), Path("hat.gif")));
+}
+
+TEST_F(CliCompress, CutAndLossyOptionsChangeThePicture)
+{
+    const std::string in = Corpus("real/hat.gif");
+    ASSERT_EQ(Run({"--cut", "10,5,0,20", in, "-o", Path("cut.gif")}), 0);
+    GifDocument src, cut;
+    ASSERT_TRUE(ReadForCompose(in, src));
+    ASSERT_TRUE(ReadForCompose(Path("cut.gif"), cut));
+    EXPECT_EQ(cut.ScreenWidth(), src.ScreenWidth() - 10);
+    EXPECT_EQ(cut.ScreenHeight(), src.ScreenHeight() - 25);
+    // Each pixel of the cut picture is the source's pixel 10 to the right and 5 down.
+    const std::vector<ComposedPicture> a = ComposeAll(src), b = ComposeAll(cut);
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(b.empty());
+    bool same = true;
+    for (int y = 0; y < cut.ScreenHeight(); ++y)
+        for (int x = 0; x < cut.ScreenWidth(); ++x)
+            same &= b.back().pixels[size_t(y) * cut.ScreenWidth() + x] == a.back().pixels[size_t(y + 5) * src.ScreenWidth() + x + 10];
+    EXPECT_TRUE(same);
+
+    std::string text;
+    ASSERT_EQ(Run({"--level", "7", "--smooth", in, "-o", Path("lossy.gif")}, &text), 0);
+    EXPECT_FALSE(LooksAlike(in, Path("lossy.gif")));
+    EXPECT_LT(ReadAll(Path("lossy.gif")).size(), ReadAll(in).size());
+}
+
+TEST_F(CliCompress, BatchReportsEachGifAndTheTotalsAndSavesOnlyWhenAsked)
+{
+    const std::string folder = Path("pics");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((folder + "/sub").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((folder + "/.hidden").c_str(), 0700), 0);
+    Copy(Corpus("real/hat.gif"), folder + "/b-hat.gif");
+    Copy(Corpus("real/animated-red-blue.gif"), folder + "/a-anim.GIF");
+    Copy(Corpus("real/hibiscus.primitive.gif"), folder + "/sub/c-hibiscus.gif");
+    Copy(Corpus("real/muybridge.gif"), folder + "/.hidden/d-muybridge.gif");
+    WriteAll(folder + "/picture.bmp", "BM not looked at");
+    WriteAll(folder + "/e-broken.gif", "GIF89a");  // a header cut short
+    ASSERT_EQ(symlink((folder + "/sub").c_str(), (folder + "/link").c_str()), 0);
+
+    struct Case { std::vector<std::string> flags; std::vector<std::string> names; const char* marker; };
+    const Case cases[] = {
+        {{}, {"a-anim", "b-hat", "e-broken"}, "======= TEST ======="},
+        {{"--recurse"}, {"c-hibiscus", "a-anim", "b-hat", "e-broken"}, "======= TEST ======="},
+        {{"--recurse", "--save"}, {"c-hibiscus", "a-anim", "b-hat", "e-broken"}, "===================="},
+    };
+    for (const Case& c : cases) {
+        const std::string before = ReadAll(folder + "/b-hat.gif");
+        std::vector<std::string> args = {"--batch", folder};
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        std::string text;
+        Run(args, &text);
+        const std::vector<std::string> lines = Lines(text);
+        std::vector<std::string> names;
+        uint64_t total = 0, result = 0;
+        size_t k = 0;
+        for (; k < lines.size() && lines[k] != c.marker; ++k) {
+            unsigned a = 0, b = 0;
+            int pct = 0;
+            char name[256] = {};
+            if (std::sscanf(lines[k].c_str(), "%u -> %u; %d%%\t%255[^\t]", &a, &b, &pct, name) == 4) {
+                names.push_back(name);
+                total += a;
+                result += b;
+                EXPECT_EQ(pct, 100 - int(Percent(a, b))) << lines[k];
+            }
+        }
+        EXPECT_EQ(names, std::vector<std::string>(c.names.begin(), c.names.end() - 1)) << text;
+        ASSERT_EQ(k + 2, lines.size()) << text;
+        char totals[256];
+        std::snprintf(totals, sizeof totals, "Source %u bytes, result %u bytes, saved %d bytes (%d%%)", unsigned(total),
+                      unsigned(result), int(total - result), 100 - int(Percent(uint32_t(total), uint32_t(result))));
+        EXPECT_EQ(lines[k + 1], totals);
+        const bool saved = c.marker[1] == '=';
+        if (saved) {
+            EXPECT_NE(ReadAll(folder + "/b-hat.gif"), before);
+            EXPECT_TRUE(LooksAlike(Corpus("real/hat.gif"), folder + "/b-hat.gif"));
+        } else {
+            EXPECT_EQ(ReadAll(folder + "/b-hat.gif"), before);
+        }
+        EXPECT_EQ(ReadAll(folder + "/e-broken.gif"), "GIF89a");
+        EXPECT_EQ(ReadAll(Corpus("real/muybridge.gif")), ReadAll(folder + "/.hidden/d-muybridge.gif"));
+    }
+    ExpectNoTemporaryFiles();
+}
+
+TEST_F(CliCompress, BatchTotalsOfAnEmptyFolderAndAMissingOne)
+{
+    const std::string empty = Path("empty");
+    ASSERT_EQ(mkdir(empty.c_str(), 0700), 0);
+    std::string text;
+    EXPECT_EQ(Run({"--batch", empty}, &text), 0);
+    EXPECT_EQ(Lines(text), (std::vector<std::string>{"======= TEST =======",
+                                                     "Source 0 bytes, result 0 bytes, saved 0 bytes (100%)"}));
+    EXPECT_EQ(Run({"--batch", Path("missing")}, &text), 1);
+    EXPECT_NE(text.find("missing"), std::string::npos);
+}

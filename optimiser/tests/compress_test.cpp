@@ -1,0 +1,296 @@
+// The compression run as a whole: settings in, report lines and result file out.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "codec/gif_io.h"
+#include "corpus.h"
+#include "optimiser/compose.h"
+#include "optimiser/optimiser.h"
+#include "optimiser/tempfiles.h"
+#include "test_doc.h"
+
+namespace {
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// Source files written with our writer from frames built in memory, then read back.
+class CompressRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/ombrelt-compress-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+    // Writes the frames as a GIF named name and loads it into doc.
+    void Load(const std::string& name, int w, int h, const std::vector<FrameSpec>& frames, GifDocument& doc,
+              const std::vector<uint32_t>& global = {})
+    {
+        GifDocument src;
+        SetScreen(src, w, h, global);
+        std::memcpy(src.FOutHeader, src.FSrcHeader, 13);
+        std::memcpy(src.FOutGlobalPalette, src.FSrcGlobalPalette, 768);
+        src.FHasLoop = frames.size() > 1;
+        for (const FrameSpec& spec : frames) {
+            BMPItem& f = AddFrame(src, spec);
+            std::memcpy(f.OutDescriptor, f.SrcDescriptor, 10);
+            std::memcpy(f.OutControl, f.SrcControl, 4);
+            std::memcpy(f.OutPalette, f.SrcPalette, 768);
+            if (f.PixelCount()) std::memcpy(f.OutPixels.get(), f.SrcPixels.get(), f.PixelCount());
+        }
+        const std::string path = dir_ + "/" + name;
+        RecordingHost quiet;
+        ASSERT_GT(WriteGif(src, quiet, path), 0u);
+        doc.FSourceName = path;
+        ASSERT_TRUE(ReadGif(doc, quiet));
+        ASSERT_EQ(doc.FFrames.size(), frames.size());
+    }
+
+    std::string dir_;
+};
+
+std::vector<uint8_t> Fill(int n, uint8_t v) { return std::vector<uint8_t>(size_t(n), v); }
+
+std::vector<uint8_t> Ramp(int n, int colours)
+{
+    std::vector<uint8_t> v;
+    for (int k = 0; k < n; ++k) v.push_back(uint8_t(k % colours));
+    return v;
+}
+
+std::vector<uint32_t> Greys(int n)
+{
+    std::vector<uint32_t> v;
+    for (int k = 0; k < n; ++k) v.push_back(uint32_t(k * 0x010101));
+    return v;
+}
+
+// Picture seq cut down to the rectangle (x, y, w, h).
+std::vector<ComposedPicture> Crop(const std::vector<ComposedPicture>& seq, int sw, int x, int y, int w, int h)
+{
+    std::vector<ComposedPicture> out;
+    for (const ComposedPicture& p : seq) {
+        ComposedPicture c;
+        c.delay = p.delay;
+        for (int r = 0; r < h; ++r)
+            for (int col = 0; col < w; ++col) c.pixels.push_back(p.pixels[size_t(y + r) * sw + x + col]);
+        out.push_back(std::move(c));
+    }
+    return Collapse(out);
+}
+
+}  // namespace
+
+TEST_F(CompressRun, NothingLoadedReportsAndStops)
+{
+    GifDocument doc;
+    RecordingHost host;
+    const CompressResult res = Compress(doc, host, CompressSettings{});
+    EXPECT_FALSE(res.ran);
+    ASSERT_EQ(host.reports.size(), 1u);
+    EXPECT_EQ(host.beeps, 0);
+}
+
+TEST_F(CompressRun, BadMarginsGiveAReportLineAndNoRun)
+{
+    GifDocument doc;
+    Load("m.gif", 4, 4, {{0, 0, 4, 4, Ramp(16, 4), Greys(4), -1, 0, 0}}, doc);
+    const std::vector<std::vector<std::string>> cases = {
+        {"-1", "0", "0", "0"}, {"0", "abc", "0", "0"}, {"0", "0", "", "0"}, {"0", "0", "0", "2.5"}};
+    for (const auto& m : cases) {
+        RecordingHost host;
+        CompressSettings s;
+        s.cbxCut = true;
+        s.CLeft = m[0], s.CTop = m[1], s.CRight = m[2], s.CBottom = m[3];
+        const CompressResult res = Compress(doc, host, s);
+        EXPECT_FALSE(res.ran);
+        EXPECT_TRUE(res.badMargins);
+        ASSERT_EQ(host.reports.size(), 1u);
+        EXPECT_NE(host.reports[0].find("margins"), std::string::npos) << host.reports[0];
+        EXPECT_FALSE(Exists(TempName(doc.FSourceName, "tmp")));
+    }
+    // Without cutting, the margin texts are not looked at.
+    RecordingHost host;
+    CompressSettings s;
+    s.CLeft = "junk";
+    EXPECT_TRUE(Compress(doc, host, s).ran);
+    std::remove(doc.FResultName.c_str());
+}
+
+TEST_F(CompressRun, MarginsCutThePictureWhateverTheFramePositions)
+{
+    // An 8 x 6 screen: a full frame, a frame with offsets, one reaching off the screen, and
+    // one that lies inside the left margin.
+    GifDocument doc;
+    Load("cut.gif", 8, 6,
+         {{0, 0, 8, 6, Ramp(48, 7), Greys(8), -1, 1, 10},
+          {2, 2, 3, 3, Fill(9, 5), Greys(8), -1, 1, 10},
+          {6, 4, 4, 4, Ramp(16, 3), Greys(4), 0, 1, 10},
+          {0, 0, 1, 2, Fill(2, 1), Greys(2), -1, 1, 10}},
+         doc);
+    const std::vector<ComposedPicture> source = ComposeAll(doc);
+    struct Case { int l, t, r, b; bool cuts; };
+    const Case cases[] = {{1, 1, 1, 1, true}, {0, 2, 0, 0, true}, {3, 0, 0, 1, true}, {2, 2, 2, 2, true},
+                          {0, 0, 0, 0, false}, {4, 0, 4, 0, false}, {0, 6, 0, 0, false}};
+    for (const Case& c : cases) {
+        RecordingHost host;
+        CompressSettings s;
+        s.cbxCut = true;
+        s.CLeft = std::to_string(c.l), s.CTop = std::to_string(c.t);
+        s.CRight = std::to_string(c.r), s.CBottom = std::to_string(c.b);
+        const CompressResult res = Compress(doc, host, s);
+        ASSERT_TRUE(res.ran);
+        EXPECT_EQ(res.cbxCut, c.cuts) << c.l << c.t << c.r << c.b;
+        const bool tooMuch = c.l + c.r >= 8 || c.t + c.b >= 6;
+        EXPECT_EQ(host.Traced("Слишком много отрезаешь!"), tooMuch);
+        GifDocument result;
+        ASSERT_TRUE(ReadForCompose(res.resultName, result));
+        const int w = c.cuts ? 8 - c.l - c.r : 8, h = c.cuts ? 6 - c.t - c.b : 6;
+        ASSERT_EQ(result.ScreenWidth(), w);
+        ASSERT_EQ(result.ScreenHeight(), h);
+        const std::vector<ComposedPicture> want = c.cuts ? Crop(source, 8, c.l, c.t, w, h) : Collapse(source);
+        const std::vector<ComposedPicture> got = Collapse(ComposeAll(result));
+        ASSERT_EQ(got.size(), want.size()) << c.l << c.t << c.r << c.b;
+        for (size_t k = 0; k < got.size(); ++k) {
+            EXPECT_TRUE(got[k].pixels == want[k].pixels) << c.l << c.t << c.r << c.b << " picture " << k;
+            EXPECT_EQ(got[k].delay, want[k].delay);
+        }
+        std::remove(res.resultName.c_str());
+    }
+}
+
+TEST_F(CompressRun, ReportsSizesOrOneBatchLine)
+{
+    GifDocument doc;
+    Load("report.gif", 16, 16, {{0, 0, 16, 16, Ramp(256, 2), Greys(256), -1, 0, 0}}, doc);
+    for (const bool batch : {false, true}) {
+        for (const uint32_t level : {0u, 3u}) {
+            RecordingHost host;
+            CompressSettings s;
+            s.FReduceLevel = level;
+            doc.FBatchRunning = batch;
+            doc.FTotalSource = 1000;
+            doc.FTotalResult = 900;
+            const CompressResult res = Compress(doc, host, s);
+            ASSERT_TRUE(res.ran);
+            EXPECT_LT(res.resultSize, res.sourceSize);  // 256 colours down to 2
+            char sizes[128];
+            const int saved = 100 - int(Percent(res.sourceSize, res.resultSize));
+            if (batch) {
+                std::snprintf(sizes, sizeof sizes, "%u -> %u; %d%%\treport", res.sourceSize, res.resultSize, saved);
+                EXPECT_EQ(host.reports, std::vector<std::string>{sizes});
+                EXPECT_EQ(host.beeps, 0);
+                EXPECT_EQ(doc.FTotalSource, 1000 + res.sourceSize);
+                EXPECT_EQ(doc.FTotalResult, 900 + res.resultSize);
+            } else {
+                std::snprintf(sizes, sizeof sizes, "Source %u bytes, result %u bytes, saved %d bytes (%d%%)",
+                              res.sourceSize, res.resultSize, int(res.sourceSize - res.resultSize), saved);
+                ASSERT_EQ(host.reports.size(), 2u);
+                EXPECT_NE(host.reports[0].find(level ? "colour reduction" : "without"), std::string::npos)
+                    << host.reports[0];
+                EXPECT_EQ(host.reports[1], sizes);
+                EXPECT_EQ(host.beeps, 1);
+                EXPECT_EQ(doc.FTotalSource, 1000u);
+            }
+            std::remove(res.resultName.c_str());
+        }
+    }
+}
+
+TEST_F(CompressRun, GlobalPaletteTrialOnlyWhenAllColoursFit)
+{
+    // Two frames of 200 colours each: 250 in all fit; 400 in all do not.
+    std::vector<uint32_t> a, b, c;
+    for (int k = 0; k < 200; ++k) {
+        a.push_back(uint32_t(0x100 + k));
+        b.push_back(uint32_t(0x100 + 50 + k));
+        c.push_back(uint32_t(0x10000 + k));
+    }
+    struct Case { std::vector<uint32_t> second; bool usePal, trial; };
+    const Case cases[] = {{b, true, true}, {c, true, false}, {b, false, false}};
+    for (const Case& k : cases) {
+        GifDocument doc;
+        Load("pal.gif", 20, 10, {{0, 0, 20, 10, Ramp(200, 200), a, -1, 1, 5}, {0, 0, 20, 10, Ramp(200, 200), k.second, -1, 1, 5}},
+             doc);
+        RecordingHost host;
+        CompressSettings s;
+        s.useGlobPal = k.usePal;
+        const CompressResult res = Compress(doc, host, s);
+        ASSERT_TRUE(res.ran);
+        EXPECT_EQ(host.Traced("GLOB_PAL="), k.trial);
+        EXPECT_FALSE(Exists(TempName(doc.FSourceName, "tst")));
+        EXPECT_EQ(res.resultName, TempName(doc.FSourceName, "tmp"));
+        EXPECT_TRUE(Exists(res.resultName));
+        if (!k.trial) {
+            EXPECT_FALSE(res.globalPaletteKept);
+        }
+        GifDocument result;
+        ASSERT_TRUE(ReadForCompose(res.resultName, result));
+        EXPECT_TRUE(SameLook(doc, result));
+        EXPECT_EQ((result.FSrcHeader[HdrPacked] & 0x80) != 0, res.globalPaletteKept);
+        std::remove(res.resultName.c_str());
+    }
+}
+
+TEST_F(CompressRun, InterlaceOptionSetsOrClearsTheBit)
+{
+    GifDocument doc;
+    Load("lace.gif", 8, 8, {{0, 0, 8, 8, Ramp(64, 4), Greys(4), -1, 0, 0}}, doc);
+    doc.FFrames[0]->SrcDescriptor[DescPacked] |= 0x40;  // as read: interlaced
+    struct Case { int option; bool interlaced; };
+    for (const Case& c : {Case{0, true}, Case{1, false}, Case{2, true}}) {
+        RecordingHost host;
+        CompressSettings s;
+        s.webInterlace = c.option;
+        const CompressResult res = Compress(doc, host, s);
+        ASSERT_TRUE(res.ran);
+        GifDocument result;
+        ASSERT_TRUE(ReadForCompose(res.resultName, result));
+        EXPECT_EQ((result.FFrames[0]->SrcDescriptor[DescPacked] & 0x40) != 0, c.interlaced) << c.option;
+        std::remove(res.resultName.c_str());
+    }
+}
+
+namespace {
+
+// A host whose busy cursor lets a second click through, as the program's does.
+class ClickingHost : public RecordingHost {
+public:
+    GifDocument* doc = nullptr;
+    int inner = 0, refused = 0;
+    void BusyProgress(uint32_t) override
+    {
+        CompressResult r;
+        ++inner;
+        if (!StartCompressClick(*doc, *this, CompressSettings{}, nullptr, r)) ++refused;
+    }
+};
+
+}  // namespace
+
+TEST_F(CompressRun, SecondClickWhileRunningDoesNothing)
+{
+    GifDocument doc;
+    Load("click.gif", 4, 4, {{0, 0, 4, 4, Ramp(16, 4), Greys(4), -1, 0, 0}, {0, 0, 4, 4, Ramp(16, 3), Greys(4), -1, 0, 0}}, doc);
+    ClickingHost host;
+    host.doc = &doc;
+    CompressResult res;
+    EXPECT_TRUE(StartCompressClick(doc, host, CompressSettings{}, nullptr, res));
+    EXPECT_TRUE(res.ran);
+    EXPECT_GT(host.inner, 0);
+    EXPECT_EQ(host.refused, host.inner);
+    // Once it is over, a click runs again.
+    RecordingHost plain;
+    EXPECT_TRUE(StartCompressClick(doc, plain, CompressSettings{}, nullptr, res));
+    std::remove(res.resultName.c_str());
+}

@@ -1,0 +1,73 @@
+// Whole-corpus checks: compressed files keep their look.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "codec/gif_io.h"
+#include "corpus.h"
+#include "optimiser/compose.h"
+#include "optimiser/optimiser.h"
+#include "test_doc.h"
+
+namespace {
+
+std::string Name(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return path.substr(slash + 1, path.size() - slash - 5);
+}
+
+}  // namespace
+
+TEST(CorpusCompress, ConformanceFilesComposeToTheirReferencesWithDefaultOptions)
+{
+    std::vector<std::string> files;
+    ListGifs(CorpusPath("conformance/gifs"), files);
+    ASSERT_GE(files.size(), 13u);
+    for (const std::string& path : files) {
+        GifDocument doc;
+        RecordingHost host;
+        doc.FSourceName = path;
+        ASSERT_TRUE(ReadGif(doc, host)) << path;
+        std::vector<ComposedPicture> expected;
+        ASSERT_TRUE(ReferencePictures(Name(path), doc, expected)) << path;
+        const CompressResult res = Compress(doc, host, CompressSettings{});
+        ASSERT_TRUE(res.ran) << path;
+        EXPECT_FALSE(res.sourceKept) << path;
+        GifDocument result;
+        ASSERT_TRUE(ReadForCompose(res.resultName, result)) << path;
+        std::remove(res.resultName.c_str());
+        const std::vector<ComposedPicture> want = Collapse(expected), got = Collapse(ComposeAll(result));
+        ASSERT_EQ(got.size(), want.size()) << path;
+        for (size_t k = 0; k < got.size(); ++k) {
+            EXPECT_TRUE(got[k].pixels == want[k].pixels) << path << " picture " << k;
+            if (want.size() > 1) {
+                EXPECT_EQ(got[k].delay, want[k].delay) << path << " picture " << k;
+            }
+        }
+    }
+}
+
+TEST(CorpusCompress, RealFilesKeepTheirPicturesAndTimesWithLosslessOptions)
+{
+    std::vector<std::string> files;
+    ListGifs(CorpusPath("real"), files);
+    ASSERT_GE(files.size(), 40u);
+    for (const std::string& path : files) {
+        for (const bool global : {true, false}) {
+            GifDocument doc;
+            RecordingHost host;
+            doc.FSourceName = path;
+            if (!ReadGif(doc, host) || doc.FFrames.empty()) continue;  // the reader said why
+            CompressSettings s;
+            s.useGlobPal = global;
+            const CompressResult res = Compress(doc, host, s);
+            ASSERT_TRUE(res.ran) << path;
+            EXPECT_FALSE(res.sourceKept) << path << (global ? "" : " (local palettes)");
+            GifDocument result;
+            ASSERT_TRUE(ReadForCompose(res.resultName, result)) << path;
+            std::remove(res.resultName.c_str());
+            EXPECT_TRUE(SameLook(doc, result)) << path;
+        }
+    }
+}
