@@ -205,9 +205,9 @@ TEST_F(CliCompress, OutputMayNameTheInputButNeverReplacesItOtherwise)
     Copy(Corpus("real/hat.gif"), Path("hat.gif"));
     const std::string original = ReadAll(Path("hat.gif"));
     ASSERT_EQ(Run({Path("hat.gif"), "-o", Path("small.gif")}), 0);
-    EXPECT_EQ(ReadAll(Path("hat.gif")), original);
+    EXPECT_TRUE(ReadAll(Path("hat.gif")) == original);
     ASSERT_EQ(Run({Path("hat.gif"), "-o", Path("hat.gif")}), 0);
-    EXPECT_EQ(ReadAll(Path("hat.gif")), ReadAll(Path("small.gif")));
+    EXPECT_TRUE(ReadAll(Path("hat.gif")) == ReadAll(Path("small.gif")));
     EXPECT_TRUE(LooksAlike(Corpus("real/hat.gif"), Path("hat.gif")));
 }
 
@@ -283,15 +283,15 @@ TEST_F(CliCompress, BatchReportsEachGifAndTheTotalsAndSavesOnlyWhenAsked)
         std::snprintf(totals, sizeof totals, "Source %u bytes, result %u bytes, saved %d bytes (%d%%)", unsigned(total),
                       unsigned(result), int(total - result), 100 - int(Percent(uint32_t(total), uint32_t(result))));
         EXPECT_EQ(lines[k + 1], totals);
-        const bool saved = c.marker[1] == '=';
+        const bool saved = !c.flags.empty() && c.flags.back() == "--save";
         if (saved) {
-            EXPECT_NE(ReadAll(folder + "/b-hat.gif"), before);
+            EXPECT_TRUE(ReadAll(folder + "/b-hat.gif") != before) << text;
             EXPECT_TRUE(LooksAlike(Corpus("real/hat.gif"), folder + "/b-hat.gif"));
         } else {
-            EXPECT_EQ(ReadAll(folder + "/b-hat.gif"), before);
+            EXPECT_TRUE(ReadAll(folder + "/b-hat.gif") == before) << text;
         }
         EXPECT_EQ(ReadAll(folder + "/e-broken.gif"), "GIF89a");
-        EXPECT_EQ(ReadAll(Corpus("real/muybridge.gif")), ReadAll(folder + "/.hidden/d-muybridge.gif"));
+        EXPECT_TRUE(ReadAll(Corpus("real/muybridge.gif")) == ReadAll(folder + "/.hidden/d-muybridge.gif"));
     }
     ExpectNoTemporaryFiles();
 }
