@@ -14,17 +14,41 @@ Compositor::Compositor(const GifDocument& doc)
 bool Compositor::Next()
 {
     if (next_ >= doc_.FFrames.size()) return false;
+    const BMPItem& f = *doc_.FFrames[next_];
+    const bool first = next_++ == 0;
+
+    const int fx = f.SrcLeft(), fy = f.SrcTop(), fw = f.SrcWidth(), fh = f.SrcHeight();
+    const int x0 = std::min(fx, width_), y0 = std::min(fy, height_);
+    const int x1 = std::min(fx + fw, width_), y1 = std::min(fy + fh, height_);
+    int nw = std::max(x1 - x0, 0), nh = std::max(y1 - y0, 0);
+    if (nw == 0 || nh == 0) nw = nh = 0;
+
+    // The part of the screen this step can touch: the last frame's rectangle when its
+    // disposal acts, and this frame's. Kept as it was, to tell whether anything changed.
+    int bx0 = x0, by0 = y0, bx1 = x0 + nw, by1 = y0 + nh;
+    const bool disposes = (pendingDisposal_ == 2 || pendingDisposal_ == 3) && pw_ > 0;
+    if (disposes) {
+        if (nw == 0) bx0 = px_, by0 = py_, bx1 = px_ + pw_, by1 = py_ + ph_;
+        bx0 = std::min(bx0, px_), by0 = std::min(by0, py_);
+        bx1 = std::max(bx1, px_ + pw_), by1 = std::max(by1, py_ + ph_);
+    }
+    const int bw = bx1 - bx0, bh = by1 - by0;
+    if (!first && bw > 0 && bh > 0) {
+        before_.resize(size_t(bw) * bh);
+        for (int y = 0; y < bh; ++y)
+            std::memcpy(before_.data() + size_t(y) * bw, screen_.data() + size_t(by0 + y) * width_ + bx0,
+                        size_t(bw) * sizeof(Rgba));
+    }
 
     // The frame shown last goes away as its disposal says.
-    if (pendingDisposal_ == 2) {
+    if (disposes && pendingDisposal_ == 2) {
         for (int y = py_; y < py_ + ph_; ++y) std::fill_n(screen_.data() + size_t(y) * width_ + px_, pw_, Rgba(0));
-    } else if (pendingDisposal_ == 3) {
+    } else if (disposes && pendingDisposal_ == 3) {
         for (int y = 0; y < ph_; ++y)
             std::memcpy(screen_.data() + size_t(py_ + y) * width_ + px_, saved_.data() + size_t(y) * pw_,
                         size_t(pw_) * sizeof(Rgba));
     }
 
-    const BMPItem& f = *doc_.FFrames[next_++];
     // The frame's colours: its own table, else the file's, entries past the table black.
     Rgba lut[256];
     std::fill(std::begin(lut), std::end(lut), MakeRgba(0, 0, 0));
@@ -41,14 +65,10 @@ bool Compositor::Next()
     const bool transparent = f.SrcControl[CtlPacked] & 1;
     const int clear = transparent ? f.SrcControl[CtlTransparent] : -1;
 
-    const int fx = f.SrcLeft(), fy = f.SrcTop(), fw = f.SrcWidth(), fh = f.SrcHeight();
-    const int x0 = std::min(fx, width_), y0 = std::min(fy, height_);
-    const int x1 = std::min(fx + fw, width_), y1 = std::min(fy + fh, height_);
     px_ = x0;
     py_ = y0;
-    pw_ = std::max(x1 - x0, 0);
-    ph_ = std::max(y1 - y0, 0);
-    if (pw_ == 0 || ph_ == 0) pw_ = ph_ = 0;
+    pw_ = nw;
+    ph_ = nh;
     pendingDisposal_ = (f.SrcControl[CtlPacked] >> 2) & 7;
     if (pendingDisposal_ == 3) {
         saved_.resize(size_t(pw_) * ph_);
@@ -58,12 +78,21 @@ bool Compositor::Next()
     }
 
     const uint8_t* pixels = f.SrcPixels.get();
-    for (int y = y0; y < y1; ++y) {
+    for (int y = y0; y < y0 + ph_; ++y) {
         const uint8_t* src = pixels + size_t(y - fy) * fw + (x0 - fx);
         Rgba* dst = screen_.data() + size_t(y) * width_ + x0;
-        for (int c = 0; c < pw_; ++c)
-            if (src[c] != clear) dst[c] = lut[src[c]];
+        if (clear < 0) {
+            for (int c = 0; c < pw_; ++c) dst[c] = lut[src[c]];
+        } else {
+            for (int c = 0; c < pw_; ++c)
+                if (src[c] != clear) dst[c] = lut[src[c]];
+        }
     }
+
+    changed_ = first;
+    for (int y = 0; y < bh && !changed_ && bw > 0; ++y)
+        changed_ = std::memcmp(before_.data() + size_t(y) * bw, screen_.data() + size_t(by0 + y) * width_ + bx0,
+                               size_t(bw) * sizeof(Rgba)) != 0;
     delay_ = GetLE16(f.SrcControl + CtlDelay);
     return true;
 }
@@ -83,25 +112,6 @@ public:
     void Report(const char*) override {}
 };
 
-// Runs of equal consecutive pictures, each with its summed display time.
-class Runs {
-public:
-    explicit Runs(const GifDocument& doc) : c_(doc) { more_ = c_.Next(); }
-
-    bool Next(std::vector<Rgba>& picture, uint64_t& time)
-    {
-        if (!more_) return false;
-        picture = c_.Picture();
-        time = c_.Delay();
-        while ((more_ = c_.Next()) && c_.Picture() == picture) time += c_.Delay();
-        return true;
-    }
-
-private:
-    Compositor c_;
-    bool more_;
-};
-
 }  // namespace
 
 bool ReadForCompose(const std::string& path, GifDocument& doc)
@@ -115,18 +125,18 @@ bool ReadForCompose(const std::string& path, GifDocument& doc)
 bool SameLook(const GifDocument& a, const GifDocument& b)
 {
     if (a.ScreenWidth() != b.ScreenWidth() || a.ScreenHeight() != b.ScreenHeight()) return false;
-    Runs ra(a), rb(b);
-    std::vector<Rgba> pa, pb;
-    uint64_t ta = 0, tb = 0;
+    // Both step run by run: a run is a picture and the frames after it that change nothing.
+    Compositor ca(a), cb(b);
+    bool moreA = ca.Next(), moreB = cb.Next();
     int runs = 0;
     bool timesMatch = true;
-    for (;;) {
-        const bool ha = ra.Next(pa, ta), hb = rb.Next(pb, tb);
-        if (ha != hb) return false;
-        if (!ha) break;
-        if (pa != pb) return false;
+    while (moreA && moreB) {
+        if (ca.Picture() != cb.Picture()) return false;
+        uint64_t ta = ca.Delay(), tb = cb.Delay();
+        while ((moreA = ca.Next()) && !ca.Changed()) ta += ca.Delay();
+        while ((moreB = cb.Next()) && !cb.Changed()) tb += cb.Delay();
         if (ta != tb) timesMatch = false;
         ++runs;
     }
-    return timesMatch || runs <= 1;
+    return moreA == moreB && (timesMatch || runs <= 1);
 }

@@ -33,15 +33,18 @@ public:
     const std::vector<Rgba>& Picture() const { return screen_; }
     // Display time of the current picture in hundredths of a second.
     uint32_t Delay() const { return delay_; }
+    // Whether the current picture differs from the one before it (always true for the first).
+    bool Changed() const { return changed_; }
 
 private:
     const GifDocument& doc_;
     int width_, height_;
     size_t next_ = 0;
-    std::vector<Rgba> screen_, saved_;
+    std::vector<Rgba> screen_, saved_, before_;
     int pendingDisposal_ = 0;
     int px_ = 0, py_ = 0, pw_ = 0, ph_ = 0;  // visible rectangle of the frame shown last
     uint32_t delay_ = 0;
+    bool changed_ = false;
 };
 
 struct ComposedPicture {
