@@ -122,15 +122,28 @@ int main(int argc, char** argv)
             }
         }
     }
-    std::remove(outA.c_str());
-    std::remove(outB.c_str());
-    rmdir(dir);
-
     std::printf("%zu files of corpus/real (%zu skipped), %lld source bytes, %d rounds\n", counted, skipped, sourceBytes,
                 rounds);
     for (const Tool& tool : tools)
         std::printf("%-14s total time %8.3f s per round   total bytes %10lld\n", tool.name, tool.seconds / rounds,
                     tool.bytes);
     std::printf("time ratio ombrelt-cli / gifsicle -O3: %.2f\n", tools[0].seconds / tools[1].seconds);
+
+    // What starting each program costs (shared libraries), measured on a 2 x 2 picture.
+    const std::string tiny = std::string(OMBRELT_CORPUS_DIR) + "/real/image-gif/2x2.gif";
+    double start[2] = {};
+    const int starts = 20;
+    for (int k = 0; k < starts; ++k)
+        for (int i = 0; i < 2; ++i) {
+            const auto t0 = std::chrono::steady_clock::now();
+            Run(tools[i].args(tiny, i ? outB : outA));
+            start[i] += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        }
+    std::remove(outA.c_str());
+    std::remove(outB.c_str());
+    for (int i = 0; i < 2; ++i)
+        std::printf("%-14s start-up %.1f ms a run; time less start-up %8.3f s per round\n", tools[i].name,
+                    1000 * start[i] / starts, tools[i].seconds / rounds - counted * start[i] / starts);
+    rmdir(dir);
     return 0;
 }

@@ -161,9 +161,10 @@ CompressResult Compress(GifDocument& doc, CodecHost& host, const CompressSetting
     uint32_t resultSize = WriteGif(doc, host, doc.FResultName);
     if (resultSize == 0) return res;  // the writer said why
 
-    // Without lossy options the result must show exactly what the source shows.
+    // Without lossy options the result must show exactly what the source shows; the
+    // local-palette version is checked only when it may stay the result.
     const bool lossless = doc.FReduceLevel == 0 && !settings.cbxSmoothingNoise && !cut;
-    bool localOk = !lossless || LooksLikeFile(doc, doc.FResultName);
+    bool localOk = true;
 
     if (settings.useGlobPal && doc.FGlobalUsed != -1) {
         const bool edited = ApplyGlobalPalette(doc, host, settings.cbxManualEditPalette, editor);
@@ -176,16 +177,23 @@ CompressResult Compress(GifDocument& doc, CodecHost& host, const CompressSetting
         // show what the version it would replace shows.
         bool trialOk = trialSize != 0;
         if (trialOk && !edited) {
-            if (lossless)
+            if (lossless) {
                 trialOk = LooksLikeFile(doc, trial);
-            else {
+            } else {
                 GifDocument local;
                 trialOk = ReadForCompose(doc.FResultName, local) && LooksLikeFile(local, trial);
             }
             if (!trialOk) TraceLine(host, "The global-palette version looks different; deleting it");
         }
-        if (!trialOk || (localOk && resultSize < trialSize)) {
+        // A larger trial still stands in for a local-palette version that looks wrong.
+        bool keepTrial = trialOk && trialSize <= resultSize;
+        if (trialOk && !keepTrial && lossless) {
+            localOk = LooksLikeFile(doc, doc.FResultName);
+            keepTrial = !localOk;
+        }
+        if (!keepTrial) {
             unlink(trial.c_str());
+            if (lossless && !trialOk) localOk = LooksLikeFile(doc, doc.FResultName);
         } else {
             TraceLine(host, "Применяю новую глоб.палитру");
             unlink(doc.FResultName.c_str());
@@ -198,6 +206,8 @@ CompressResult Compress(GifDocument& doc, CodecHost& host, const CompressSetting
                 localOk = false;
             }
         }
+    } else if (lossless) {
+        localOk = LooksLikeFile(doc, doc.FResultName);
     }
 
     if (!localOk) {

@@ -69,6 +69,10 @@ TEST(CorpusCompress, RealFilesKeepTheirPicturesAndTimesWithLosslessOptions)
             bool allEmpty = true;
             for (const BMPItem* f : doc.FFrames) allEmpty &= f->PixelCount() == 0;
             EXPECT_EQ(res.sourceKept, allEmpty) << path << (global ? "" : " (local palettes)");
+            if (res.sourceKept) {
+                EXPECT_TRUE(host.Traced("looks different")) << path;
+                EXPECT_EQ(res.resultSize, doc.FSourceSize);
+            }
             GifDocument result;
             ASSERT_TRUE(ReadForCompose(res.resultName, result)) << path;
             std::remove(res.resultName.c_str());
