@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
+#include <vector>
 
 #include "codec/gif_io.h"
 #include "optimiser/compose.h"
@@ -160,6 +161,9 @@ CompressResult Compress(GifDocument& doc, CodecHost& host, const CompressSetting
     doc.FResultName = TempName(doc.FSourceName, "tmp");
     uint32_t resultSize = WriteGif(doc, host, doc.FResultName);
     if (resultSize == 0) return res;  // the writer said why
+    // Which frames the local-palette version kept, for the source view's frame links.
+    std::vector<bool> localKept;
+    for (const BMPItem* f : doc.FFrames) localKept.push_back(f->OutHeight() != 0);
 
     // Without lossy options the result must show exactly what the source shows; the
     // local-palette version is checked only when it may stay the result.
@@ -224,6 +228,18 @@ CompressResult Compress(GifDocument& doc, CodecHost& host, const CompressSetting
                           "of it"));
         resultSize = doc.FSourceSize;
         res.sourceKept = true;
+    }
+
+    // The writer linked the source view's frames to the file it wrote last; link them to
+    // the file that is the result.
+    if (!res.globalPaletteKept) {
+        int kept = 0;
+        const int n = std::min<int>(host.PeerFrameCount(), int(localKept.size()));
+        for (int i = 0; i < n; ++i) {
+            const bool has = res.sourceKept || localKept[size_t(i)];
+            host.SetPeerFrame(i, has ? kept : -1);
+            if (has) ++kept;
+        }
     }
 
     const int saved = 100 - int(Percent(doc.FSourceSize, resultSize));

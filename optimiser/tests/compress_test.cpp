@@ -294,3 +294,35 @@ TEST_F(CompressRun, SecondClickWhileRunningDoesNothing)
     EXPECT_TRUE(StartCompressClick(doc, plain, CompressSettings{}, nullptr, res));
     std::remove(res.resultName.c_str());
 }
+
+namespace {
+
+class PeerHost : public RecordingHost {
+public:
+    std::vector<int> peers = std::vector<int>(3, -7);
+    int PeerFrameCount() override { return int(peers.size()); }
+    void SetPeerFrame(int frame, int peer) override { peers[size_t(frame)] = peer; }
+};
+
+}  // namespace
+
+TEST_F(CompressRun, SourceViewFramesLinkToTheFramesOfTheResult)
+{
+    // The middle frame repeats the first: the trimmed version drops it.
+    GifDocument doc;
+    Load("peers.gif", 4, 4,
+         {{0, 0, 4, 4, Ramp(16, 4), Greys(4), -1, 1, 5}, {0, 0, 4, 4, Ramp(16, 4), Greys(4), -1, 1, 5},
+          {0, 0, 4, 4, Ramp(16, 3), Greys(4), -1, 1, 5}},
+         doc);
+    struct Case { bool global; std::vector<int> peers; };
+    for (const Case& c : {Case{true, {0, -1, 1}}, Case{false, {0, 1, 2}}}) {
+        PeerHost host;
+        CompressSettings s;
+        s.useGlobPal = c.global;
+        const CompressResult res = Compress(doc, host, s);
+        ASSERT_TRUE(res.ran);
+        EXPECT_EQ(res.globalPaletteKept, c.global);
+        EXPECT_EQ(host.peers, c.peers);
+        std::remove(res.resultName.c_str());
+    }
+}
