@@ -5,8 +5,10 @@
 
 #include "codec/gif_io.h"
 
-Compositor::Compositor(const GifDocument& doc)
-    : doc_(doc), width_(doc.ScreenWidth()), height_(doc.ScreenHeight()),
+Compositor::Compositor(const GifDocument& doc) : Compositor(doc, 0, 0, doc.ScreenWidth(), doc.ScreenHeight()) {}
+
+Compositor::Compositor(const GifDocument& doc, int left, int top, int right, int bottom)
+    : doc_(doc), ox_(left), oy_(top), width_(std::max(right - left, 0)), height_(std::max(bottom - top, 0)),
       screen_(size_t(width_) * height_, 0)
 {
 }
@@ -17,8 +19,8 @@ bool Compositor::Next()
     const BMPItem& f = *doc_.FFrames[next_];
     const bool first = next_++ == 0;
 
-    const int fx = f.SrcLeft(), fy = f.SrcTop(), fw = f.SrcWidth(), fh = f.SrcHeight();
-    const int x0 = std::min(fx, width_), y0 = std::min(fy, height_);
+    const int fx = f.SrcLeft() - ox_, fy = f.SrcTop() - oy_, fw = f.SrcWidth(), fh = f.SrcHeight();
+    const int x0 = std::clamp(fx, 0, width_), y0 = std::clamp(fy, 0, height_);
     const int x1 = std::min(fx + fw, width_), y1 = std::min(fy + fh, height_);
     int nw = std::max(x1 - x0, 0), nh = std::max(y1 - y0, 0);
     if (nw == 0 || nh == 0) nw = nh = 0;
@@ -122,11 +124,26 @@ bool ReadForCompose(const std::string& path, GifDocument& doc)
     return ReadGif(doc, quiet);
 }
 
-bool SameLook(const GifDocument& a, const GifDocument& b)
+namespace {
+
+// The part of the screen that any frame reaches; the rest stays transparent throughout.
+void FramesBox(const GifDocument& doc, int& x0, int& y0, int& x1, int& y1)
 {
-    if (a.ScreenWidth() != b.ScreenWidth() || a.ScreenHeight() != b.ScreenHeight()) return false;
-    // Both step run by run: a run is a picture and the frames after it that change nothing.
-    Compositor ca(a), cb(b);
+    const int w = doc.ScreenWidth(), h = doc.ScreenHeight();
+    for (const BMPItem* f : doc.FFrames) {
+        const int fx0 = std::min<int>(f->SrcLeft(), w), fy0 = std::min<int>(f->SrcTop(), h);
+        const int fx1 = std::min(f->SrcLeft() + f->SrcWidth(), w), fy1 = std::min(f->SrcTop() + f->SrcHeight(), h);
+        if (fx1 <= fx0 || fy1 <= fy0) continue;
+        x0 = std::min(x0, fx0), y0 = std::min(y0, fy0);
+        x1 = std::max(x1, fx1), y1 = std::max(y1, fy1);
+    }
+}
+
+// Both step run by run over one band of the screen: a run is a picture and the frames
+// after it that change nothing there.
+bool SameLookIn(const GifDocument& a, const GifDocument& b, int x0, int y0, int x1, int y1)
+{
+    Compositor ca(a, x0, y0, x1, y1), cb(b, x0, y0, x1, y1);
     bool moreA = ca.Next(), moreB = cb.Next();
     int runs = 0;
     bool timesMatch = true;
@@ -139,4 +156,26 @@ bool SameLook(const GifDocument& a, const GifDocument& b)
         ++runs;
     }
     return moreA == moreB && (timesMatch || runs <= 1);
+}
+
+}  // namespace
+
+bool SameLook(const GifDocument& a, const GifDocument& b)
+{
+    if (a.ScreenWidth() != b.ScreenWidth() || a.ScreenHeight() != b.ScreenHeight()) return false;
+    if (a.FFrames.empty() != b.FFrames.empty()) return false;
+    int x0 = a.ScreenWidth(), y0 = a.ScreenHeight(), x1 = 0, y1 = 0;
+    FramesBox(a, x0, y0, x1, y1);
+    FramesBox(b, x0, y0, x1, y1);
+    if (x1 <= x0 || y1 <= y0) {
+        // Nothing is ever drawn: both show a transparent screen.
+        return SameLookIn(a, b, 0, 0, 0, 0);
+    }
+    // Bands of a bounded number of pixels keep the memory small on huge screens; two
+    // sequences show the same at every moment exactly when every band does.
+    constexpr int64_t kBandPixels = int64_t(1) << 22;
+    const int rows = int(std::max<int64_t>(1, kBandPixels / (x1 - x0)));
+    for (int y = y0; y < y1; y += rows)
+        if (!SameLookIn(a, b, x0, y, x1, std::min(y + rows, y1))) return false;
+    return true;
 }

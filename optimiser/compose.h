@@ -23,6 +23,8 @@ constexpr Rgba MakeRgba(uint8_t r, uint8_t g, uint8_t b) { return r | (g << 8) |
 class Compositor {
 public:
     explicit Compositor(const GifDocument& doc);
+    // Composes only the screen rectangle [left, right) x [top, bottom).
+    Compositor(const GifDocument& doc, int left, int top, int right, int bottom);
 
     int Width() const { return width_; }
     int Height() const { return height_; }
@@ -38,6 +40,7 @@ public:
 
 private:
     const GifDocument& doc_;
+    int ox_, oy_;
     int width_, height_;
     size_t next_ = 0;
     std::vector<Rgba> screen_, saved_, before_;

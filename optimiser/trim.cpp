@@ -36,19 +36,27 @@ struct Rect {
     int x, y, w, h;
 };
 
+// The part of the screen that frames reach (the rest never changes), in screen coordinates.
 class TrimCanvas {
 public:
-    TrimCanvas(int width, int height) : w_(width), h_(height), cells_(size_t(width) * height, kClearCell) {}
+    TrimCanvas(int left, int top, int right, int bottom)
+        : x0_(left), y0_(top), x1_(std::max(right, left)), y1_(std::max(bottom, top)), w_(x1_ - x0_),
+          cells_(size_t(w_) * (y1_ - y0_), kClearCell)
+    {
+    }
 
-    int Width() const { return w_; }
-    int Height() const { return h_; }
-    const uint16_t* Row(int y) const { return cells_.data() + size_t(y) * w_; }
+    int Left() const { return x0_; }
+    int Top() const { return y0_; }
+    int Right() const { return x1_; }
+    int Bottom() const { return y1_; }
+    // The cell at (x, y), which must lie inside.
+    const uint16_t* Cell(int x, int y) const { return cells_.data() + size_t(y - y0_) * w_ + (x - x0_); }
+    uint16_t* Cell(int x, int y) { return cells_.data() + size_t(y - y0_) * w_ + (x - x0_); }
 
-    // Visible part of a rectangle.
     Rect Clip(const Rect& r) const
     {
-        const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
-        const int x1 = std::min(r.x + r.w, w_), y1 = std::min(r.y + r.h, h_);
+        const int x0 = std::max(r.x, x0_), y0 = std::max(r.y, y0_);
+        const int x1 = std::min(r.x + r.w, x1_), y1 = std::min(r.y + r.h, y1_);
         if (x1 <= x0 || y1 <= y0) return {x0, y0, 0, 0};
         return {x0, y0, x1 - x0, y1 - y0};
     }
@@ -58,7 +66,7 @@ public:
         const Rect v = Clip(r);
         for (int yy = v.y; yy < v.y + v.h; ++yy) {
             const uint8_t* src = px + size_t(yy - r.y) * r.w + (v.x - r.x);
-            uint16_t* dst = cells_.data() + size_t(yy) * w_ + v.x;
+            uint16_t* dst = Cell(v.x, yy);
             for (int c = 0; c < v.w; ++c)
                 if (!(transparent && src[c] == 0)) dst[c] = src[c];
         }
@@ -69,7 +77,7 @@ public:
         const Rect v = Clip(r);
         out.resize(size_t(v.w) * v.h);
         for (int yy = 0; yy < v.h; ++yy)
-            std::memcpy(out.data() + size_t(yy) * v.w, Row(v.y + yy) + v.x, size_t(v.w) * sizeof(uint16_t));
+            std::memcpy(out.data() + size_t(yy) * v.w, Cell(v.x, v.y + yy), size_t(v.w) * sizeof(uint16_t));
     }
 
     // Each returns whether any cell changed.
@@ -78,7 +86,7 @@ public:
         const Rect v = Clip(r);
         bool changed = false;
         for (int yy = 0; yy < v.h; ++yy) {
-            uint16_t* dst = cells_.data() + size_t(v.y + yy) * w_ + v.x;
+            uint16_t* dst = Cell(v.x, v.y + yy);
             const uint16_t* src = saved.data() + size_t(yy) * v.w;
             if (std::memcmp(dst, src, size_t(v.w) * sizeof(uint16_t)) != 0) {
                 changed = true;
@@ -92,7 +100,7 @@ public:
         const Rect v = Clip(r);
         bool changed = false;
         for (int yy = v.y; yy < v.y + v.h; ++yy) {
-            uint16_t* dst = cells_.data() + size_t(yy) * w_ + v.x;
+            uint16_t* dst = Cell(v.x, yy);
             for (int c = 0; c < v.w; ++c)
                 if (dst[c] != kClearCell) {
                     changed = true;
@@ -103,7 +111,7 @@ public:
     }
 
 private:
-    int w_, h_;
+    int x0_, y0_, x1_, y1_, w_;
     std::vector<uint16_t> cells_;
 };
 
@@ -121,15 +129,15 @@ public:
           h_(f.OutHeight()), t_(f.OutControl[CtlPacked] & 1), clears_(Disposal(f) == 2)
     {
         // Columns of the frame that lie on the screen; the rest is never seen.
-        c0_ = std::clamp(-x_, 0, w_);
-        c1_ = std::clamp(canvas.Width() - x_, c0_, w_);
+        c0_ = std::clamp(canvas.Left() - x_, 0, w_);
+        c1_ = std::clamp(canvas.Right() - x_, c0_, w_);
     }
 
     bool RowSame(int r) const
     {
         const int yy = y_ + r;
-        if (yy < 0 || yy >= canvas_.Height() || c1_ <= c0_) return true;
-        return !RowsDiffer(t_, canvas_.Row(yy) + x_ + c0_, px_ + size_t(r) * w_ + c0_, c1_ - c0_, clears_);
+        if (yy < canvas_.Top() || yy >= canvas_.Bottom() || c1_ <= c0_) return true;
+        return !RowsDiffer(t_, canvas_.Cell(x_ + c0_, yy), px_ + size_t(r) * w_ + c0_, c1_ - c0_, clears_);
     }
 
     bool ColumnSame(int c, int r0, int r1) const
@@ -137,8 +145,8 @@ public:
         if (c < c0_ || c >= c1_) return true;
         for (int r = r0; r < r1; ++r) {
             const int yy = y_ + r;
-            if (yy < 0 || yy >= canvas_.Height()) continue;
-            const uint16_t cell = canvas_.Row(yy)[x_ + c];
+            if (yy < canvas_.Top() || yy >= canvas_.Bottom()) continue;
+            const uint16_t cell = *canvas_.Cell(x_ + c, yy);
             const uint8_t v = px_[size_t(r) * w_ + c];
             const bool same = clears_ ? (t_ && v == 0 && cell == kClearCell) : ((t_ && v == 0) || cell == v);
             if (!same) return false;
@@ -189,7 +197,16 @@ void TrimFrames(GifDocument& doc, CodecHost& host)
     if (doc.FFrames.size() < 2 || !(doc.FOutHeader[HdrPacked] & 0x80)) return;
     TraceLine(host, "Попытка усекания...");
 
-    TrimCanvas canvas(GetLE16(doc.FOutHeader + HdrWidth), GetLE16(doc.FOutHeader + HdrHeight));
+    // Only the part of the screen that frames reach is ever compared or drawn.
+    const int W = GetLE16(doc.FOutHeader + HdrWidth), H = GetLE16(doc.FOutHeader + HdrHeight);
+    int bx0 = W, by0 = H, bx1 = 0, by1 = 0;
+    for (const BMPItem* f : doc.FFrames) {
+        const int x0 = std::min<int>(f->OutLeft(), W), y0 = std::min<int>(f->OutTop(), H);
+        const int x1 = std::min(f->OutLeft() + f->OutWidth(), W), y1 = std::min(f->OutTop() + f->OutHeight(), H);
+        if (x1 <= x0 || y1 <= y0) continue;
+        bx0 = std::min(bx0, x0), by0 = std::min(by0, y0), bx1 = std::max(bx1, x1), by1 = std::max(by1, y1);
+    }
+    TrimCanvas canvas(bx0, by0, bx1, by1);
     std::vector<uint16_t> saved;
     // Whether the screen still shows the picture of the last frame drawn. A frame that
     // changes nothing may only be dropped (its time going to the frame before) then.

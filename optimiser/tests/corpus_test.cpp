@@ -80,3 +80,25 @@ TEST(CorpusCompress, RealFilesKeepTheirPicturesAndTimesWithLosslessOptions)
         }
     }
 }
+
+TEST(CorpusCompress, DamagedFilesCompressToWhatWasReadOrStopWithAMessage)
+{
+    std::vector<std::string> files;
+    ListGifs(CorpusPath("malformed"), files);
+    ASSERT_GE(files.size(), 20u);
+    for (const std::string& path : files) {
+        GifDocument doc;
+        RecordingHost host;
+        doc.FSourceName = path;
+        if (!ReadGif(doc, host) || doc.FFrames.empty()) {
+            EXPECT_FALSE(host.reports.empty()) << path;
+            continue;
+        }
+        const CompressResult res = Compress(doc, host, CompressSettings{});
+        ASSERT_TRUE(res.ran) << path;
+        GifDocument result;
+        ASSERT_TRUE(ReadForCompose(res.resultName, result)) << path;
+        std::remove(res.resultName.c_str());
+        EXPECT_TRUE(SameLook(doc, result)) << path;
+    }
+}
