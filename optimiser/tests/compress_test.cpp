@@ -32,6 +32,8 @@ protected:
     }
     void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
 
+    ScopedTempDir temp_;  // another run of these tests at the same time has its own
+
     // Writes the frames as a GIF named name and loads it into doc.
     void Load(const std::string& name, int w, int h, const std::vector<FrameSpec>& frames, GifDocument& doc,
               const std::vector<uint32_t>& global = {})

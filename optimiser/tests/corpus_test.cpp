@@ -7,6 +7,7 @@
 #include "corpus.h"
 #include "optimiser/compose.h"
 #include "optimiser/optimiser.h"
+#include "optimiser/tempfiles.h"
 #include "test_doc.h"
 
 namespace {
@@ -21,6 +22,7 @@ std::string Name(const std::string& path)
 
 TEST(CorpusCompress, ConformanceFilesComposeToTheirReferencesWithDefaultOptions)
 {
+    ScopedTempDir temp;  // results of a run of these tests at the same time go elsewhere
     std::vector<std::string> files;
     ListGifs(CorpusPath("conformance/gifs"), files);
     ASSERT_GE(files.size(), 13u);
@@ -50,6 +52,7 @@ TEST(CorpusCompress, ConformanceFilesComposeToTheirReferencesWithDefaultOptions)
 
 TEST(CorpusCompress, RealFilesKeepTheirPicturesAndTimesWithLosslessOptions)
 {
+    ScopedTempDir temp;  // results of a run of these tests at the same time go elsewhere
     std::vector<std::string> files;
     ListGifs(CorpusPath("real"), files);
     ASSERT_GE(files.size(), 40u);
@@ -83,6 +86,7 @@ TEST(CorpusCompress, RealFilesKeepTheirPicturesAndTimesWithLosslessOptions)
 
 TEST(CorpusCompress, DamagedFilesCompressToWhatWasReadOrStopWithAMessage)
 {
+    ScopedTempDir temp;  // results of a run of these tests at the same time go elsewhere
     std::vector<std::string> files;
     ListGifs(CorpusPath("malformed"), files);
     ASSERT_GE(files.size(), 20u);

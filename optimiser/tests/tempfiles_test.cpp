@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,4 +27,69 @@ TEST(TempName, FolderIsPrivateAndNameIsTheSourceBaseName)
     };
     for (const Case& c : cases)
         EXPECT_EQ(TempName(c.source, c.ext), dir + "/" + c.name) << c.source;
+}
+
+TEST(TempName, ScopedFolderIsPrivateAndGoesWithWhatIsInIt)
+{
+    const std::string usual = PrivateTempDir();
+    std::string inner;
+    {
+        ScopedTempDir scoped;
+        inner = scoped.Path();
+        ASSERT_FALSE(inner.empty());
+        EXPECT_EQ(inner.rfind(usual + "/", 0), 0u);
+        EXPECT_EQ(PrivateTempDir(), inner);
+        EXPECT_EQ(TempName("/x/cat.gif", "tmp"), inner + "/cat.tmp");
+        FILE* f = std::fopen(TempName("/x/cat.gif", "tmp").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
+    struct stat st;
+    EXPECT_NE(lstat(inner.c_str(), &st), 0);
+    EXPECT_EQ(PrivateTempDir(), usual);
+}
+
+TEST(TempName, ReplaceFileWritesAllOrNothing)
+{
+    ScopedTempDir scoped;
+    const std::string dir = scoped.Path();
+    auto write = [](const std::string& path, const char* text) {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        std::fputs(text, f);
+        std::fclose(f);
+    };
+    auto read = [](const std::string& path) {
+        std::string s;
+        if (FILE* f = std::fopen(path.c_str(), "rb")) {
+            for (int c; (c = std::fgetc(f)) != EOF;) s += char(c);
+            std::fclose(f);
+        }
+        return s;
+    };
+    write(dir + "/new", "new bytes");
+    write(dir + "/old", "old bytes");
+    chmod((dir + "/old").c_str(), 0640);
+
+    std::string error;
+    ASSERT_TRUE(ReplaceFile(dir + "/new", dir + "/old", &error)) << error;
+    EXPECT_EQ(read(dir + "/old"), "new bytes");
+    struct stat st;
+    ASSERT_EQ(stat((dir + "/old").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);  // the replaced file keeps its permissions
+
+    struct Case { std::string from, to; };
+    const Case failing[] = {{dir + "/missing", dir + "/old"}, {dir + "/new", dir + "/no/such/folder/out"}};
+    for (const Case& c : failing) {
+        error.clear();
+        EXPECT_FALSE(ReplaceFile(c.from, c.to, &error)) << c.from << " -> " << c.to;
+        EXPECT_FALSE(error.empty());
+    }
+    EXPECT_EQ(read(dir + "/old"), "new bytes");
+    // Nothing half-written is left beside the targets.
+    int entries = 0;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) entries += std::string(e->d_name) != "." && std::string(e->d_name) != "..";
+        closedir(d);
+    }
+    EXPECT_EQ(entries, 2);
 }
