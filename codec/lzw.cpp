@@ -349,17 +349,20 @@ void DECODE::PutRow(const uint8_t* bytes, int n)
 {
     if (Row >= FrameHeight || Row < 0 || !PixelsOut) return;
     std::memcpy(PixelsOut + size_t(Row) * FrameWidth, bytes, size_t(std::min(n, FrameWidth)));
-    if (Interlaced && FrameHeight > 4) {
+    // Interlaced frames of every height are stored pass by pass; a frame of 3 or 4 rows is
+    // too (0, 2, 1, 3), so taking its rows in plain order would swap them. Passes that have no
+    // row in a low frame are skipped.
+    if (Interlaced) {
         static const int kStep[4] = {8, 8, 4, 2};
         static const int kFirst[4] = {0, 4, 2, 1};
         Row += kStep[Pass];
-        if (Row > FrameHeight - 1) {
+        while (Row > FrameHeight - 1) {
             if (Pass >= 3) {
                 Row = FrameHeight;
-            } else {
-                ++Pass;
-                Row = kFirst[Pass];
+                break;
             }
+            ++Pass;
+            Row = kFirst[Pass];
         }
     } else {
         ++Row;

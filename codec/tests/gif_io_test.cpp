@@ -222,17 +222,13 @@ TEST(ReadGif, FileWideValuesBelongToTheFileRead)
 TEST(ReadGif, InterlacedFramesComeOutInRowOrder)
 {
     TempDir dir;
-    for (int h : {4, 5, 9, 17}) {
+    for (int h : {3, 4, 5, 9, 17}) {
         SCOPED_TRACE(h);
         Bytes rows = Pattern(3, h, 256, unsigned(h));
-        // Store the rows as an interlacing writer would.
+        // Store the rows as an interlacing writer would, low frames included.
         Bytes stored;
-        if (h > 4) {
-            for (auto [first, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}})
-                for (int y = first; y < h; y += step) stored.insert(stored.end(), &rows[size_t(y) * 3], &rows[size_t(y) * 3] + 3);
-        } else {
-            stored = rows;  // low frames are stored in plain order whatever their bit says
-        }
+        for (auto [first, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}})
+            for (int y = first; y < h; y += step) stored.insert(stored.end(), &rows[size_t(y) * 3], &rows[size_t(y) * 3] + 3);
         ReadResult r;
         ReadBytesAsGif(GifBuilder().Header("89a", 3, h).Image(0, 0, 3, h, stored, 0, true).Trailer().Get(), r, dir);
         ASSERT_EQ(r.doc.FFrames.size(), 1u);

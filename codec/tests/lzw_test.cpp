@@ -348,7 +348,9 @@ TEST(DecodeRows, InterlacedOrderByHeight)
         std::vector<int> order;  // frame row that each delivered row lands in
     };
     const Case cases[] = {
-        {4, true, {0, 1, 2, 3}},
+        {2, true, {0, 1}},
+        {3, true, {0, 2, 1}},
+        {4, true, {0, 2, 1, 3}},
         {5, true, {0, 4, 2, 1, 3}},
         {8, true, {0, 4, 2, 6, 1, 3, 5, 7}},
         {9, true, {0, 8, 4, 2, 6, 1, 3, 5, 7}},
