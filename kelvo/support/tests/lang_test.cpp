@@ -66,8 +66,8 @@ const IdArgs kIds[] = {
     {5076, ""}, {5077, ""}, {5078, ""}, {5079, ""}, {5080, "s d d d d u"}, {5082, "d d"},
     {5083, ""}, {5084, ""}, {5085, ""}, {5086, ""}, {5087, ""}, {5088, ""}, {5089, ""},
     {5090, ""}, {5091, ""}, {5092, ""}, {5093, ""}, {5094, ""}, {5095, ""}, {5096, ""},
-    // The picture import's size refusals.
-    {5100, "lld lld"}, {5101, "lld lld"},
+    // The writer's and reader's failures, the picture import's size refusals.
+    {5097, "s s"}, {5098, "s d"}, {5100, "lld lld"}, {5101, "lld lld"},
 };
 
 // The Russian texts the forms carry, which the Russian file must hold as they stand.
