@@ -231,11 +231,7 @@ int CompressBatch(const Args& a)
     }
 
     CliHost out;
-    ReportLine(out, "%s", a.save ? "====================" : "======= TEST =======");
-    const char* totals = out.Text(5025);
-    ReportLine(out, (totals && *totals) ? totals : "Source %u bytes, result %u bytes, saved %d bytes (%d%%)",
-               doc.FTotalSource, doc.FTotalResult, int(doc.FTotalSource - doc.FTotalResult),
-               100 - int(Percent(doc.FTotalSource, doc.FTotalResult)));
+    ReportBatchEnd(doc, out, a.save);
     return allOk ? 0 : 1;
 }
 

@@ -67,6 +67,14 @@ bool LooksLikeFile(const GifDocument& reference, const std::string& path)
 
 }  // namespace
 
+void ReportBatchEnd(const GifDocument& doc, CodecHost& host, bool saved)
+{
+    ReportLine(host, "%s", saved ? "====================" : "======= TEST =======");
+    ReportLine(host, TextOr(host, 5025, "Source %u bytes, result %u bytes, saved %d bytes (%d%%)"), doc.FTotalSource,
+               doc.FTotalResult, int(doc.FTotalSource - doc.FTotalResult),
+               100 - int(Percent(doc.FTotalSource, doc.FTotalResult)));
+}
+
 bool StartCompressClick(GifDocument& doc, CodecHost& host, const CompressSettings& settings, PaletteEditor* editor,
                         CompressResult& result)
 {

@@ -58,6 +58,11 @@ CompressResult Compress(GifDocument& doc, CodecHost& host, const CompressSetting
 bool StartCompressClick(GifDocument& doc, CodecHost& host, const CompressSettings& settings,
                         PaletteEditor* editor, CompressResult& result);
 
+// The closing lines of a batch: the marker ("====================" when the results were
+// saved over their sources, "======= TEST =======" otherwise) and the totals of
+// doc.FTotalSource and doc.FTotalResult.
+void ReportBatchEnd(const GifDocument& doc, CodecHost& host, bool saved);
+
 // part as a rounded percentage of whole; 0 when whole is 0.
 uint32_t Percent(uint32_t whole, uint32_t part);
 

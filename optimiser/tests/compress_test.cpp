@@ -328,3 +328,22 @@ TEST_F(CompressRun, SourceViewFramesLinkToTheFramesOfTheResult)
         std::remove(res.resultName.c_str());
     }
 }
+
+TEST(BatchEnd, MarkerAndTotals)
+{
+    struct Case { uint32_t source, result; bool saved; std::vector<std::string> lines; };
+    const Case cases[] = {
+        // 1000 and 3000 bytes compressed to 900 and 2400: 3300 is 82.5 % of 4000, rounded to 83.
+        {1000 + 3000, 900 + 2400, false, {"======= TEST =======", "Source 4000 bytes, result 3300 bytes, saved 700 bytes (17%)"}},
+        {0, 0, true, {"====================", "Source 0 bytes, result 0 bytes, saved 0 bytes (100%)"}},
+        {100, 150, true, {"====================", "Source 100 bytes, result 150 bytes, saved -50 bytes (-50%)"}},
+    };
+    for (const Case& c : cases) {
+        GifDocument doc;
+        doc.FTotalSource = c.source;
+        doc.FTotalResult = c.result;
+        RecordingHost host;
+        ReportBatchEnd(doc, host, c.saved);
+        EXPECT_EQ(host.reports, c.lines);
+    }
+}
