@@ -167,8 +167,13 @@ CompressResult Compress(GifDocument& doc, CodecHost& host, const CompressSetting
         return res;
     }
     doc.FResultName = TempName(doc.FSourceName, "tmp");
+    // The writer gives the time of each frame it drops to the frame before; the trial is
+    // written from the same frames, so it must start from the times as they were.
+    std::vector<uint16_t> delays;
+    for (const BMPItem* f : doc.FFrames) delays.push_back(f->OutDelay());
     uint32_t resultSize = WriteGif(doc, host, doc.FResultName);
     if (resultSize == 0) return res;  // the writer said why
+    for (size_t i = 0; i < doc.FFrames.size(); ++i) PutLE16(doc.FFrames[i]->OutControl + CtlDelay, delays[i]);
     // Which frames the local-palette version kept, for the source view's frame links.
     std::vector<bool> localKept;
     for (const BMPItem* f : doc.FFrames) localKept.push_back(f->OutHeight() != 0);

@@ -211,13 +211,15 @@ void TrimFrames(GifDocument& doc, CodecHost& host)
     // Whether the screen still shows the picture of the last frame drawn. A frame that
     // changes nothing may only be dropped (its time going to the frame before) then.
     bool showsLast = true;
+    // The first frame that is shown stays whole (also when empty frames come before it).
+    bool shownAny = false;
 
     for (size_t i = 0; i < doc.FFrames.size(); ++i) {
         BMPItem& f = *doc.FFrames[i];
         if (f.OutHeight() == 0) continue;
         const int d = Disposal(f);
 
-        if (i > 0) {
+        if (shownAny) {
             const int w = f.OutWidth(), h = f.OutHeight();
             Cut cut = FrameTrimmer(canvas, f).Measure();
             if (cut.top == h) {
@@ -236,6 +238,7 @@ void TrimFrames(GifDocument& doc, CodecHost& host)
             if (f.OutHeight() == 0) continue;  // dropped by the writer, its time goes to the frame before
         }
 
+        shownAny = true;
         const Rect r{f.OutLeft(), f.OutTop(), f.OutWidth(), f.OutHeight()};
         if (d == 3) canvas.Save(r, saved);
         canvas.Draw(r, f.OutPixels.get(), f.OutControl[CtlPacked] & 1);

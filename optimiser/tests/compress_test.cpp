@@ -347,3 +347,61 @@ TEST(BatchEnd, MarkerAndTotals)
         EXPECT_EQ(host.reports, c.lines);
     }
 }
+
+TEST_F(CompressRun, RandomAnimationsComeOutLookingTheSame)
+{
+    // Frames with their own or the file's colours (some colours repeated across tables),
+    // offsets off the screen, transparency, every disposal, times of 0 to 3.
+    uint32_t seed = 777;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    const uint32_t colours[] = {0x000000, 0xFFFFFF, 0x0000FF, 0x00FF00, 0xFF0000, 0x808080};
+    for (int round = 0; round < 300; ++round) {
+        const int w = 1 + int(next(7)), h = 1 + int(next(7));
+        std::vector<uint32_t> global;
+        if (next(2)) for (int k = 0; k < 4; ++k) global.push_back(colours[next(6)]);
+        std::vector<FrameSpec> frames;
+        const int n = 1 + int(next(5));
+        for (int i = 0; i < n; ++i) {
+            FrameSpec f;
+            f.x = int(next(uint32_t(w + 1)));
+            f.y = int(next(uint32_t(h + 1)));
+            f.w = 1 + int(next(uint32_t(w + 1)));
+            f.h = 1 + int(next(uint32_t(h + 1)));
+            if (global.empty() || next(2))
+                for (int k = 0, m = 2 + int(next(4)); k < m; ++k) f.colours.push_back(colours[next(6)]);
+            for (int k = 0; k < f.w * f.h; ++k) f.pixels.push_back(uint8_t(next(4)));
+            f.transparent = next(3) == 0 ? int(next(4)) : -1;
+            f.disposal = int(next(4));
+            f.delay = int(next(4));
+            frames.push_back(f);
+        }
+        GifDocument doc;
+        Load("random.gif", w, h, frames, doc, global);
+        // Every other round with lossy options: the trial must still look like the
+        // local-palette version it would replace.
+        CompressSettings s;
+        const bool lossy = round % 2;
+        if (lossy) {
+            s.FReduceLevel = next(8);
+            s.cbxSmoothingNoise = next(2);
+            s.webInterlace = int(next(3));
+            s.cbxCut = next(3) != 0;
+            s.CLeft = std::to_string(next(3)), s.CTop = std::to_string(next(3));
+            s.CRight = std::to_string(next(3)), s.CBottom = std::to_string(next(3));
+        }
+        RecordingHost host;
+        const CompressResult res = Compress(doc, host, s);
+        ASSERT_TRUE(res.ran) << round;
+        EXPECT_FALSE(res.sourceKept) << round;
+        EXPECT_FALSE(host.Traced("looks different")) << round;
+        GifDocument result;
+        ASSERT_TRUE(ReadForCompose(res.resultName, result));
+        if (!lossy) {
+            EXPECT_TRUE(SameLook(doc, result)) << round;
+        }
+        std::remove(res.resultName.c_str());
+    }
+}

@@ -167,3 +167,55 @@ TEST(TrimFramesTest, RowsDifferHonoursWildcardAndClearing)
     for (const Case& c : cases)
         EXPECT_EQ(RowsDiffer(c.wildcard, c.canvas.data(), c.frame.data(), int(c.frame.size()), c.clears), c.differ);
 }
+
+TEST(TrimFramesTest, RandomAnimationsKeepTheirLook)
+{
+    // Small animations of every kind of frame: offsets, frames reaching off the screen,
+    // transparency, all disposal methods, repeated and empty frames.
+    uint32_t seed = 12345;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        const int w = 1 + int(next(6)), h = 1 + int(next(6));
+        std::vector<TrimFrame> frames;
+        std::vector<std::string> pixels;  // kept alive for the frames' pointers
+        const int n = 2 + int(next(5));
+        pixels.reserve(size_t(n));
+        for (int i = 0; i < n; ++i) {
+            TrimFrame f{};
+            f.x = int(next(uint32_t(w + 1)));
+            f.y = int(next(uint32_t(h + 1)));
+            f.w = int(next(uint32_t(w + 2)));
+            f.h = int(next(uint32_t(h + 2)));
+            if (i > 0 && next(4) == 0) {
+                f = frames[size_t(next(uint32_t(i)))];  // a frame seen before
+            } else {
+                std::string px;
+                for (int k = 0; k < f.w * f.h; ++k) px += char('0' + next(3));
+                pixels.push_back(px);
+                f.pixels = pixels.back().c_str();
+            }
+            f.disposal = int(next(4));
+            f.transparent = next(2) == 0;
+            frames.push_back(f);
+        }
+        GifDocument doc;
+        RecordingHost host;
+        Build(doc, w, h, frames);
+        GifDocument before;
+        AsWritten(doc, before);
+        TrimFrames(doc, host);
+        GifDocument after;
+        AsWritten(doc, after);
+        std::string desc;
+        for (const TrimFrame& f : frames)
+            desc += std::to_string(f.x) + "," + std::to_string(f.y) + " " + std::to_string(f.w) + "x" + std::to_string(f.h) +
+                    " d" + std::to_string(f.disposal) + (f.transparent ? " t " : " ") + f.pixels + "\n";
+        for (const BMPItem* f : doc.FFrames)
+            desc += "-> " + std::to_string(f->OutLeft()) + "," + std::to_string(f->OutTop()) + " " +
+                    std::to_string(f->OutWidth()) + "x" + std::to_string(f->OutHeight()) + " " + OutPixels(*f) + "\n";
+        ASSERT_TRUE(SameLook(before, after)) << "round " << round << " screen " << w << "x" << h << "\n" << desc;
+    }
+}
