@@ -6,6 +6,7 @@
 
 #include "cli/commands.h"
 #include "codec/codec.h"
+#include "optimiser/tempfiles.h"
 
 namespace {
 
@@ -34,6 +35,9 @@ int RunInfo(int argc, char** argv)
             return 2;
         }
     }
+    // Pictures are converted into a folder of this run's own, so runs side by side never
+    // read or delete each other's converted files.
+    ScopedTempDir temp;
     int status = 0;
     for (int i = 0; i < argc; ++i) {
         InfoHost host;

@@ -13,6 +13,7 @@
 
 #include "codec/gif_io.h"
 #include "codec/lzw.h"
+#include "codec/pending_file.h"
 
 bool WriteFrameData(int codeSize, FILE* file, bool interlaced, int height, int width, const uint8_t* pixels)
 {
@@ -40,77 +41,6 @@ bool WriteFrameData(int codeSize, FILE* file, bool interlaced, int height, int w
 }
 
 namespace {
-
-// The output file under a passing name beside the result; renamed over it when complete.
-class PendingFile {
-public:
-    explicit PendingFile(const std::string& path) : path_(path)
-    {
-        static std::atomic<unsigned> serial{0};
-        for (int attempt = 0; attempt < 100 && !file_; ++attempt) {
-            temp_ = path + ".part-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
-            int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd < 0) {
-                if (errno == EEXIST) continue;
-                break;
-            }
-            file_ = fdopen(fd, "wb");
-            if (!file_) {
-                error_ = errno;
-                ::close(fd);
-                ::unlink(temp_.c_str());
-                return;
-            }
-            std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
-        }
-        if (!file_) error_ = errno;
-    }
-    ~PendingFile() { Discard(); }
-
-    FILE* File() const { return file_; }
-    int Error() const { return error_; }
-
-    bool Put(const void* data, size_t n)
-    {
-        if (!file_ || error_) return false;
-        if (n && fwrite_unlocked(data, 1, n, file_) != n) error_ = errno ? errno : EIO;
-        return !error_;
-    }
-    void Fail(int error)
-    {
-        if (!error_) error_ = error;
-    }
-    // Flushes, closes and renames; returns the length, or 0 with Error() set.
-    uint32_t Commit()
-    {
-        if (!file_) return 0;
-        if (!error_ && (std::fflush(file_) != 0 || ferror(file_))) error_ = errno ? errno : EIO;
-        long length = error_ ? 0 : std::ftell(file_);
-        FILE* f = file_;
-        file_ = nullptr;
-        if (std::fclose(f) != 0 && !error_) error_ = errno ? errno : EIO;
-        if (!error_ && std::rename(temp_.c_str(), path_.c_str()) != 0) error_ = errno;
-        if (error_ || length <= 0) {
-            if (!error_) error_ = EIO;
-            ::unlink(temp_.c_str());
-            return 0;
-        }
-        return uint32_t(std::min<long>(length, long(UINT32_MAX)));
-    }
-
-private:
-    void Discard()
-    {
-        if (!file_) return;
-        std::fclose(file_);
-        file_ = nullptr;
-        ::unlink(temp_.c_str());
-    }
-
-    std::string path_, temp_;
-    FILE* file_ = nullptr;
-    int error_ = 0;
-};
 
 constexpr int kBadPixels = -1;  // a frame's pixels did not fit its code size
 

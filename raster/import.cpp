@@ -1,11 +1,13 @@
 #include "raster/import.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <new>
 #include <unistd.h>
 
+#include "codec/pending_file.h"
 #include "optimiser/tempfiles.h"
 #include "raster/quantize.h"
 #include "raster/readers.h"
@@ -125,15 +127,9 @@ int WriteSingleImage(const std::string& fileName, const uint8_t* pixels, size_t 
                      int width, int height)
 {
     if (!pixels || !palette || width <= 0 || height <= 0 || width > 65535 || height > 65535) return 5;
-    std::string partial = fileName + ".XXXXXX";
-    const int fd = mkstemp(partial.data());
-    if (fd < 0) return 5;
-    std::FILE* file = fdopen(fd, "wb");
-    if (!file) {
-        close(fd);
-        unlink(partial.c_str());
-        return 5;
-    }
+    PendingFile out(fileName);
+    std::FILE* file = out.File();
+    if (!file) return 5;
 
     uint8_t head[13 + 768 + 10 + 1];
     std::memcpy(head, "GIF89a", 6);
@@ -154,7 +150,7 @@ int WriteSingleImage(const std::string& fileName, const uint8_t* pixels, size_t 
     d[8] = uint8_t(height >> 8);
     d[9] = 0x07;
     d[10] = 8;  // LZW minimum code size
-    bool ok = std::fwrite(head, 1, sizeof head, file) == sizeof head;
+    bool ok = out.Put(head, sizeof head);
 
     if (ok) {
         GIFSAVE coder;
@@ -165,12 +161,10 @@ int WriteSingleImage(const std::string& fileName, const uint8_t* pixels, size_t 
         coder.Height = height;
         ok = coder.Encode(8) && !coder.WriteFailed;
     }
-    ok = ok && std::fputc(0x3B, file) != EOF;
-    ok = std::fflush(file) == 0 && ok && !std::ferror(file);
-    ok = std::fclose(file) == 0 && ok;
-    if (ok && std::rename(partial.c_str(), fileName.c_str()) == 0) return 0;
-    unlink(partial.c_str());
-    return 5;
+    const uint8_t trailer = 0x3B;
+    ok = ok && out.Put(&trailer, 1);
+    if (!ok) out.Fail(EIO);
+    return out.Commit() ? 0 : 5;
 }
 
 }  // namespace

@@ -26,11 +26,13 @@ struct ErrorManager {
     std::longjmp(err->jump, 1);
 }
 
-// Warnings go nowhere, except that a file ending early is damaged, not a picture with a
-// grey bottom.
+// Warnings go nowhere, except that scan data that ends early (at the end of the file or at
+// a marker, such as an end marker glued onto a cut file) means a damaged file, not a
+// picture with a grey bottom.
 void EmitMessage(j_common_ptr cinfo, int level)
 {
-    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) ErrorExit(cinfo);
+    if (level < 0 && (cinfo->err->msg_code == JWRN_JPEG_EOF || cinfo->err->msg_code == JWRN_HIT_MARKER))
+        ErrorExit(cinfo);
     if (level < 0) cinfo->err->num_warnings++;
 }
 

@@ -229,7 +229,9 @@ TEST(BmpReader, TruncatedFilesAreRefused)
 }
 
 // Headers that lie. Sizes a GIF cannot hold get their own numbered message; the rest
-// the reader's own text. None may allocate what the header claims before checking.
+// the reader's own text. Uncompressed data is checked against the file before its pixels
+// are allocated; run-length data can describe a large blank picture in a few bytes, so
+// there only the pixel limit bounds what is allocated.
 TEST(BmpReader, HostileHeadersAreRefusedOrBounded)
 {
     auto base = [] { return Indexed(40, 8, Gradient(256), {{1, 2, 3}, {4, 5, 6}}, false); };

@@ -10,6 +10,7 @@
 
 #include "optimiser/tempfiles.h"
 #include "raster/colour.h"
+#include "raster/quantize.h"
 #include "raster/readers.h"
 #include "raster_fixtures.h"
 
@@ -280,8 +281,16 @@ TEST(ConvertPicture, CorpusPicturesConvert)
             EXPECT_EQ(std::memcmp(g.indices.data(), pic.Pixels.get(), g.indices.size()), 0) << name;
             EXPECT_EQ(std::memcmp(g.palette.data(), pic.Palette, 3 * size_t(pic.PaletteCount)), 0) << name;
         } else {
-            // Each pixel shows the mean of a nearby cell: within two cell diagonals (2 * 16 * sqrt 3)
-            // for nearly all pixels, and close on average.
+            // The file holds exactly what the quantiser makes of the picture...
+            const size_t bytes = size_t(pic.Stride()) * size_t(pic.Height);
+            std::unique_ptr<uint8_t[]> copy(new uint8_t[bytes]);
+            std::memcpy(copy.get(), pic.Pixels.get(), bytes);
+            QuantizedPicture q;
+            Quantize(copy.get(), pic.Width, pic.Height, pic.Width % 4, q);
+            EXPECT_EQ(std::memcmp(g.indices.data(), q.Indices.get(), g.indices.size()), 0) << name;
+            EXPECT_EQ(std::memcmp(g.palette.data(), q.Palette, 3 * size_t(q.Count)), 0) << name;
+            // ...and each pixel shows the mean of a nearby cell: within two cell diagonals
+            // (2 * 16 * sqrt 3) for nearly all pixels, and close on average.
             double total = 0;
             size_t far = 0;
             for (int y = 0; y < pic.Height; ++y)
@@ -336,14 +345,18 @@ TEST(ConvertPicture, SunBmpBecomesSunGifInThePrivateFolder)
 {
     ScratchDir dir;
     mkdir((dir / "deeper").c_str(), 0700);
-    const std::string src = dir / "deeper/sun.bmp";
-    ASSERT_TRUE(WriteFile(src, ReadFile(Corpus("hippopotamus.bmp"))));
-    Outcome o = Convert(src);
-    ASSERT_TRUE(o.ok);
-    EXPECT_EQ(o.name, PrivateTempDir() + "/sun.gif");
-    EXPECT_TRUE(DecodeGif(o.name).ok);
-    EXPECT_TRUE(Exists(src)) << "the source stays";
-    std::remove(o.name.c_str());
+    // A base name that leaves just room for ".gif" in a file name converts as well.
+    for (const std::string base : {std::string("sun"), std::string(248, 'a')}) {
+        SCOPED_TRACE(base.size());
+        const std::string src = dir / ("deeper/" + base + ".bmp");
+        ASSERT_TRUE(WriteFile(src, ReadFile(Corpus("hippopotamus.bmp"))));
+        Outcome o = Convert(src);
+        ASSERT_TRUE(o.ok) << (o.messages.empty() ? "" : o.messages[0]);
+        EXPECT_EQ(o.name, PrivateTempDir() + "/" + base + ".gif");
+        EXPECT_TRUE(DecodeGif(o.name).ok);
+        EXPECT_TRUE(Exists(src)) << "the source stays";
+        std::remove(o.name.c_str());
+    }
 }
 
 TEST(ConvertPicture, FailuresStopTheOpenAndLeaveNothing)

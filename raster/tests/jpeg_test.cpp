@@ -110,6 +110,10 @@ TEST(JpegReader, DamagedFilesEndWithAMessage)
     for (size_t cut : {size_t(0), size_t(2), size_t(3), size_t(20), size_t(150), size_t(400), size_t(700),
                        good.size() / 2, good.size() - 40, good.size() - 3})
         cases.push_back({"cut at " + std::to_string(cut), {good.begin(), good.begin() + std::ptrdiff_t(cut)}, 0});
+    // Cut in the scan with an end marker glued on: a whole-looking file with rows missing.
+    std::vector<uint8_t> glued(good.begin(), good.begin() + std::ptrdiff_t(good.size() / 3));
+    glued.insert(glued.end(), {0xFF, 0xD9});
+    cases.push_back({"cut in the scan, end marker after it", glued, 0});
     std::vector<uint8_t> garbage = {0xFF, 0xD8, 0xFF};
     for (int i = 0; i < 500; ++i) garbage.push_back(uint8_t(i * 37 + 11));
     cases.push_back({"garbage after the signature", garbage, 0});
