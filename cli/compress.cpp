@@ -215,6 +215,7 @@ int CompressBatch(const Args& a)
             } else {
                 const CompressResult res = Compress(doc, host, settings);
                 if (!res.ran) {
+                    note = path;  // the run's message does not say which file it was
                     allOk = false;
                 } else if (a.save) {
                     std::string error;

@@ -291,6 +291,7 @@ TEST_F(CliCompress, BatchReportsEachGifAndTheTotalsAndSavesOnlyWhenAsked)
             EXPECT_TRUE(ReadAll(folder + "/b-hat.gif") == before) << text;
         }
         EXPECT_EQ(ReadAll(folder + "/e-broken.gif"), "GIF89a");
+        EXPECT_NE(text.find("e-broken.gif"), std::string::npos) << "the failing file is named";
         EXPECT_TRUE(ReadAll(Corpus("real/muybridge.gif")) == ReadAll(folder + "/.hidden/d-muybridge.gif"));
     }
     ExpectNoTemporaryFiles();

@@ -29,7 +29,7 @@ TEST(Compose, DisposalActsAfterTheFrameIsShown)
     const Rgba R = MakeRgba(0xFF, 0, 0), B = MakeRgba(0, 0, 0xFF), K = MakeRgba(0, 0, 0), _ = 0;
     struct Case {
         const char* what;
-        std::vector<FrameSpec> frames;
+        std::vector<TestFrame> frames;
         std::vector<std::vector<Rgba>> pictures;  // 2 x 1 screen
     };
     const Case cases[] = {
@@ -52,7 +52,7 @@ TEST(Compose, DisposalActsAfterTheFrameIsShown)
     for (const Case& c : cases) {
         GifDocument doc;
         SetScreen(doc, 2, 1);
-        for (const FrameSpec& f : c.frames) AddFrame(doc, f);
+        for (const TestFrame& f : c.frames) AddFrame(doc, f);
         const std::vector<ComposedPicture> got = ComposeAll(doc);
         ASSERT_EQ(got.size(), c.pictures.size()) << c.what;
         for (size_t k = 0; k < got.size(); ++k) {
@@ -65,13 +65,13 @@ TEST(Compose, DisposalActsAfterTheFrameIsShown)
 TEST(Compose, SameLookComparesRunsOfPicturesAndTheirTimes)
 {
     const uint32_t red = 0x0000FF, blue = 0xFF0000;
-    auto doc = [](std::vector<FrameSpec> frames, GifDocument& d) {
+    auto doc = [](std::vector<TestFrame> frames, GifDocument& d) {
         SetScreen(d, 1, 1);
-        for (const FrameSpec& f : frames) AddFrame(d, f);
+        for (const TestFrame& f : frames) AddFrame(d, f);
     };
-    const FrameSpec r5{0, 0, 1, 1, {0}, {red}, -1, 0, 5}, r10{0, 0, 1, 1, {0}, {red}, -1, 0, 10},
+    const TestFrame r5{0, 0, 1, 1, {0}, {red}, -1, 0, 5}, r10{0, 0, 1, 1, {0}, {red}, -1, 0, 10},
         b5{0, 0, 1, 1, {0}, {blue}, -1, 0, 5}, b10{0, 0, 1, 1, {0}, {blue}, -1, 0, 10}, none5{0, 0, 1, 1, {0}, {red}, 0, 0, 5};
-    struct Case { const char* what; std::vector<FrameSpec> a, b; bool same; };
+    struct Case { const char* what; std::vector<TestFrame> a, b; bool same; };
     const Case cases[] = {
         {"equal frames merge their times", {r5, r5, b5}, {r10, b5}, true},
         {"a frame that draws nothing adds its time", {r5, none5, b5}, {r10, b5}, true},
@@ -79,7 +79,7 @@ TEST(Compose, SameLookComparesRunsOfPicturesAndTheirTimes)
         {"other pictures", {r5, b5}, {r5, r5}, false},
         {"one more picture", {r5, b5}, {r5, b5, r5}, false},
         {"a still picture's time does not matter", {r5}, {r10}, true},
-        {"transparent is not black", {none5}, {FrameSpec{0, 0, 1, 1, {0}, {0}, -1, 0, 5}}, false},
+        {"transparent is not black", {none5}, {TestFrame{0, 0, 1, 1, {0}, {0}, -1, 0, 5}}, false},
     };
     for (const Case& c : cases) {
         GifDocument a, b;

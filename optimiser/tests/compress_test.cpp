@@ -35,7 +35,7 @@ protected:
     ScopedTempDir temp_;  // another run of these tests at the same time has its own
 
     // Writes the frames as a GIF named name and loads it into doc.
-    void Load(const std::string& name, int w, int h, const std::vector<FrameSpec>& frames, GifDocument& doc,
+    void Load(const std::string& name, int w, int h, const std::vector<TestFrame>& frames, GifDocument& doc,
               const std::vector<uint32_t>& global = {})
     {
         GifDocument src;
@@ -43,8 +43,8 @@ protected:
         std::memcpy(src.FOutHeader, src.FSrcHeader, 13);
         std::memcpy(src.FOutGlobalPalette, src.FSrcGlobalPalette, 768);
         src.FHasLoop = frames.size() > 1;
-        for (const FrameSpec& spec : frames) {
-            BMPItem& f = AddFrame(src, spec);
+        for (const TestFrame& tf : frames) {
+            BMPItem& f = AddFrame(src, tf);
             std::memcpy(f.OutDescriptor, f.SrcDescriptor, 10);
             std::memcpy(f.OutControl, f.SrcControl, 4);
             std::memcpy(f.OutPalette, f.SrcPalette, 768);
@@ -362,10 +362,10 @@ TEST_F(CompressRun, RandomAnimationsComeOutLookingTheSame)
         const int w = 1 + int(next(7)), h = 1 + int(next(7));
         std::vector<uint32_t> global;
         if (next(2)) for (int k = 0; k < 4; ++k) global.push_back(colours[next(6)]);
-        std::vector<FrameSpec> frames;
+        std::vector<TestFrame> frames;
         const int n = 1 + int(next(5));
         for (int i = 0; i < n; ++i) {
-            FrameSpec f;
+            TestFrame f;
             f.x = int(next(uint32_t(w + 1)));
             f.y = int(next(uint32_t(h + 1)));
             f.w = 1 + int(next(uint32_t(w + 1)));

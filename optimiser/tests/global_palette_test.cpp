@@ -18,13 +18,13 @@ struct Frames {
     {
         if (px.empty())
             for (size_t k = 0; k < colours.size(); ++k) px.push_back(uint8_t(k));
-        FrameSpec spec;
-        spec.w = int(px.size());
-        spec.h = 1;
-        spec.pixels = px;
-        spec.colours = colours;
-        spec.transparent = transparent ? 0 : -1;
-        BMPItem& f = AddFrame(doc, spec);
+        TestFrame tf;
+        tf.w = int(px.size());
+        tf.h = 1;
+        tf.pixels = px;
+        tf.colours = colours;
+        tf.transparent = transparent ? 0 : -1;
+        BMPItem& f = AddFrame(doc, tf);
         std::memcpy(f.OutDescriptor, f.SrcDescriptor, 10);
         std::memcpy(f.OutControl, f.SrcControl, 4);
         std::memcpy(f.OutPixels.get(), px.data(), px.size());

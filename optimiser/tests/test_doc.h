@@ -25,7 +25,7 @@ public:
     }
 };
 
-struct FrameSpec {
+struct TestFrame {
     int x = 0, y = 0, w = 0, h = 0;
     std::vector<uint8_t> pixels;    // w x h indices
     std::vector<uint32_t> colours;  // local table (r | g << 8 | b << 16); empty: none
@@ -51,23 +51,23 @@ inline int SizeField(size_t entries)
 }
 
 // Appends a frame to the Src side of doc as the reader would have made it.
-inline BMPItem& AddFrame(GifDocument& doc, const FrameSpec& spec)
+inline BMPItem& AddFrame(GifDocument& doc, const TestFrame& tf)
 {
     uint8_t d[10] = {0x2C};
-    PutLE16(d + DescLeft, uint16_t(spec.x));
-    PutLE16(d + DescTop, uint16_t(spec.y));
-    PutLE16(d + DescWidth, uint16_t(spec.w));
-    PutLE16(d + DescHeight, uint16_t(spec.h));
-    if (!spec.colours.empty()) d[DescPacked] = uint8_t(0x80 | SizeField(spec.colours.size()));
+    PutLE16(d + DescLeft, uint16_t(tf.x));
+    PutLE16(d + DescTop, uint16_t(tf.y));
+    PutLE16(d + DescWidth, uint16_t(tf.w));
+    PutLE16(d + DescHeight, uint16_t(tf.h));
+    if (!tf.colours.empty()) d[DescPacked] = uint8_t(0x80 | SizeField(tf.colours.size()));
     BMPItem* f = new BMPItem(d);
-    const size_t n = size_t(spec.w) * spec.h;
+    const size_t n = size_t(tf.w) * tf.h;
     f->SrcPixels.reset(new uint8_t[n + 1]());
     f->OutPixels.reset(new uint8_t[n + 1]());
-    if (!spec.pixels.empty()) std::memcpy(f->SrcPixels.get(), spec.pixels.data(), std::min(n, spec.pixels.size()));
-    PutColours(f->SrcPalette, spec.colours);
-    f->SrcControl[CtlPacked] = uint8_t((spec.disposal << 2) | (spec.transparent >= 0 ? 1 : 0));
-    PutLE16(f->SrcControl + CtlDelay, uint16_t(spec.delay));
-    f->SrcControl[CtlTransparent] = uint8_t(spec.transparent >= 0 ? spec.transparent : 0);
+    if (!tf.pixels.empty()) std::memcpy(f->SrcPixels.get(), tf.pixels.data(), std::min(n, tf.pixels.size()));
+    PutColours(f->SrcPalette, tf.colours);
+    f->SrcControl[CtlPacked] = uint8_t((tf.disposal << 2) | (tf.transparent >= 0 ? 1 : 0));
+    PutLE16(f->SrcControl + CtlDelay, uint16_t(tf.delay));
+    f->SrcControl[CtlTransparent] = uint8_t(tf.transparent >= 0 ? tf.transparent : 0);
     doc.FFrames.push_back(f);
     return *f;
 }

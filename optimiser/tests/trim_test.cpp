@@ -34,18 +34,18 @@ void Build(GifDocument& doc, int w, int h, const std::vector<TrimFrame>& frames)
     std::memcpy(doc.FOutGlobalPalette, doc.FSrcGlobalPalette, 768);
     doc.FOutHeader[HdrPacked] = 0x80 | 0x33;
     for (const TrimFrame& t : frames) {
-        FrameSpec spec;
-        spec.x = t.x, spec.y = t.y, spec.w = t.w, spec.h = t.h;
-        for (const char* p = t.pixels; *p; ++p) spec.pixels.push_back(uint8_t(*p - '0'));
-        spec.transparent = t.transparent ? 0 : -1;
-        spec.disposal = t.disposal;
-        spec.delay = 10;
-        BMPItem& f = AddFrame(doc, spec);
+        TestFrame tf;
+        tf.x = t.x, tf.y = t.y, tf.w = t.w, tf.h = t.h;
+        for (const char* p = t.pixels; *p; ++p) tf.pixels.push_back(uint8_t(*p - '0'));
+        tf.transparent = t.transparent ? 0 : -1;
+        tf.disposal = t.disposal;
+        tf.delay = 10;
+        BMPItem& f = AddFrame(doc, tf);
         std::memcpy(f.OutDescriptor, f.SrcDescriptor, 10);
         f.OutDescriptor[DescPacked] = 0x03;
         std::memcpy(f.OutControl, f.SrcControl, 4);
         f.OutControl[CtlTransparent] = 0;
-        if (!spec.pixels.empty()) std::memcpy(f.OutPixels.get(), spec.pixels.data(), spec.pixels.size());
+        if (!tf.pixels.empty()) std::memcpy(f.OutPixels.get(), tf.pixels.data(), tf.pixels.size());
     }
 }
 
