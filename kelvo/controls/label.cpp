@@ -178,8 +178,8 @@ void TLabelExt::Localize(bool repaint)
     bool changed = false;
     QString text;
     if (kelvo_controls::LocaleText(langLocale_, "C", &text)) {
-        caption_ = text;
-        AdjustBounds();
+        // Through the setter: a new caption is sized and repainted whatever the argument says.
+        SetCaption(text);
         changed = true;
     }
     if (kelvo_controls::LocaleText(langLocale_, "H", &text)) {

@@ -1,5 +1,7 @@
 #include "kelvo/controls/webradio.h"
 
+#include <algorithm>
+
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -37,6 +39,7 @@ void TWebRadio::SetItems(const QStringList& items)
 {
     if (&items == &items_) return;
     items_ = items;
+    if (items_.isEmpty()) cells_.clear(); // nothing left to hit, even before the next paint
     Repaint();
 }
 
@@ -78,6 +81,7 @@ void TWebRadio::Localize(bool repaint)
     QString text;
     if (kelvo_controls::LocaleText(LangLocale(), "I", &text)) {
         items_ = kelvo_controls::SplitCommaText(text);
+        if (items_.isEmpty()) cells_.clear();
         if (repaint) Repaint();
     }
 }
@@ -93,14 +97,18 @@ void TWebRadio::Paint(QPainter& p)
     auto write = [&](int x, int y, const QString& s) { p.drawText(QPoint(x, y + fm.ascent()), s); };
 
     if (!Caption().isEmpty()) write(2, 2, Caption());
-    if (items_.isEmpty()) return;
+    if (items_.isEmpty()) {
+        cells_.clear();
+        return;
+    }
     int y0 = 0, x0 = 0;
     if (!Caption().isEmpty()) {
         y0 = fm.height() + 2;
         x0 = 2;
     }
     int column = 1, cx = x0, y = y0;
-    cells_.resize(size_t(items_.size()));
+    // Every cell afresh: an item left out of this layout must not keep an old place.
+    cells_.assign(size_t(items_.size()), Cell{});
     int tw = 0;
     for (const QString& item : items_) tw = qMax(tw, fm.horizontalAdvance(item) + textMargin_);
 
@@ -137,7 +145,9 @@ void TWebRadio::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, i
 {
     TLabelExt::MouseDown(button, shift, x, y);
     if (button != Qt::LeftButton || !isEnabled()) return;
-    for (size_t i = 0; i < cells_.size(); ++i) {
+    // The cells are those of the last paint; items removed since then are not there to choose.
+    const size_t count = std::min(cells_.size(), size_t(items_.size()));
+    for (size_t i = 0; i < count; ++i) {
         const Cell& c = cells_[i];
         if (x >= c.Left && x < c.Right && y >= c.Top && y < c.Bottom) {
             // The old mark becomes unchecked and the new one checked; here that is one repaint.

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -9,7 +10,8 @@
 
 #include "kelvo/controls/focusrect.h"
 
-TTimerBtn::TTimerBtn(TWebUpDn* owner) : QAbstractButton(owner), owner_(owner)
+TTimerBtn::TTimerBtn(TWebUpDn* owner)
+    : QAbstractButton(owner), PressedButtons(&QGuiApplication::mouseButtons), owner_(owner)
 {
     setFocusPolicy(Qt::NoFocus);
     connect(this, &QAbstractButton::clicked, this, [this] {
@@ -23,11 +25,25 @@ void TTimerBtn::SetGlyph(const TBitmap& b)
     update();
 }
 
+bool TTimerBtn::HoldsMouse() const
+{
+    const Qt::MouseButtons held = PressedButtons ? PressedButtons() : QGuiApplication::mouseButtons();
+    if (!(held & Qt::LeftButton)) return false;
+    QWidget* modal = QApplication::activeModalWidget();
+    return !modal || modal == window();
+}
+
 void TTimerBtn::TimerTick()
 {
     if (!timer_) return;
     timer_->setInterval(100);
     if (!isDown()) return;
+    if (!HoldsMouse()) {
+        // The release never reached us: stop repeating instead of clicking on and on.
+        setDown(false);
+        timer_->stop();
+        return;
+    }
     try {
         if (OnClick) OnClick(this);
     } catch (...) {

@@ -3,6 +3,8 @@
 // OnUpClick / OnDownClick and repeat them while held (first repeat after 400 ms, then every
 // 100 ms). It takes the keyboard focus and answers the arrow keys and the space bar.
 
+#include <functional>
+
 #include <QAbstractButton>
 
 #include "kelvo/controls/bitmap.h"
@@ -29,9 +31,16 @@ public:
 
     // The repeat timer (null until the button first goes down).
     QTimer* RepeatTimer() const { return timer_; }
-    // One tick of the repeat timer: from now on every 100 ms; clicks while still held down.
+    // One tick of the repeat timer: from now on every 100 ms; clicks while the button is down
+    // and still holds the mouse. Once it no longer holds it (the release went elsewhere, or a
+    // modal window took over), the button comes up and the timer stops.
     // An error raised by the click handler stops the timer and is passed on.
     void TimerTick();
+    // The mouse buttons held at the moment; the application's own state unless replaced
+    // (tests replace it, having no real mouse to hold).
+    std::function<Qt::MouseButtons()> PressedButtons;
+    // The left button is still pressed and no modal window other than our own is active.
+    bool HoldsMouse() const;
 
     TNotifyEvent OnClick;
     TMouseEvent OnMouseDown;

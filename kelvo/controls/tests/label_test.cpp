@@ -2,6 +2,7 @@
 // the settings text and localisation.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFont>
 #include <QFontMetrics>
 
@@ -28,6 +29,20 @@ void Prepare(TLabelExt& l, TStyle style, int s)
     l.SetStyle(style);
     l.SetStyleSize(s);
 }
+
+// Counts the paints that reach the label.
+class PaintCounter : public TLabelExt {
+public:
+    using TLabelExt::TLabelExt;
+    int paints = 0;
+
+protected:
+    void Paint(QPainter& p) override
+    {
+        ++paints;
+        TLabelExt::Paint(p);
+    }
+};
 
 } // namespace
 
@@ -102,20 +117,25 @@ TEST(LabelExt, SizeZeroAndDisabledEmboss)
 TEST(LabelExt, VerticalLayout)
 {
     const QColor font = Rgb(0xFF0000);
-    struct { TTextLayout layout; int height; } cases[] = {
-        {TTextLayout::tlCenter, 20}, {TTextLayout::tlCenter, 41}, {TTextLayout::tlBottom, 30},
+    const QFont lines13 = PlainFont(11);
+    ASSERT_EQ(QFontMetrics(lines13).height(), 13) << "DejaVu Sans 11 px has 13 px lines";
+    // A 13 px line: centred it moves down by half the spare rows (rounded down), at the bottom
+    // by all of them.
+    struct { TTextLayout layout; int height, down; } cases[] = {
+        {TTextLayout::tlCenter, 20, 3}, {TTextLayout::tlCenter, 41, 14}, {TTextLayout::tlBottom, 30, 17},
+        {TTextLayout::tlTop, 30, 0},
     };
     for (const auto& c : cases) {
         TLabelExt top, moved;
         for (TLabelExt* l : {&top, &moved}) {
             Prepare(*l, TStyle::stNone, 1);
+            l->SetFont(lines13);
             l->resize(40, c.height);
         }
         moved.SetLayout(c.layout);
-        const int hc = moved.MeasureText(moved.rect(), Qt::AlignLeft).height();
-        const int want = c.layout == TTextLayout::tlBottom ? c.height - hc : (c.height - hc) / 2;
         const QRect a = BoundsOf(Render(top), font), b = BoundsOf(Render(moved), font);
-        EXPECT_EQ(b.top() - a.top(), want) << "height " << c.height;
+        ASSERT_FALSE(a.isNull());
+        EXPECT_EQ(b.top() - a.top(), c.down) << "height " << c.height;
         EXPECT_EQ(b.left(), a.left());
     }
 }
@@ -210,6 +230,48 @@ TEST(LabelExt, Localisation)
     l->SetCaption("changed");
     LangLocalize(&form);
     EXPECT_EQ(l->Caption(), c5031);
+}
+
+TEST(LabelExt, LocalisedCaptionRepaints)
+{
+    ASSERT_TRUE(LoadLangLocale(9)) << "English language file beside the tests";
+    const QString c5031 = LoadDynQStr(5031, InstOfLangRes);
+    ASSERT_FALSE(c5031.isEmpty());
+    struct Case {
+        const char* name;
+        QStringList entries;
+        bool wholeForm; // LangLocalize on the form instead of a new list
+        bool painted;
+    } cases[] = {
+        {"new list, new caption", {"C=5031"}, false, true},
+        {"new list, caption and hint", {"C=5031", "H=5070"}, false, true},
+        {"new list, hint only: stored without a repaint", {"H=5070"}, false, false},
+        {"whole form, hint only", {"H=5070"}, true, true},
+        {"new list, nothing to apply", {"C=abc"}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget form;
+        form.resize(300, 100);
+        auto* l = new PaintCounter(&form);
+        l->SetAutoSize(false);
+        l->resize(250, 40);
+        l->SetCaption("designed");
+        form.show();
+        QApplication::processEvents();
+        ASSERT_GT(l->paints, 0) << "the shown label paints";
+        if (c.wholeForm) {
+            l->SetLangLocale(c.entries);
+            QApplication::processEvents();
+        }
+        l->paints = 0;
+        if (c.wholeForm)
+            LangLocalize(&form);
+        else
+            l->SetLangLocale(c.entries);
+        QApplication::processEvents();
+        EXPECT_EQ(l->paints > 0, c.painted);
+    }
 }
 
 TEST(LabelExt, AcceleratorAndEmptyCaption)

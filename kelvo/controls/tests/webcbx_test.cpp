@@ -81,14 +81,20 @@ TEST(WebCbx, AutomaticSize)
                                       : QSize(100, 50);
         EXPECT_EQ(b.size(), want);
     }
-    // The figures of a 40 x 13 caption: 12 + 40 + 4 by max(13, 12) + 4.
-    TWebCbx tall;
-    tall.SetPictureChecked(TBitmap(Solid(12, 12, Qt::red)));
-    tall.SetPictureCheckedDisabled(TBitmap(Solid(10, 10, Qt::red)));
-    tall.SetTextMargin(4);
-    tall.SetCaption("");
-    QFontMetrics fm(tall.font());
-    EXPECT_EQ(tall.size(), QSize(16, std::max(fm.height(), 12) + 4));
+    // The figures of a 40 x 13 caption with 12 x 12 and 10 x 10 pictures, margin 4:
+    // 12 + 40 + 4 by max(13, 12) + 4.
+    TWebCbx pinned;
+    pinned.SetFont(test_util::PlainFont(11));
+    const QFontMetrics fm(pinned.font());
+    ASSERT_EQ(fm.horizontalAdvance("Frames"), 40) << "DejaVu Sans 11 px";
+    ASSERT_EQ(fm.height(), 13) << "DejaVu Sans 11 px";
+    pinned.SetPictureChecked(TBitmap(Solid(12, 12, Qt::red)));
+    pinned.SetPictureUnchecked(TBitmap(Solid(12, 12, Qt::red)));
+    pinned.SetPictureCheckedDisabled(TBitmap(Solid(10, 10, Qt::gray)));
+    pinned.SetPictureUncheckedDisabled(TBitmap(Solid(10, 10, Qt::gray)));
+    pinned.SetTextMargin(4);
+    pinned.SetCaption("Frames");
+    EXPECT_EQ(pinned.size(), QSize(56, 17));
 }
 
 TEST(WebCbx, PicturesAndPainting)

@@ -149,6 +149,37 @@ TEST(WebRadio, SelectionByClick)
     for (const auto& cell : r.Cells()) EXPECT_EQ(At(img, cell.X, cell.Y), QColorToColor(QColor(Qt::gray)));
 }
 
+TEST(WebRadio, NoSelectionOfItemsGoneSinceThePaint)
+{
+    ASSERT_TRUE(LoadLangLocale(9));
+    TWebRadio probe;
+    Skin(probe, 10, 1, {});
+    const int y0 = QFontMetrics(probe.font()).height() + 2;
+
+    struct Case {
+        const char* name;
+        std::function<void(TWebRadio&)> change;
+        int item; // whose old cell is clicked afterwards
+    } cases[] = {
+        {"items emptied, not painted since", [](TWebRadio& r) { r.SetItems({}); }, 0},
+        {"items emptied and painted", [](TWebRadio& r) { r.SetItems({}); Render(r); }, 1},
+        {"items emptied by the language file", [](TWebRadio& r) { r.SetLangLocale({"I=4999"}); }, 0},
+        {"one item left, not painted since", [](TWebRadio& r) { r.SetItems({"a"}); }, 2},
+        {"third item no longer fits", [&](TWebRadio& r) { r.resize(200, y0 + 2 * kRow + 5); Render(r); }, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TWebRadio r;
+        Skin(r, y0 + 3 * kRow, 1, {"a", "b", "c"});
+        Render(r);
+        ASSERT_EQ(r.Cells().size(), 3u);
+        const TWebRadio::Cell old = r.Cells()[size_t(c.item)];
+        c.change(r);
+        Press(r, old.Left, old.Top);
+        EXPECT_EQ(r.ItemIndex(), -1);
+    }
+}
+
 TEST(WebRadio, ItemsFromTheLanguageFile)
 {
     ASSERT_TRUE(LoadLangLocale(9));

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
@@ -109,6 +110,7 @@ TEST(WebUpDn, AutoRepeat)
         u.OnUpClick = [&](QObject* s) { ups += s == &u; };
         u.OnDownClick = [&](QObject*) { ++downs; };
         TTimerBtn* b = u.UpButton();
+        b->PressedButtons = [] { return Qt::MouseButtons(Qt::LeftButton); };
         Mouse(*b, QEvent::MouseButtonPress);
         ASSERT_NE(b->RepeatTimer(), nullptr);
         EXPECT_TRUE(b->RepeatTimer()->isActive());
@@ -133,10 +135,61 @@ TEST(WebUpDn, AutoRepeat)
 
     // A failing handler stops the repeat before the error goes on.
     TWebUpDn failing;
+    failing.UpButton()->PressedButtons = [] { return Qt::MouseButtons(Qt::LeftButton); };
     failing.OnUpClick = [](QObject*) { throw std::runtime_error("handler failed"); };
     Mouse(*failing.UpButton(), QEvent::MouseButtonPress);
     EXPECT_THROW(failing.UpButton()->TimerTick(), std::runtime_error);
     EXPECT_FALSE(failing.UpButton()->RepeatTimer()->isActive());
+}
+
+TEST(WebUpDn, RepeatOnlyWhileTheMouseIsHeld)
+{
+    enum class Modal { None, Other, Own };
+    struct Case {
+        const char* name;
+        Qt::MouseButtons held;
+        Modal modal;
+        bool repeats;
+    } cases[] = {
+        {"left button held", Qt::LeftButton, Modal::None, true},
+        {"left and right held", Qt::LeftButton | Qt::RightButton, Modal::None, true},
+        {"released where the button never saw it", Qt::NoButton, Modal::None, false},
+        {"only the right button held", Qt::RightButton, Modal::None, false},
+        {"another window went modal", Qt::LeftButton, Modal::Other, false},
+        {"the button's own window is the modal one", Qt::LeftButton, Modal::Own, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDialog own;
+        own.resize(60, 60);
+        auto* u = new TWebUpDn(&own);
+        QDialog other;
+        if (c.modal != Modal::None) {
+            QDialog& modal = c.modal == Modal::Own ? own : other;
+            modal.setWindowModality(Qt::ApplicationModal);
+            modal.show();
+            ASSERT_EQ(QApplication::activeModalWidget(), &modal);
+        }
+        int ups = 0;
+        u->OnUpClick = [&](QObject*) { ++ups; };
+        TTimerBtn* b = u->UpButton();
+        b->PressedButtons = [&] { return c.held; };
+        Mouse(*b, QEvent::MouseButtonPress);
+        ASSERT_TRUE(b->isDown());
+        b->TimerTick();
+        b->TimerTick();
+        EXPECT_EQ(ups, c.repeats ? 2 : 0);
+        EXPECT_EQ(b->isDown(), c.repeats) << "a lost hold brings the button up";
+        EXPECT_EQ(b->RepeatTimer()->isActive(), c.repeats);
+        EXPECT_EQ(b->HoldsMouse(), c.repeats);
+    }
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    // Without a replacement the application's own button state counts: nothing is held here.
+    TWebUpDn plain;
+    plain.UpButton()->PressedButtons = nullptr;
+    EXPECT_FALSE(plain.UpButton()->HoldsMouse());
+    EXPECT_FALSE(TWebUpDn().UpButton()->HoldsMouse());
 }
 
 TEST(WebUpDn, KeysAndFocus)
