@@ -11,7 +11,7 @@
 namespace {
 
 // The English language file, read once. Null (with one warning) when it is missing or
-// damaged: the texts then fall back to the codec's own.
+// damaged; the commands then refuse to run (CliTextsReady).
 const TLangRes* English()
 {
     static std::unique_ptr<TLangRes> file;
@@ -47,9 +47,9 @@ const char* CliHost::Text(int id)
     static std::map<int, std::string> texts;
     auto it = texts.find(id);
     if (it == texts.end()) {
-        std::string text = LoadDynStr(id, English());
-        if (text.empty()) text = CodecHost::Text(id);
-        it = texts.emplace(id, std::move(text)).first;
+        it = texts.emplace(id, LoadDynStr(id, English())).first;
     }
     return it->second.c_str();
 }
+
+bool CliTextsReady() { return English() != nullptr; }

@@ -13,6 +13,10 @@ int RunCompress(int argc, char** argv);
 // The options of RunCompress, for --help.
 void PrintCompressHelp();
 
+// True when the English language file beside the tool can be used; says why on stderr
+// (once) when it cannot. The messages of every command come from it.
+bool CliTextsReady();
+
 // Report lines to standard output; trace lines only with OMBRELT_TRACE set in the environment.
 // Texts come from the English language file beside the executable (Res0009.dll).
 class CliHost : public CodecHost {

@@ -34,6 +34,7 @@ int main(int argc, char** argv)
         std::printf("ombrelt-cli " OMBRELT_VERSION "\n");
         return 0;
     }
+    if (!CliTextsReady()) return 1;
     if (!std::strcmp(argv[1], "--info")) return RunInfo(argc - 2, argv + 2);
     if (!std::strcmp(argv[1], "--frames")) return RunFrames(argc - 2, argv + 2);
     return RunCompress(argc - 1, argv + 1);

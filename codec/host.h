@@ -15,8 +15,9 @@ public:
     virtual void Trace(const char* /*line*/) {}
     // The reader clears the report pane before a file (outside batch mode).
     virtual void ClearReport() {}
-    // Text of a numbered message (printf format where the message takes arguments).
-    virtual const char* Text(int id);
+    // Text of a numbered message (printf format where the message takes arguments), from
+    // the language file the host has loaded; "" when it has none for the id.
+    virtual const char* Text(int /*id*/) { return ""; }
 
     // Busy cursor: started with the amount of work, moved on, closed.
     virtual void BusyStart(uint32_t /*total*/) {}

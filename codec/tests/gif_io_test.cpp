@@ -27,6 +27,18 @@ public:
     void BusyClose() override { --busyOpen; }
     int PeerFrameCount() override { return int(peers.size()); }
     void SetPeerFrame(int frame, int peer) override { peers.at(size_t(frame)) = peer; }
+    // The texts the codec asks for, with the arguments the language files give them.
+    const char* Text(int id) override
+    {
+        switch (id) {
+        case 5030: return "Cannot open file %s";
+        case 5049: return "%s is not a GIF file";
+        case 5080: return "GIF%s: %d frame(s), %dx%d, %d bits, %u bytes";
+        case 5097: return "Cannot write %s: %s";
+        case 5098: return "%s is too large to load in full; %d frame(s) kept";
+        default: return "";
+        }
+    }
 
     std::vector<std::string> FrameTraces() const
     {

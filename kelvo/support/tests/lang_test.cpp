@@ -162,17 +162,7 @@ TEST_F(LangFiles, BothFilesHoldEveryIdWithTheSameArguments)
         EXPECT_NE(std::string(about).find("4.2.1"), std::string::npos) << about;
         EXPECT_NE(std::string(about).find("Oct 18 1999"), std::string::npos) << about;
     }
-    // Wherever the core still has a text of its own, the file's takes the same arguments.
-    struct Core : CodecHost {
-        void Report(const char*) override {}
-    } core;
-    for (const auto& [id, args] : kIds) {
-        std::string own = core.Text(id);
-        if (!own.empty()) {
-            EXPECT_EQ(Conversions(own), args) << id << ": " << own;
-        }
-    }
-    // The codec's messages read the same as its own English texts.
+    // The codec's messages read as the codec's tests expect them.
     EXPECT_EQ(*en->Find(5030), "Cannot open file %s");
     EXPECT_EQ(*en->Find(5049), "%s is not a GIF file");
     EXPECT_EQ(*en->Find(5080), "GIF%s: %d frame(s), %dx%d, %d bits, %u bytes");
