@@ -1,7 +1,10 @@
 #include "optimiser/compose.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "codec/gif_io.h"
 
@@ -51,19 +54,22 @@ bool Compositor::Next()
                         size_t(pw_) * sizeof(Rgba));
     }
 
-    // The frame's colours: its own table, else the file's, entries past the table black.
+    // The frame's colours: its own table, else the file's, entries past the table black
+    // (only worked out when something of the frame is to be drawn here).
     Rgba lut[256];
-    std::fill(std::begin(lut), std::end(lut), MakeRgba(0, 0, 0));
-    const uint8_t* table = nullptr;
-    int entries = 0;
-    if (f.SrcDescriptor[DescPacked] & 0x80) {
-        table = f.SrcPalette;
-        entries = 2 << (f.SrcDescriptor[DescPacked] & 7);
-    } else if (doc_.FSrcHeader[HdrPacked] & 0x80) {
-        table = doc_.FSrcGlobalPalette;
-        entries = 2 << (doc_.FSrcHeader[HdrPacked] & 7);
+    if (nw > 0) {
+        std::fill(std::begin(lut), std::end(lut), MakeRgba(0, 0, 0));
+        const uint8_t* table = nullptr;
+        int entries = 0;
+        if (f.SrcDescriptor[DescPacked] & 0x80) {
+            table = f.SrcPalette;
+            entries = 2 << (f.SrcDescriptor[DescPacked] & 7);
+        } else if (doc_.FSrcHeader[HdrPacked] & 0x80) {
+            table = doc_.FSrcGlobalPalette;
+            entries = 2 << (doc_.FSrcHeader[HdrPacked] & 7);
+        }
+        for (int k = 0; k < entries; ++k) lut[k] = MakeRgba(table[3 * k], table[3 * k + 1], table[3 * k + 2]);
     }
-    for (int k = 0; k < entries; ++k) lut[k] = MakeRgba(table[3 * k], table[3 * k + 1], table[3 * k + 2]);
     const bool transparent = f.SrcControl[CtlPacked] & 1;
     const int clear = transparent ? f.SrcControl[CtlTransparent] : -1;
 
@@ -91,6 +97,10 @@ bool Compositor::Next()
         }
     }
 
+    if (bw > 0 && bh > 0) {
+        dx0_ = std::min(dx0_, bx0), dy0_ = std::min(dy0_, by0);
+        dx1_ = std::max(dx1_, bx1), dy1_ = std::max(dy1_, by1);
+    }
     changed_ = first;
     for (int y = 0; y < bh && !changed_ && bw > 0; ++y)
         changed_ = std::memcmp(before_.data() + size_t(y) * bw, screen_.data() + size_t(by0 + y) * width_ + bx0,
@@ -141,20 +151,33 @@ void FramesBox(const GifDocument& doc, int& x0, int& y0, int& x1, int& y1)
 
 // Both step run by run over one band of the screen: a run is a picture and the frames
 // after it that change nothing there.
-bool SameLookIn(const GifDocument& a, const GifDocument& b, int x0, int y0, int x1, int y1)
+bool SameLookIn(const GifDocument& a, const GifDocument& b, int x0, int y0, int x1, int y1, int64_t& budget)
 {
     Compositor ca(a, x0, y0, x1, y1), cb(b, x0, y0, x1, y1);
     bool moreA = ca.Next(), moreB = cb.Next();
     int runs = 0;
     bool timesMatch = true;
     while (moreA && moreB) {
-        if (ca.Picture() != cb.Picture()) return false;
+        // Both showed the same before; they can differ only where either has drawn since.
+        int rx0, ry0, rx1, ry1;
+        ca.TakeDirty(rx0, ry0, rx1, ry1);
+        int sx0, sy0, sx1, sy1;
+        cb.TakeDirty(sx0, sy0, sx1, sy1);
+        if (sx1 > sx0) {
+            if (rx1 <= rx0) rx0 = sx0, ry0 = sy0, rx1 = sx1, ry1 = sy1;
+            rx0 = std::min(rx0, sx0), ry0 = std::min(ry0, sy0), rx1 = std::max(rx1, sx1), ry1 = std::max(ry1, sy1);
+        }
+        for (int y = ry0; y < ry1; ++y)
+            if (std::memcmp(ca.Picture().data() + size_t(y) * ca.Width() + rx0,
+                            cb.Picture().data() + size_t(y) * cb.Width() + rx0, size_t(rx1 - rx0) * sizeof(Rgba)))
+                return false;
         uint64_t ta = ca.Delay(), tb = cb.Delay();
         while ((moreA = ca.Next()) && !ca.Changed()) ta += ca.Delay();
         while ((moreB = cb.Next()) && !cb.Changed()) tb += cb.Delay();
         if (ta != tb) timesMatch = false;
         ++runs;
     }
+    budget -= int64_t(a.FFrames.size() + b.FFrames.size()) + int64_t(x1 - x0) * (y1 - y0) / 64;
     return moreA == moreB && (timesMatch || runs <= 1);
 }
 
@@ -169,13 +192,36 @@ bool SameLook(const GifDocument& a, const GifDocument& b)
     FramesBox(b, x0, y0, x1, y1);
     if (x1 <= x0 || y1 <= y0) {
         // Nothing is ever drawn: both show a transparent screen.
-        return SameLookIn(a, b, 0, 0, 0, 0);
+        int64_t unlimited = INT64_MAX;
+        return SameLookIn(a, b, 0, 0, 0, 0, unlimited);
     }
     // Bands of a bounded number of pixels keep the memory small on huge screens; two
-    // sequences show the same at every moment exactly when every band does.
+    // sequences show the same at every moment exactly when every band does. A band is
+    // only as wide as the frames that reach into it, and skipped when none does.
     constexpr int64_t kBandPixels = int64_t(1) << 22;
+    int64_t budget = int64_t(1) << 26;  // frame steps, and pixels / 64
     const int rows = int(std::max<int64_t>(1, kBandPixels / (x1 - x0)));
-    for (int y = y0; y < y1; y += rows)
-        if (!SameLookIn(a, b, x0, y, x1, std::min(y + rows, y1))) return false;
+    std::vector<std::pair<int, int>> spans;
+    for (int y = y0; y < y1; y += rows) {
+        const int yEnd = std::min(y + rows, y1);
+        // Pixels are independent of each other: the band splits into the stretches of
+        // columns that frames reach, and nothing is ever drawn between them.
+        spans.clear();
+        for (const GifDocument* d : {&a, &b})
+            for (const BMPItem* f : d->FFrames) {
+                if (f->SrcTop() >= yEnd || f->SrcTop() + f->SrcHeight() <= y || f->SrcWidth() == 0) continue;
+                const int l = f->SrcLeft(), r = std::min(f->SrcLeft() + f->SrcWidth(), x1);
+                if (r > l) spans.emplace_back(l, r);
+            }
+        std::sort(spans.begin(), spans.end());
+        for (size_t k = 0; k < spans.size();) {
+            int l = spans[k].first, r = spans[k].second;
+            for (++k; k < spans.size() && spans[k].first <= r; ++k) r = std::max(r, spans[k].second);
+            // A file of countless tiny frames spread over a huge screen would take too
+            // long; such a check counts as failed, which keeps the version known to be right.
+            if (budget < 0) return false;
+            if (!SameLookIn(a, b, l, y, r, yEnd, budget)) return false;
+        }
+    }
     return true;
 }

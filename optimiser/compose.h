@@ -37,6 +37,14 @@ public:
     uint32_t Delay() const { return delay_; }
     // Whether the current picture differs from the one before it (always true for the first).
     bool Changed() const { return changed_; }
+    // The rectangle (in this compositor's own coordinates) touched since the last call;
+    // empty (x1 <= x0) when nothing was.
+    void TakeDirty(int& x0, int& y0, int& x1, int& y1)
+    {
+        x0 = dx0_, y0 = dy0_, x1 = dx1_, y1 = dy1_;
+        if (x1 <= x0 || y1 <= y0) x0 = y0 = x1 = y1 = 0;
+        dx0_ = width_, dy0_ = height_, dx1_ = 0, dy1_ = 0;
+    }
 
 private:
     const GifDocument& doc_;
@@ -48,6 +56,7 @@ private:
     int px_ = 0, py_ = 0, pw_ = 0, ph_ = 0;  // visible rectangle of the frame shown last
     uint32_t delay_ = 0;
     bool changed_ = false;
+    int dx0_ = 1 << 30, dy0_ = 1 << 30, dx1_ = 0, dy1_ = 0;  // touched since TakeDirty
 };
 
 struct ComposedPicture {

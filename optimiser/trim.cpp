@@ -206,6 +206,11 @@ void TrimFrames(GifDocument& doc, CodecHost& host)
         if (x1 <= x0 || y1 <= y0) continue;
         bx0 = std::min(bx0, x0), by0 = std::min(by0, y0), bx1 = std::max(bx1, x1), by1 = std::max(by1, y1);
     }
+    // A work picture past this size would take more memory than trimming is worth.
+    if (bx1 > bx0 && by1 > by0 && int64_t(bx1 - bx0) * (by1 - by0) > (int64_t(1) << 27)) {
+        TraceLine(host, "Frames spread too wide to trim; left as they are");
+        return;
+    }
     TrimCanvas canvas(bx0, by0, bx1, by1);
     std::vector<uint16_t> saved;
     // Whether the screen still shows the picture of the last frame drawn. A frame that

@@ -405,3 +405,22 @@ TEST_F(CompressRun, RandomAnimationsComeOutLookingTheSame)
         std::remove(res.resultName.c_str());
     }
 }
+
+TEST_F(CompressRun, TinyFramesSpreadOverAHugeScreenNeedLittleMemory)
+{
+    // 65535 x 65535 would be 17 GB as one picture; only what the frames reach is worked on.
+    std::vector<TestFrame> frames;
+    for (int i = 0; i < 300; ++i)
+        frames.push_back({(i * 977) % 65534, (i * 6007) % 65534, 1, 1, {uint8_t(i % 2)}, {0x0000FF, 0x00FF00}, -1, 2, 1});
+    GifDocument doc;
+    Load("huge.gif", 65535, 65535, frames, doc);
+    RecordingHost host;
+    const CompressResult res = Compress(doc, host, CompressSettings{});
+    ASSERT_TRUE(res.ran);
+    EXPECT_FALSE(res.sourceKept);
+    EXPECT_TRUE(host.Traced("too wide to trim"));
+    GifDocument result;
+    ASSERT_TRUE(ReadForCompose(res.resultName, result));
+    EXPECT_TRUE(SameLook(doc, result));
+    std::remove(res.resultName.c_str());
+}
