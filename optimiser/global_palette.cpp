@@ -1,7 +1,9 @@
 // One palette for all frames: collected during the run's frame loop, then applied.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
+#include "optimiser/hashtable.h"
 #include "optimiser/optimiser.h"
 #include "raster/colour.h"
 
@@ -76,11 +78,27 @@ bool EditGlobalPalette(GifDocument& doc, PaletteEditor* editor)
     doc.FPaletteEdited = n != before;
     SetGlobalHeader(doc, n);
 
-    // The nearest colour depends only on the colour, so one search per distinct index.
+    // Each distinct colour of a frame is searched once: the frame's indices are looked up
+    // once each, and their colours through a cache emptied after every frame.
     const int first = (doc.GlobalTransparentSlot && n > 1) ? 1 : 0;
     const uint8_t* global = doc.FOutGlobalPalette;
+    CrazyHashTable<unsigned char> cache(128, true);
+    const uint8_t* frame = nullptr;
     RemapFrames(doc, [&](const uint8_t* pal, int p) {
-        return first + NearestColor(ColourAt(pal, p), global + 3 * first, n - first);
+        if (pal != frame) {
+            cache.ClearAll();
+            frame = pal;
+        }
+        const uint32_t rgb = ColourAt(pal, p);
+        char key[16];
+        std::snprintf(key, sizeof key, "%08X", unsigned(rgb));
+        if (const unsigned char* known = cache.FindKey(key)) return int(known[0]);
+        const int k = first + NearestColor(rgb, global + 3 * first, n - first);
+        unsigned char* entry = new unsigned char[10];
+        entry[0] = uint8_t(k);
+        std::memcpy(entry + 1, key, 9);
+        cache.InsertKey(reinterpret_cast<const char*>(entry + 1), entry);
+        return k;
     });
     return true;
 }

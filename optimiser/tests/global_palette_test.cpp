@@ -1,8 +1,10 @@
 // Collecting, applying and hand-correcting the global palette.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <vector>
 
+#include "optimiser/hashtable.h"
 #include "optimiser/optimiser.h"
 #include "test_doc.h"
 
@@ -183,4 +185,39 @@ TEST(GlobalPalette, ManualCorrectionMapsToNearestKeptColourOrCancels)
         // Cancelling gives what the automatic mapping gives.
         EXPECT_EQ(f.host.Traced("Новая глобальная палитра"), !accept);
     }
+}
+
+TEST(GlobalPalette, ColourCacheFindsInsertsAndGrows)
+{
+    struct Case { uint32_t initial; uint32_t buckets; };
+    for (const Case& c : {Case{128, 256}, Case{0, 256}, Case{7, 256}, Case{8, 16}, Case{100, 128}, Case{256, 512}})
+        EXPECT_EQ(CrazyHashTable<unsigned char>(c.initial, true).BucketCount(), c.buckets) << c.initial;
+
+    CrazyHashTable<unsigned char> table(128, true);
+    auto entry = [](int k) {
+        unsigned char* e = new unsigned char[10];
+        e[0] = uint8_t(k);
+        std::snprintf(reinterpret_cast<char*>(e + 1), 9, "%08X", unsigned(k * 7919));
+        return e;
+    };
+    std::vector<unsigned char*> entries;
+    for (int k = 0; k < 257; ++k) {
+        unsigned char* e = entry(k);
+        entries.push_back(e);
+        ASSERT_EQ(table.InsertKey(reinterpret_cast<const char*>(e + 1), e), e);
+        EXPECT_EQ(table.BucketCount(), k < 256 ? 256u : 512u) << k;  // the 257th key doubles them
+    }
+    for (int k = 0; k < 257; ++k) {
+        const unsigned char* found = table.FindKey(reinterpret_cast<const char*>(entries[k] + 1));
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found[0], uint8_t(k));
+    }
+    unsigned char* again = entry(5);
+    EXPECT_EQ(table.InsertKey(reinterpret_cast<const char*>(again + 1), again), nullptr);  // already there
+    delete[] again;
+    EXPECT_EQ(table.FindKey("nothing"), nullptr);
+    table.ClearAll();  // frees the entries
+    EXPECT_EQ(table.Count(), 0u);
+    EXPECT_EQ(table.BucketCount(), 512u);
+    EXPECT_EQ(table.FindKey("00000000"), nullptr);
 }
