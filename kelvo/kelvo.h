@@ -9,6 +9,7 @@ const char* KelvoVersion();
 #include "kelvo/support/msgbox.h"
 #include "kelvo/support/cursors.h"
 #include "kelvo/support/hourcursor.h"
+#include "kelvo/support/codechost.h"
 
 // Skinned controls: gradient fill, background panel, label, buttons, check box, radio group,
 // spin button, scroll bar.

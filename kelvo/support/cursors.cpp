@@ -17,7 +17,7 @@ bool StandardShape(int id, Qt::CursorShape& shape)
     case crDefault:
     case crArrow: shape = Qt::ArrowCursor; return true;
     case crIBeam: shape = Qt::IBeamCursor; return true;
-    case crDrag: shape = Qt::ClosedHandCursor; return true;
+    case crDrag: shape = Qt::DragMoveCursor; return true;
     case crHandPoint: shape = Qt::PointingHandCursor; return true;
     case crHandPressed: shape = Qt::ClosedHandCursor; return true;
     case -11: shape = Qt::BusyCursor; return true;   // hour glass

@@ -134,7 +134,7 @@ TEST_F(Cursors, TheTableMapsIdsAndTakesTheProgramsOwnPictures)
 {
     struct Case { int id; Qt::CursorShape shape; bool known; } cases[] = {
         {crDefault, Qt::ArrowCursor, true},  {crArrow, Qt::ArrowCursor, true},
-        {crIBeam, Qt::IBeamCursor, true},    {crDrag, Qt::ClosedHandCursor, true},
+        {crIBeam, Qt::IBeamCursor, true},    {crDrag, Qt::DragMoveCursor, true},
         {crHandPoint, Qt::PointingHandCursor, true}, {crHandPressed, Qt::ClosedHandCursor, true},
         {crClock1, Qt::WaitCursor, true},    {crClock1 + 11, Qt::WaitCursor, true},
         {crClock1 + 12, Qt::ArrowCursor, false}, {12345, Qt::ArrowCursor, false},
