@@ -13,13 +13,6 @@
 
 namespace {
 
-// Text of a numbered message, or the English one while the language files lack it.
-const char* TextOr(CodecHost& host, int id, const char* english)
-{
-    const char* t = host.Text(id);
-    return (t && *t) ? t : english;
-}
-
 std::string BaseName(const std::string& path)
 {
     std::string name = path;
@@ -70,7 +63,7 @@ bool LooksLikeFile(const GifDocument& reference, const std::string& path)
 void ReportBatchEnd(const GifDocument& doc, CodecHost& host, bool saved)
 {
     ReportLine(host, "%s", saved ? "====================" : "======= TEST =======");
-    ReportLine(host, TextOr(host, 5025, "Source %u bytes, result %u bytes, saved %d bytes (%d%%)"), doc.FTotalSource,
+    ReportLine(host, host.Text(5025), doc.FTotalSource,
                doc.FTotalResult, int(doc.FTotalSource - doc.FTotalResult),
                100 - int(Percent(doc.FTotalSource, doc.FTotalResult)));
 }
@@ -93,7 +86,7 @@ CompressResult Compress(GifDocument& doc, CodecHost& host, const CompressSetting
     res.sourceSize = doc.FSourceSize;
 
     if (doc.FFrames.empty()) {
-        ReportLine(host, "%s", TextOr(host, 5021, "Nothing to compress: no picture is loaded"));
+        ReportLine(host, "%s", host.Text(5021));
         return res;
     }
 
@@ -102,9 +95,7 @@ CompressResult Compress(GifDocument& doc, CodecHost& host, const CompressSetting
     if (cut && !(ParseMargin(settings.CLeft, L) && ParseMargin(settings.CTop, T) &&
                  ParseMargin(settings.CRight, R) && ParseMargin(settings.CBottom, B))) {
         ReportLine(host,
-                   TextOr(host, 5110,
-                          "The margins to cut must be whole numbers of 0 or more (left \"%s\", top \"%s\", "
-                          "right \"%s\", bottom \"%s\"); nothing was compressed"),
+                   host.Text(5110),
                    settings.CLeft.c_str(), settings.CTop.c_str(), settings.CRight.c_str(), settings.CBottom.c_str());
         res.badMargins = true;
         return res;
@@ -162,7 +153,7 @@ CompressResult Compress(GifDocument& doc, CodecHost& host, const CompressSetting
     }
 
     if (PrivateTempDir().empty()) {
-        ReportLine(host, TextOr(host, 5112, "Cannot make a private temporary folder for the result of %s"),
+        ReportLine(host, host.Text(5112),
                    doc.FSourceName.c_str());
         return res;
     }
@@ -232,13 +223,11 @@ CompressResult Compress(GifDocument& doc, CodecHost& host, const CompressSetting
         std::string error;
         if (!ReplaceFile(doc.FSourceName, doc.FResultName, &error)) {
             unlink(doc.FResultName.c_str());
-            ReportLine(host, TextOr(host, 5113, "Cannot keep a copy of the source as the result: %s"), error.c_str());
+            ReportLine(host, host.Text(5113), error.c_str());
             return res;
         }
         ReportLine(host, "%s",
-                   TextOr(host, 5111,
-                          "The compressed file would not look like the source, so the result is an unchanged copy "
-                          "of it"));
+                   host.Text(5111));
         resultSize = doc.FSourceSize;
         res.sourceKept = true;
     }
@@ -263,15 +252,15 @@ CompressResult Compress(GifDocument& doc, CodecHost& host, const CompressSetting
     } else {
         host.Beep();
         if (doc.FReduceLevel == 0 && !settings.cbxSmoothingNoise && !doc.FPaletteEdited)
-            ReportLine(host, "%s", TextOr(host, 5023, "Compressed without changing a single pixel"));
+            ReportLine(host, "%s", host.Text(5023));
         else
-            ReportLine(host, "%s", TextOr(host, 5024, "Compressed with colour reduction"));
-        ReportLine(host, TextOr(host, 5025, "Source %u bytes, result %u bytes, saved %d bytes (%d%%)"),
+            ReportLine(host, "%s", host.Text(5024));
+        ReportLine(host, host.Text(5025),
                    doc.FSourceSize, resultSize, int(doc.FSourceSize - resultSize), saved);
         if (resultSize == doc.FSourceSize)
-            ReportLine(host, "%s", TextOr(host, 5026, "The result is the same size as the source"));
+            ReportLine(host, "%s", host.Text(5026));
         else if (resultSize > doc.FSourceSize)
-            ReportLine(host, "%s", TextOr(host, 5027, "The result is larger than the source"));
+            ReportLine(host, "%s", host.Text(5027));
     }
 
     res.ran = true;

@@ -16,22 +16,10 @@ namespace {
 
 enum : int { kTextCannotOpen = 5063, kTextNotAPicture = 5084 };
 
-// English wording for hosts whose language files lack a text.
-const char* FallbackText(int id)
-{
-    switch (id) {
-    case kTextCannotOpen: return "The file cannot be opened or written.";
-    case kTextNotAPicture: return "The file is neither a GIF, a JPEG nor a BMP picture.";
-    case kTextTooLargeForGif: return "The picture is %lld x %lld pixels; a GIF picture can be at most 65535 x 65535.";
-    case kTextTooManyPixels: return "The picture is too large to convert (%lld x %lld pixels).";
-    default: return "";
-    }
-}
-
 const char* TextOf(ConvertContext& ctx, int id)
 {
     const char* text = ctx.host.Text(id);
-    return text && *text ? text : FallbackText(id);
+    return text ? text : "";
 }
 
 void ShowText(ConvertContext& ctx, int id) { ctx.messages.Error(TextOf(ctx, id)); }

@@ -17,6 +17,24 @@ public:
     void Report(const char* line) override { reports.push_back(line); }
     void Trace(const char* line) override { traces.push_back(line); }
     void Beep() override { ++beeps; }
+    // The run's texts as the English language file has them.
+    const char* Text(int id) override
+    {
+        switch (id) {
+        case 5021: return "Nothing to compress: no file is loaded.";
+        case 5023: return "Compression finished without loss.";
+        case 5024: return "Compression finished with colour reduction.";
+        case 5025: return "Source %u bytes, result %u bytes, saved %d bytes (%d%%)";
+        case 5026: return "The result is the same size as the source.";
+        case 5027: return "The result is larger than the source.";
+        case 5110: return "The margins to cut must be whole numbers of 0 or more (left \"%s\", top \"%s\", "
+                          "right \"%s\", bottom \"%s\"); nothing was compressed.";
+        case 5111: return "The compressed file would not look like the source, so the result is an unchanged copy of it.";
+        case 5112: return "Cannot make a private temporary folder for the result of %s.";
+        case 5113: return "Cannot keep a copy of the source as the result: %s";
+        default: return "";
+        }
+    }
     bool Traced(const std::string& part) const
     {
         for (const std::string& t : traces)

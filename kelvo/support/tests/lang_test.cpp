@@ -68,6 +68,8 @@ const IdArgs kIds[] = {
     {5090, ""}, {5091, ""}, {5092, ""}, {5093, ""}, {5094, ""}, {5095, ""}, {5096, ""},
     // The writer's and reader's failures, the picture import's size refusals.
     {5097, "s s"}, {5098, "s d"}, {5100, "lld lld"}, {5101, "lld lld"},
+    // The compression run's refusals.
+    {5110, "s s s s"}, {5111, ""}, {5112, "s"}, {5113, "s"},
 };
 
 // The Russian texts the forms carry, which the Russian file must hold as they stand.
