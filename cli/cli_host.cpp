@@ -5,10 +5,11 @@
 #include <string>
 
 #include "cli/commands.h"
-#include "kelvo/support/lang.h"
 #include "kelvo/support/langfile.h"
 
 namespace {
+
+constexpr size_t kMaxText = 1023;  // as the program loads its strings
 
 // The English language file, read once. Null (with one warning) when it is missing or
 // damaged; the commands then refuse to run (CliTextsReady).
@@ -47,7 +48,8 @@ const char* CliHost::Text(int id)
     static std::map<int, std::string> texts;
     auto it = texts.find(id);
     if (it == texts.end()) {
-        it = texts.emplace(id, LoadDynStr(id, English())).first;
+        const std::string* text = English() && id >= 0 ? English()->Find(uint32_t(id)) : nullptr;
+        it = texts.emplace(id, text ? Utf8Left(*text, kMaxText) : std::string()).first;
     }
     return it->second.c_str();
 }

@@ -9,10 +9,11 @@
 #include <string>
 
 #include <QString>
+
+#include "kelvo/support/langfile.h"  // TLangRes, LangFileName, LangFilePath
 #include <QStringList>
 
 class QObject;
-class TLangRes;                       // a loaded language file (see langfile.h)
 using HLangRes = const TLangRes*;     // null: no language file loaded
 
 // The language file loaded now (null when none) and the current language id (9 English,
@@ -20,11 +21,6 @@ using HLangRes = const TLangRes*;     // null: no language file loaded
 extern HLangRes InstOfLangRes;
 extern int32_t Language;
 
-// "Res%04X.dll" of the id, without a folder: 9 -> "Res0009.dll", 25 -> "Res0019.dll".
-std::string LangFileName(int32_t id);
-// Where the file of that id is looked for: beside the running program first, then in the
-// installed data folder. Returns the first path that exists, or the one beside the program.
-std::string LangFilePath(int32_t id);
 
 // Stores id in Language, releases the loaded file, loads the file of that id. On failure
 // shows "Load failed for FILE" (hand icon), leaves InstOfLangRes null and returns false.

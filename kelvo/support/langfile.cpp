@@ -1,6 +1,7 @@
 #include "kelvo/support/langfile.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -338,3 +339,53 @@ std::string LangFormatFault(const TLangRes& file)
         return "raw text ABOUTDIAL: other printf arguments than the program passes";
     return {};
 }
+
+// ---------------------------------------------------------------------------------------------
+// Where the language files are
+
+#ifndef KELVO_DATA_DIR
+#define KELVO_DATA_DIR "/usr/local/share/ombrelt"
+#endif
+
+std::string ProgramDir()
+{
+    std::string buf(256, '\0');
+    for (;;) {
+        ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
+        if (n < 0) return {};
+        if (size_t(n) < buf.size()) {
+            buf.resize(size_t(n));
+            break;
+        }
+        buf.resize(buf.size() * 2);
+    }
+    size_t slash = buf.rfind('/');
+    return slash == std::string::npos ? std::string() : buf.substr(0, slash);
+}
+
+namespace {
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+std::string LangFileName(int32_t id)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "Res%04X.dll", unsigned(id));
+    return name;
+}
+
+std::string LangFilePath(int32_t id)
+{
+    std::string name = LangFileName(id);
+    std::string beside = ProgramDir() + "/" + name;
+    if (Exists(beside)) return beside;
+    std::string installed = std::string(KELVO_DATA_DIR) + "/" + name;
+    return Exists(installed) ? installed : beside;
+}
+

@@ -61,3 +61,11 @@ std::string Utf8Left(std::string_view text, size_t n);
 // (lines joined with "\n"). False with *why = "line N: ..." on any fault.
 bool ParseLangSource(std::string_view source, std::map<uint32_t, std::string>& strings,
                      std::map<std::string, std::string>& raw, std::string* why);
+
+// The folder of the running program, without a trailing '/'.
+std::string ProgramDir();
+// "Res%04X.dll" of the id, without a folder: 9 -> "Res0009.dll", 25 -> "Res0019.dll".
+std::string LangFileName(int32_t id);
+// Where the file of that id is looked for: beside the running program first, then in the
+// installed data folder. Returns the first path that exists, or the one beside the program.
+std::string LangFilePath(int32_t id);
