@@ -11,23 +11,7 @@ using namespace fixtures;
 
 namespace {
 
-struct Decoded {
-    bool ok = false;
-    RasterPicture pic;
-    ReadError error;
-};
-
-Decoded Read(const std::vector<uint8_t>& bytes)
-{
-    Decoded d;
-    std::FILE* f = tmpfile();
-    if (!f) return d;
-    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fflush(f);
-    d.ok = ReadBmp(f, d.pic, d.error);
-    std::fclose(f);
-    return d;
-}
+Decoded Read(const std::vector<uint8_t>& bytes) { return ReadWith(ReadBmp, bytes); }
 
 using Rows = std::vector<std::vector<uint32_t>>;
 

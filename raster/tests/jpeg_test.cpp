@@ -10,23 +10,7 @@ using namespace fixtures;
 
 namespace {
 
-struct Decoded {
-    bool ok = false;
-    RasterPicture pic;
-    ReadError error;
-};
-
-Decoded Read(const std::vector<uint8_t>& bytes)
-{
-    Decoded d;
-    std::FILE* f = tmpfile();
-    if (!f) return d;
-    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fflush(f);
-    d.ok = ReadJpeg(f, d.pic, d.error);
-    std::fclose(f);
-    return d;
-}
+Decoded Read(const std::vector<uint8_t>& bytes) { return ReadWith(ReadJpeg, bytes); }
 
 // Samples of a smooth picture (JPEG at quality 100 keeps them within a few steps).
 std::vector<uint8_t> Samples(int w, int h, int components, const std::vector<uint8_t>& pixel)

@@ -11,6 +11,8 @@
 #include <jpeglib.h>
 #include <unistd.h>
 
+#include "raster/readers.h"
+
 namespace fixtures {
 
 inline void Put16(std::vector<uint8_t>& v, uint32_t x) { v.push_back(uint8_t(x)); v.push_back(uint8_t(x >> 8)); }
@@ -98,6 +100,25 @@ inline std::vector<uint8_t> PackRows(const std::vector<std::vector<uint32_t>>& r
         out.insert(out.end(), bytes.begin(), bytes.end());
     }
     return out;
+}
+
+// A picture reader's outcome on the given bytes, read from a real file.
+struct Decoded {
+    bool ok = false;
+    RasterPicture pic;
+    ReadError error;
+};
+
+inline Decoded ReadWith(bool (*reader)(std::FILE*, RasterPicture&, ReadError&), const std::vector<uint8_t>& bytes)
+{
+    Decoded d;
+    std::FILE* f = tmpfile();
+    if (!f) return d;
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fflush(f);
+    d.ok = reader(f, d.pic, d.error);
+    std::fclose(f);
+    return d;
 }
 
 inline bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
