@@ -85,6 +85,25 @@ int RunFrames(int argc, char** argv)
             std::fprintf(stderr, "ombrelt-cli: %s: %s\n", in.c_str(), GIFImage::ResultText(code));
         return 1;
     }
+    // Frame files of an earlier, longer run into the same folder would pass for frames of
+    // this picture: remove those this run did not write. Only names of the shape written
+    // here (frame-, four or more digits, .png) are touched; anything else stays.
+    {
+        const QDir dir(outDir);
+        bool stale = false;
+        for (const QString& name : dir.entryList({"frame-*.png"}, QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive)) {
+            const QString digits = name.mid(6, name.size() - 10);
+            bool numbered = digits.size() >= 4;
+            for (QChar c : digits) numbered = numbered && c >= QChar('0') && c <= QChar('9');
+            const QString path = dir.filePath(name);
+            if (!numbered || std::find(writer.written.begin(), writer.written.end(), path) != writer.written.end()) continue;
+            if (!QFile::remove(path)) {
+                std::fprintf(stderr, "ombrelt-cli: cannot remove the old frame %s\n", path.toLocal8Bit().constData());
+                stale = true;
+            }
+        }
+        if (stale) return 1;
+    }
     for (const std::string& line : writer.lines) std::printf("%s\n", line.c_str());
     return 0;
 }

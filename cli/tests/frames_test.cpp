@@ -1,4 +1,5 @@
 // ombrelt-cli --frames end to end: the files it writes, its lines and its exit codes.
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -121,6 +122,63 @@ TEST_F(FramesCli, WritesEveryFrameAsRgbaWithItsDelay)
             EXPECT_EQ(h.colourType, 6) << name << ": RGBA";
         }
     }
+}
+
+TEST_F(FramesCli, WrittenPixelsAreTheReferenceFrames)
+{
+    // Transparency, a disposal to the previous picture and frames partly off the screen:
+    // each written frame must be the reference picture, pixel for pixel (fully
+    // transparent pixels match whatever their colour).
+    for (const char* name : {"animated_transparent_frame_restoreprev_loop", "animated_transparent_loop_frames_out_of_bounds"}) {
+        SCOPED_TRACE(name);
+        const fs::path dir = tmp / name;
+        const CliRun r = Cli({Corpus(std::string("conformance/gifs/") + name + ".gif"), dir.string()});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const std::vector<std::string> files = FrameFiles(dir);
+        ASSERT_FALSE(files.empty());
+        for (size_t k = 0; k < files.size(); ++k) {
+            char file[32];
+            std::snprintf(file, sizeof file, "frame-%04zu.png", k);
+            ASSERT_EQ(files[k], file);
+            const QImage got = QImage(QString::fromStdString((dir / file).string())).convertToFormat(QImage::Format_ARGB32);
+            const QImage want =
+                QImage(QString::fromStdString(Corpus(std::string("conformance/gifs/frames/") + name + "-" + std::to_string(k) + ".png")))
+                    .convertToFormat(QImage::Format_ARGB32);
+            ASSERT_FALSE(want.isNull()) << "no reference for " << file;
+            ASSERT_EQ(got.size(), want.size()) << file;
+            for (int y = 0; y < want.height(); ++y)
+                for (int x = 0; x < want.width(); ++x) {
+                    const QRgb a = got.pixel(x, y), b = want.pixel(x, y);
+                    if (qAlpha(a) == 0 && qAlpha(b) == 0) continue;
+                    ASSERT_EQ(a, b) << file << " at " << x << "," << y;
+                }
+        }
+        EXPECT_FALSE(fs::exists(Corpus(std::string("conformance/gifs/frames/") + name + "-" + std::to_string(files.size()) + ".png")))
+            << "fewer frames than the reference";
+    }
+}
+
+TEST_F(FramesCli, ARunRemovesOnlyTheFrameFilesOfEarlierRuns)
+{
+    const fs::path dir = tmp / "out";
+    fs::create_directories(dir);
+    // An earlier run of a longer animation, and files that are not frames of this program.
+    const std::vector<std::string> stale = {"frame-0004.png", "frame-0009.png", "frame-12345.png"};
+    const std::vector<std::string> kept = {"frame-notes.png", "frame-012.png", "frame-0001.png.bak", "Frame-0005.png",
+                                           "notes.txt", "frame-00a1.png"};
+    for (const std::string& name : stale) std::ofstream(dir / name) << "old";
+    for (const std::string& name : kept) std::ofstream(dir / name) << "mine";
+    fs::create_directory(dir / "frame-0007.png");   // a folder of that name is no frame file
+    std::ofstream(dir / "frame-0002.png") << "old";  // overwritten by this run
+
+    const CliRun r = Cli({Corpus("conformance/gifs/animated_loop_variable_delay.gif"), dir.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::string> want = {"frame-0000.png", "frame-0001.png", "frame-0002.png", "frame-0003.png", "frame-0007.png"};
+    want.insert(want.end(), kept.begin(), kept.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(FrameFiles(dir), want);
+    EXPECT_EQ(ReadPngHeader(dir / "frame-0002.png").width, 100u);
+    for (const std::string& name : kept) EXPECT_EQ(Slurp(dir / name), "mine") << name;
 }
 
 TEST_F(FramesCli, FailuresLeaveNoFrames)

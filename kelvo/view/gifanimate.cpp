@@ -222,24 +222,23 @@ void TGIFAnimate::Loaded() { AdjustBounds(); }
 QRect TGIFAnimate::ProportionalRect(int w, int h, int cw, int ch)
 {
     if (w <= 0 || h <= 0) return QRect();
-    double sw, sh;
-    if (h < w) {
-        const double s = double(cw) / w;
-        sw = std::trunc(w * s);
-        sh = std::trunc(h * s);
-        if (sh > ch) {
-            const double s2 = ch / sh;
-            sw = std::trunc(sw * s2);
-            sh = std::trunc(sh * s2);
+    // Whole numbers only: the side that fits takes the client's side exactly, the other
+    // side the truncated product (a 64-bit product, so nothing overflows or rounds).
+    const qint64 W = w, H = h, CW = std::max(cw, 0), CH = std::max(ch, 0);
+    qint64 sw, sh;
+    if (H < W) {
+        sw = CW;
+        sh = H * CW / W;
+        if (sh > CH) {
+            sw = sw * CH / sh;
+            sh = CH;
         }
     } else {
-        const double s = double(ch) / h;
-        sw = std::trunc(w * s);
-        sh = std::trunc(h * s);
-        if (sw > cw) {
-            const double s2 = cw / sw;
-            sw = std::trunc(sw * s2);
-            sh = std::trunc(sh * s2);
+        sh = CH;
+        sw = W * CH / H;
+        if (sw > CW) {
+            sh = sh * CW / sw;
+            sw = CW;
         }
     }
     return QRect(0, 0, int(sw), int(sh));

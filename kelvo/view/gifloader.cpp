@@ -254,11 +254,17 @@ int GIFImage::DecodeFrame()
     Interlaced = packed & 0x40;
 
     // The work picture is the logical screen, filled with the background before the first
-    // frame. A screen announced with no width or height takes the first frame's extent.
-    if (FrameCount == 0 && Work.isNull()) {
+    // frame. A screen announced with no width or height takes the first frame's extent, and
+    // so does one too large to hold (a bogus header over small frames). Until a frame has an
+    // extent there is no picture, and the next frame tries again.
+    if (Work.isNull()) {
         qint64 w = LE16(header_ + 6), h = LE16(header_ + 8);
         if (w == 0) w = left_ + width_;
         if (h == 0) h = top_ + height_;
+        if (w * h > kMaxWorkPixels) {
+            w = left_ + width_;
+            h = top_ + height_;
+        }
         if (w * h > kMaxWorkPixels) return GifTooLarge;
         if (w > 0 && h > 0) {
             Work = QImage(int(w), int(h), QImage::Format_ARGB32);
@@ -327,29 +333,33 @@ void DrawFocusFrame(FramePicture& picture, const QRect& rect)
             if (!(step & 1)) invert(r.left(), y);
 }
 
+// The item with its allocator header, its tile list's header and its place in the list.
+static_assert(qint64(sizeof(ImageItem)) + 16 + 16 + 2 * qint64(sizeof(ImageItem*)) <= kFrameOverheadBytes);
+
 GIFX::GIFX(TGIFAnimate* view, int* loopCountOut, uint32_t backColor) : GIFImage(loopCountOut, backColor), View(view) {}
 
 bool GIFX::FrameDone(const QImage& work, const uint8_t control[4], const QRect& rect)
 {
     MaxWidth = std::max(MaxWidth, work.width());
     MaxHeight = std::max(MaxHeight, work.height());
-    auto item = std::make_unique<ImageItem>();
     try {
-        const qint64 bytes = item->Bitmap.Capture(work, FrameCount > 1 ? &last_ : nullptr, Changed | marked_);
+        auto item = std::make_unique<ImageItem>();
+        const qint64 bytes = kFrameOverheadBytes + item->Bitmap.Capture(work, FrameCount > 1 ? &last_ : nullptr, Changed | marked_);
         if (ComposedBytes + bytes > MemoryLimit) return false;
-        ComposedBytes += bytes;
         marked_ = QRect();
         if (View->ShowSlideFrame && (rect.width() < MaxWidth || rect.height() < MaxHeight)) {
             DrawFocusFrame(item->Bitmap, rect);
             marked_ = rect & work.rect();
         }
+        item->Delay = LE16(control + 1) * 10;
+        item->Disposal = uint8_t((control[0] >> 2) & 7);
         last_ = item->Bitmap;
+        View->Images.push_back(item.get());   // on failure the list is unchanged and item still owns
+        item.release();
+        ComposedBytes += bytes;
     } catch (const std::bad_alloc&) {
         return false;
     }
-    item->Delay = LE16(control + 1) * 10;
-    item->Disposal = uint8_t((control[0] >> 2) & 7);
-    View->Images.push_back(item.release());
     if (Busy) Busy->Progress(long(Source->pos()));
     return true;
 }

@@ -34,6 +34,10 @@ enum : int {
 // frames of a 472 x 298 animation of small changes take a few megabytes.
 constexpr qint64 kMaxWorkPixels = qint64(64) << 20;      // e.g. 8192 x 8192
 constexpr qint64 kMaxComposedBytes = qint64(1) << 30;   // 1 GiB per view
+// What each kept frame costs besides its tiles: its ImageItem and the heap blocks around
+// it (allocator headers, its place in the view's list). Charged against kMaxComposedBytes,
+// so millions of tiny frames stop at the limit as well as a few large ones do.
+constexpr qint64 kFrameOverheadBytes = 128;
 
 // GIF files larger than this are not read (their raw bytes stay in memory beside the pictures).
 constexpr qint64 kMaxGifBytes = qint64(256) << 20;

@@ -9,6 +9,7 @@
 #include "kelvo/view/tests/gif_builder.h"
 #include <QMessageBox>
 
+#include "kelvo/support/cursors.h"
 #include "kelvo/support/msgbox.h"
 
 namespace {
@@ -96,12 +97,14 @@ TEST_F(ViewTest, LoadFailuresShowTheirMessageAndKeepEarlierFrames)
     bad.codeSize = 8;
     GifBuilder damaged(4, 2);
     damaged.Raw(good.substr(13)).Image(bad).Trailer();
+    GifBuilder::Frame huge;
+    huge.width = huge.height = 60000;
+    huge.pixels = {1};
     const Case cases[] = {
         {"not a GIF", QByteArray("hello world, not a picture"), "Bad format", 0},
         {"unknown version", QByteArray("GIF90a\x01\x00\x01\x00\x00\x00\x00", 13), "Unknown version", 0},
         {"damaged frame", damaged.Bytes(), "Decode error", 2},
-        {"screen too large", GifBuilder(60000, 60000).Solid(0, 0, 1, 1, 1).Trailer().Bytes(),
-         "Picture too large to show whole", 0},
+        {"picture too large", GifBuilder(60000, 60000).Image(huge).Trailer().Bytes(), "Picture too large to show whole", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,6 +116,61 @@ TEST_F(ViewTest, LoadFailuresShowTheirMessageAndKeepEarlierFrames)
         EXPECT_FALSE(view.Active());
         EXPECT_FALSE(view.Loading);
     }
+}
+
+TEST_F(ViewTest, EventsThatRunDuringALoadFindAConsistentView)
+{
+    // With the busy cursor on, pending events run between frames: a leader's tick, a paint
+    // of the loading view and a second load all arrive while frames are still coming in.
+    TGIFAnimate leader, view;
+    ASSERT_TRUE(LoadInto(leader, Animation(3)));
+    leader.SetActive(false);
+    for (ImageItem* item : leader.Images) item->PeerFrame = 0;
+    leader.Follower = &view;
+    view.resize(4, 2);
+    constexpr int kFrames = 40;
+    view.GifData->close();
+    view.GifData->setData(Animation(kFrames));
+    view.GifData->open(QIODevice::ReadOnly);
+    view.ShowProgress = true;
+
+    struct Seen {
+        bool ran = false, loading = false, secondLoad = true;
+        int frames = -1, followerShown = -2;
+        int cursor = 0;
+        QRgb painted = 0;
+    } seen;
+    QMetaObject::invokeMethod(
+        &leader,
+        [&] {
+            seen.ran = true;
+            seen.loading = view.Loading;
+            seen.frames = view.FrameCount();
+            seen.cursor = Screen().Cursor();
+            leader.OnTickTimer();
+            seen.followerShown = view.ShownImage();
+            seen.painted = Render(view).pixel(3, 1);
+            seen.secondLoad = view.Load();
+        },
+        Qt::QueuedConnection);
+    const int cursorBefore = Screen().Cursor();
+    ASSERT_TRUE(view.Load());
+
+    ASSERT_TRUE(seen.ran) << "the load let no events run";
+    EXPECT_TRUE(seen.loading);
+    EXPECT_GE(seen.frames, 1);
+    EXPECT_LT(seen.frames, kFrames) << "the events ran only after the load";
+    EXPECT_GE(seen.cursor, crClock1) << "no busy cursor while loading";
+    EXPECT_LE(seen.cursor, crClock1 + 11);
+    EXPECT_EQ(seen.followerShown, -1) << "the leader drove a view that was loading";
+    EXPECT_EQ(seen.painted, FrameColour(0)) << "a paint during the load shows the first frame";
+    EXPECT_FALSE(seen.secondLoad) << "a second load started inside the first";
+    EXPECT_EQ(Screen().Cursor(), cursorBefore);
+    EXPECT_FALSE(view.Loading);
+    ASSERT_EQ(view.FrameCount(), kFrames);
+    EXPECT_EQ(view.Images[kFrames - 1]->Bitmap.pixel(0, 0), FrameColour(kFrames - 1));
+    EXPECT_TRUE(view.Active());
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(ViewTest, FilesInAndOut)
@@ -339,7 +397,11 @@ TEST_F(ViewTest, ZoomLevels)
     view.SetZoomLevel(10'000'000);
     EXPECT_EQ(view.ZoomLevel(), 10'000'000);
     EXPECT_EQ(view.size(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
-    Render(view, QSize(8, 8));
+    const QImage failed = Render(view, QSize(8, 8));
+    const QRgb window = view.palette().color(QPalette::Window).rgb();
+    ASSERT_NE(window, qRgb(1, 2, 3));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) ASSERT_EQ(failed.pixel(x, y), window) << x << "," << y << ": not filled";
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].Kind, 0);
     EXPECT_EQ(errors[0].Width, 40'000'000);
@@ -359,9 +421,27 @@ TEST_F(ViewTest, StretchModes)
         {100, 50, 300, 100, QRect(0, 0, 200, 100)},
         {100, 100, 300, 200, QRect(0, 0, 200, 200)},
         {0, 10, 300, 300, QRect()},
+        // Sizes whose scale is not exact in binary: the fitting side still takes the client's.
+        {1, 281, 300, 300, QRect(0, 0, 1, 300)},
+        {281, 1, 300, 300, QRect(0, 0, 300, 1)},
+        {1, 79, 1000, 700, QRect(0, 0, 8, 700)},
+        {79, 1, 700, 1000, QRect(0, 0, 700, 8)},
+        {3, 49, 1000, 700, QRect(0, 0, 42, 700)},
+        {100, 49, 300, 100, QRect(0, 0, 204, 100)},
+        {65535, 65534, 65535, 65535, QRect(0, 0, 65535, 65534)},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TGIFAnimate::ProportionalRect(c.w, c.h, c.cw, c.ch), c.want) << c.w << "x" << c.h << " in " << c.cw << "x" << c.ch;
+    // Every picture size up to the client's fills it along one side at least, never past it.
+    for (const QSize client : {QSize(300, 300), QSize(1000, 700)})
+        for (int w = 1; w <= 300; w += 1)
+            for (int h = 1; h <= 300; h += 7) {
+                const QRect r = TGIFAnimate::ProportionalRect(w, h, client.width(), client.height());
+                const bool byWidth = r.width() == client.width(), byHeight = r.height() == client.height();
+                ASSERT_TRUE(byWidth || byHeight) << w << "x" << h << " gives " << r.width() << "x" << r.height();
+                ASSERT_LE(r.width(), client.width());
+                ASSERT_LE(r.height(), client.height());
+            }
 
     TGIFAnimate view;
     ASSERT_TRUE(LoadInto(view, Animation(1, {}, 100, 50)));

@@ -253,6 +253,44 @@ TEST(LoaderComposition, FirstFrameStartsOnTheBackground)
     }
 }
 
+TEST(LoaderComposition, ScreensWithoutAUsableSizeTakeTheFirstFrameWithAnExtent)
+{
+    struct Case {
+        const char* name;
+        int screenW, screenH;
+        std::vector<QRect> frames;   // each a solid frame of index 1 (white)
+        std::vector<QSize> sizes;    // the picture of each frame
+    };
+    const Case cases[] = {
+        {"no size", 0, 0, {QRect(1, 2, 2, 1)}, {QSize(3, 3)}},
+        {"no height", 4, 0, {QRect(0, 1, 2, 2)}, {QSize(4, 3)}},
+        {"no size, first frame empty", 0, 0, {QRect(0, 0, 0, 0), QRect(1, 0, 2, 1), QRect(0, 0, 5, 5)},
+         {QSize(0, 0), QSize(3, 1), QSize(3, 1)}},
+        {"bogus huge header", 65535, 65535, {QRect(0, 0, 2, 1), QRect(0, 0, 1, 1)}, {QSize(2, 1), QSize(2, 1)}},
+        {"bogus huge header, first frame empty", 65535, 65535, {QRect(0, 0, 0, 0), QRect(2, 1, 1, 1)},
+         {QSize(0, 0), QSize(3, 2)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GifBuilder b(c.screenW, c.screenH, {kRed, kWhite});
+        for (const QRect& r : c.frames) b.Solid(r.x(), r.y(), r.width(), r.height(), 1);
+        const Decoded d = DecodeBytes(b.Trailer().Bytes());
+        EXPECT_EQ(d.code, GifOk);
+        ASSERT_EQ(d.frames.size(), c.sizes.size());
+        for (size_t k = 0; k < c.sizes.size(); ++k) {
+            const QImage& p = d.frames[k].picture;
+            ASSERT_EQ(p.size(), c.sizes[k]) << "frame " << k;
+            // The frame's own pixels show; nothing else was painted yet on the first picture.
+            const QRect shown = c.frames[k] & p.rect();
+            for (int y = 0; y < p.height(); ++y)
+                for (int x = 0; x < p.width(); ++x)
+                    if (shown.contains(x, y)) {
+                        ASSERT_EQ(p.pixel(x, y), Opaque(kWhite)) << "frame " << k << " at " << x << "," << y;
+                    }
+        }
+    }
+}
+
 TEST(LoaderComposition, DataAfterTheEndCodeIsNotTakenForBlocks)
 {
     // The first frame's data ends in an extra sub-block holding ',', ';' and '!'.
@@ -351,10 +389,20 @@ TEST(LoaderDamage, CorpusFilesOfAllKindsLoadSafely)
 
 TEST(LoaderLimits, PicturesStayWithinTheMemoryLimits)
 {
-    // A screen of 65535 x 65535 is refused before anything is allocated.
-    const Decoded huge = DecodeBytes(GifBuilder(65535, 65535).Solid(0, 0, 1, 1, 1).Trailer().Bytes());
-    EXPECT_EQ(huge.code, GifTooLarge);
-    EXPECT_TRUE(huge.frames.empty());
+    // A picture of 65535 x 65535 is refused before anything is allocated, whether the
+    // screen or the first frame asks for it; frames decoded before stand.
+    {
+        GifBuilder::Frame hugeFrame;
+        hugeFrame.width = hugeFrame.height = 65535;
+        hugeFrame.pixels = {1};
+        const Decoded huge = DecodeBytes(GifBuilder(65535, 65535).Image(hugeFrame).Trailer().Bytes());
+        EXPECT_EQ(huge.code, GifTooLarge);
+        EXPECT_TRUE(huge.frames.empty());
+        const Decoded hugeAfterEmpty =
+            DecodeBytes(GifBuilder(0, 0).Solid(0, 0, 0, 0, 1).Image(hugeFrame).Trailer().Bytes());
+        EXPECT_EQ(hugeAfterEmpty.code, GifTooLarge);
+        EXPECT_EQ(hugeAfterEmpty.frames.size(), 1u);
+    }
 
     // A view stops once its pictures would pass the limit and keeps what it has: here every
     // frame repaints the whole screen, so no frame can share anything with the one before.
@@ -365,13 +413,30 @@ TEST(LoaderLimits, PicturesStayWithinTheMemoryLimits)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     FramePicture probe;
-    const qint64 perFrame = probe.Capture(QImage(100, 100, QImage::Format_ARGB32), nullptr, QRect());
+    const qint64 perFrame =
+        kFrameOverheadBytes + probe.Capture(QImage(100, 100, QImage::Format_ARGB32), nullptr, QRect());
     TGIFAnimate view;
     GIFX loader(&view, nullptr, 0);
     loader.MemoryLimit = perFrame * 5 + perFrame / 2;
     EXPECT_EQ(loader.Decode(&buffer), GifTooLarge);
     EXPECT_EQ(view.FrameCount(), 5);
     EXPECT_EQ(loader.ComposedBytes, perFrame * 5);
+
+    // Frames that change nothing share every tile, yet each still costs its item: a flood
+    // of them stops at the limit too, with at least the items themselves counted.
+    GifBuilder empty(1, 1);
+    empty.Solid(0, 0, 1, 1, 1);
+    for (int i = 0; i < 3000; ++i) empty.Solid(0, 0, 0, 0, 1);
+    QByteArray emptyBytes = empty.Trailer().Bytes();
+    QBuffer emptyBuffer(&emptyBytes);
+    emptyBuffer.open(QIODevice::ReadOnly);
+    TGIFAnimate flooded;
+    GIFX floodLoader(&flooded, nullptr, 0);
+    floodLoader.MemoryLimit = 64 * 1024;
+    EXPECT_EQ(floodLoader.Decode(&emptyBuffer), GifTooLarge);
+    EXPECT_GT(flooded.FrameCount(), 100);
+    EXPECT_LE(floodLoader.ComposedBytes, floodLoader.MemoryLimit);
+    EXPECT_GE(floodLoader.ComposedBytes, qint64(flooded.FrameCount()) * qint64(sizeof(ImageItem) + sizeof(ImageItem*)));
 }
 
 }  // namespace
