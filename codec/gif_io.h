@@ -17,11 +17,15 @@
 //   least 9 bits and none stands for more than 4096 pixels, so kPixelsPerFileByte pixels per
 //   byte of file is more than any real file needs, plus kMinPixelBudget for frames whose data
 //   is missing. A 40-byte file announcing many huge frames thus gets at most a few hundred MiB.
+// - Each frame is also charged kFrameRecordPixels for its record (palettes, descriptors and
+//   the small allocations around it), so a file of many tiny or empty frames is held to the
+//   same limits as one of large frames.
 // Past a limit the reader stops with a report line and keeps the frames it has.
 constexpr uint64_t kMaxFramePixels = uint64_t(16384) * 16384;
 constexpr uint64_t kMaxTotalPixels = uint64_t(1) << 30;
 constexpr uint64_t kPixelsPerFileByte = 4096;
 constexpr uint64_t kMinPixelBudget = uint64_t(1) << 26;
+constexpr uint64_t kFrameRecordPixels = (sizeof(BMPItem) + 128) / 2;  // at two bytes a pixel
 
 // Numbered messages of the codec beyond those of the reader's summary.
 enum : int {
@@ -41,5 +45,6 @@ bool ReadGif(GifDocument& doc, CodecHost& host);
 uint32_t WriteGif(GifDocument& doc, CodecHost& host, const std::string& path);
 
 // Encodes one frame's pixels (sub-blocks and terminator) into the open file. False when a
-// write fell short or the pixels could not be encoded (a value too big for the code size).
+// write fell short (the file's error flag is set), memory ran out (errno is ENOMEM) or the
+// pixels could not be encoded, a value being too big for the code size (errno is 0).
 bool WriteFrameData(int codeSize, FILE* file, bool interlaced, int height, int width, const uint8_t* pixels);

@@ -1,5 +1,7 @@
 // Reading a GIF file into the frame model.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -127,11 +129,16 @@ bool ReadGif(GifDocument& doc, CodecHost& host)
     doc.FSourceSize = 0;
 
     const char* name = doc.FSourceName.c_str();
-    FILE* f = std::fopen(name, "rb");
+    // Opened without waiting, so a FIFO or a device cannot hold the reader up; only a plain
+    // file is read, and then in blocking mode again.
+    FILE* f = nullptr;
     struct stat st;
-    if (f && (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode))) {
-        std::fclose(f);
-        f = nullptr;
+    const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        const int flags = fcntl(fd, F_GETFL);
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0)
+            f = fdopen(fd, "rb");
+        if (!f) ::close(fd);
     }
     if (!f) {
         ReportLine(host, host.Text(5030), name);
@@ -165,7 +172,9 @@ bool ReadGif(GifDocument& doc, CodecHost& host)
             const uint64_t pixels = uint64_t(GetLE16(desc + DescWidth)) * GetLE16(desc + DescHeight);
             if (!whole) break;  // a descriptor cut short has no image behind it
             BMPItem* item = nullptr;
-            if (pixels <= kMaxFramePixels && used + pixels <= budget) {
+            // The frame's record costs memory of its own, however few pixels it has.
+            const uint64_t charge = pixels + kFrameRecordPixels;
+            if (pixels <= kMaxFramePixels && used + charge <= budget) {
                 try {
                     item = new BMPItem(desc);
                 } catch (const std::bad_alloc&) {
@@ -176,7 +185,7 @@ bool ReadGif(GifDocument& doc, CodecHost& host)
                 ReportLine(host, host.Text(kTextTooLarge), name, int(doc.FFrames.size()));
                 break;
             }
-            used += pixels;
+            used += charge;
             doc.FFrames.push_back(item);
             std::memcpy(item->SrcControl, control, 4);
             const uint8_t packed = desc[DescPacked];

@@ -24,7 +24,10 @@ bool WriteFrameData(int codeSize, FILE* file, bool interlaced, int height, int w
         // Rows in the order of the four passes: every 8th from 0, every 8th from 4,
         // every 4th from 2, every 2nd from 1.
         copy.reset(new (std::nothrow) uint8_t[total]);
-        if (!copy) return false;
+        if (!copy) {
+            errno = ENOMEM;
+            return false;
+        }
         static const size_t kFirst[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
         uint8_t* to = copy.get();
         for (int pass = 0; pass < 4; ++pass)
@@ -37,7 +40,9 @@ bool WriteFrameData(int codeSize, FILE* file, bool interlaced, int height, int w
     enc.Input = total ? pixels : nullptr;
     enc.Remaining = total;
     const bool encoded = enc.Encode(codeSize);
-    return encoded && !enc.WriteFailed;
+    if (encoded && !enc.WriteFailed) return true;
+    if (!enc.WriteFailed) errno = enc.OutOfMemory() ? ENOMEM : 0;
+    return false;
 }
 
 namespace {
@@ -133,7 +138,11 @@ uint32_t WriteGif(GifDocument& doc, CodecHost& host, const std::string& path)
         const uint8_t codeSize = uint8_t(s + 1 == 1 ? 2 : s + 1);
         if (!out.Put(&codeSize, 1)) return fail(-1);
         if (!WriteFrameData(codeSize, out.File(), (packed & 0x40) != 0, f.OutHeight(), f.OutWidth(), f.OutPixels.get())) {
-            out.Fail(ferror(out.File()) ? (errno ? errno : EIO) : kBadPixels);
+            const int why = errno;
+            if (ferror(out.File()))
+                out.Fail(why ? why : EIO);
+            else
+                out.Fail(why == ENOMEM ? ENOMEM : kBadPixels);
             return fail(int(i));
         }
         busy.Progress(uint32_t(i + 1));

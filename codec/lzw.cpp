@@ -54,7 +54,7 @@ bool GIFLZW::Refill()
 
 bool GIFLZW::DecodeImage(int width, int minCodeSize)
 {
-    terminator_ = inputEnded_ = false;
+    terminator_ = inputEnded_ = outOfMemory_ = false;
     inLen_ = inPos_ = 0;
     // A code size outside 2..11 would put the clear code beyond what 12-bit codes can carry.
     if (minCodeSize < 2 || minCodeSize > 11 || width < 0) return false;
@@ -66,7 +66,10 @@ bool GIFLZW::DecodeImage(int width, int minCodeSize)
 
     // Room for one row plus the longest string, so a string is always written in one go.
     std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[size_t(width) + kMaxCodes + 1]);
-    if (!row) return false;
+    if (!row) {
+        outOfMemory_ = true;
+        return false;
+    }
     uint8_t* const out = row.get();
     size_t fill = 0;
 
@@ -74,7 +77,9 @@ bool GIFLZW::DecodeImage(int width, int minCodeSize)
     const int clearCode = 1 << minCodeSize;
     const int endCode = clearCode + 1;
     const int firstFree = clearCode + 2;
-    for (int c = 0; c < clearCode; ++c) node_[c] = uint32_t(c) << 12 | 1u << 20;
+    // A root stands for its low 8 bits: with code sizes 9 to 11 the roots above 255 cannot
+    // be pixel values, and their full value would spill into the length bits.
+    for (int c = 0; c < clearCode; ++c) node_[c] = uint32_t(c & 0xFF) << 12 | 1u << 20;
 
     int codeSize = minCodeSize + 1;
     uint32_t codeMask = (1u << codeSize) - 1;
@@ -133,7 +138,7 @@ bool GIFLZW::DecodeImage(int width, int minCodeSize)
             }
             *q = uint8_t(c);
             if (nextFree < kMaxCodes) {
-                node_[nextFree] = uint32_t(old) | uint32_t(c) << 12 | ((node_[old] >> 20) + 1) << 20;
+                node_[nextFree] = uint32_t(old) | uint32_t(c & 0xFF) << 12 | ((node_[old] >> 20) + 1) << 20;
                 ++nextFree;
             }
         } else if (code == clearCode) {
@@ -167,7 +172,7 @@ bool GIFLZW::DecodeImage(int width, int minCodeSize)
             *q = uint8_t(c);
             out[fill + len - 1] = uint8_t(c);
             if (nextFree < kMaxCodes) {
-                node_[nextFree] = uint32_t(old) | uint32_t(c) << 12 | ((node_[old] >> 20) + 1) << 20;
+                node_[nextFree] = uint32_t(old) | uint32_t(c & 0xFF) << 12 | ((node_[old] >> 20) + 1) << 20;
                 ++nextFree;
             }
         } else {
@@ -181,6 +186,11 @@ bool GIFLZW::DecodeImage(int width, int minCodeSize)
             while (fill - off >= size_t(width)) {
                 PutRow(out + off, width);
                 off += width;
+                if (!RowsWanted()) {
+                    // The consumer is full: what remains would be decoded only to be dropped.
+                    fill = 0;
+                    goto done;
+                }
             }
             fill -= off;
             if (fill) std::memmove(out, out + off, fill);
@@ -221,7 +231,11 @@ bool GIFLZW::Encode(int minCodeSize)
     if (minCodeSize < 2 || minCodeSize > 11) return false;
     std::unique_ptr<uint8_t[]> inBuf(new (std::nothrow) uint8_t[kInChunk]);
     std::unique_ptr<EncoderDict> dict(new (std::nothrow) EncoderDict);
-    if (!inBuf || !dict) return false;
+    outOfMemory_ = false;
+    if (!inBuf || !dict) {
+        outOfMemory_ = true;
+        return false;
+    }
     uint8_t* const in = inBuf.get();
     uint32_t* const table = dict->slot;
     uint8_t outBuf[256];

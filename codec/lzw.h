@@ -16,10 +16,14 @@ public:
     virtual int ReadBytes(uint8_t* buffer, int n) = 0;
     // Takes n bytes of output: one row of indices when decoding, coded bytes when encoding.
     virtual void PutRow(const uint8_t* bytes, int n) = 0;
+    // Asked after each row delivered while decoding: false once the consumer can take no
+    // further row, which ends the decoding (the rest of the data is left unread).
+    virtual bool RowsWanted() const { return true; }
 
     // Decodes one image's sub-blocks into rows of `width` indices. True when the data was
-    // decoded to its end or its last readable code; false when it was broken off (damaged
-    // codes, a code size outside 2..11, allocation failure); rows delivered so far stand.
+    // decoded to its end or its last readable code, or stopped because RowsWanted said no;
+    // false when it was broken off (damaged codes, a code size outside 2..11, allocation
+    // failure); rows delivered so far stand.
     bool DecodeImage(int width, int minCodeSize);
     // Encodes all input into sub-blocks and the terminator (not the code-size byte).
     // An empty input gives a valid empty image (clear code, end code). False when the code
@@ -32,6 +36,8 @@ public:
     // terminator); when it stopped before the terminator (end code, damaged data), the caller
     // must skip the rest of the sub-blocks before it parses the next block.
     bool ReachedTerminator() const { return terminator_; }
+    // After DecodeImage or Encode returned false: true when it was for want of memory.
+    bool OutOfMemory() const { return outOfMemory_; }
 
 private:
     enum { kTableSize = 4096, kInBuffer = 4096 };
@@ -44,6 +50,7 @@ private:
     int inPos_ = 0;
     bool terminator_ = false;
     bool inputEnded_ = false;
+    bool outOfMemory_ = false;
 };
 
 // Decodes one frame from an open file into its pixel buffer, in interlaced order when set.
@@ -59,6 +66,8 @@ public:
 
     int ReadBytes(uint8_t* buffer, int n) override;
     void PutRow(const uint8_t* bytes, int n) override;
+    // The frame is full once every row has been placed.
+    bool RowsWanted() const override { return Row < FrameHeight; }
 };
 
 // Encodes a memory buffer into an open file.

@@ -4,8 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,6 +18,24 @@
 #include "codec/tests/lzw_support.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+std::atomic<int> gFailArrays{0};  // so many of the next nothrow array allocations fail
+}  // namespace
+
+// The codec allocates its large buffers with nothrow new[]; tests make them fail on demand.
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept
+{
+    if (gFailArrays.load() > 0) {
+        --gFailArrays;
+        return nullptr;
+    }
+    try {
+        return ::operator new[](n);
+    } catch (...) {
+        return nullptr;
+    }
+}
 
 namespace {
 
@@ -348,7 +370,9 @@ TEST(ReadGif, OpenAndSignatureFailures)
         EXPECT_EQ(r.host.reports, std::vector<std::string>{expected}) << c.name;
         EXPECT_TRUE(r.doc.FFrames.empty());
     }
-    for (const std::string& path : {dir.File("missing.gif"), dir.File("")}) {
+    // Only plain files are read: a FIFO without a writer or a device must not hold the reader.
+    ASSERT_EQ(mkfifo(dir.File("fifo.gif").c_str(), 0600), 0);
+    for (const std::string& path : {dir.File("missing.gif"), dir.File(""), dir.File("fifo.gif"), std::string("/dev/null")}) {
         ReadResult r;
         r.doc.FSourceName = path;
         EXPECT_FALSE(ReadGif(r.doc, r.host));
@@ -388,6 +412,49 @@ TEST(ReadGif, HugeFramesInATinyFileStopAtTheLimit)
         EXPECT_EQ(r.host.reports[0], r.doc.FSourceName + " is too large to load in full; " + std::to_string(r.doc.FFrames.size()) +
                                          " frame(s) kept");
     }
+}
+
+TEST(ReadGif, FrameRecordsCountAgainstTheLimit)
+{
+    // A first frame that takes all the fixed allowance but 16384 pixels, then frames that each
+    // take exactly the pixels their own 12 bytes of file allow: only the frames' records can
+    // overrun the budget, and they must.
+    TempDir dir;
+    const int frames = 300;
+    GifBuilder g;
+    g.Header("89a", 8192, 8190);
+    auto empty = [&](int w, int h) { g.Raw({0x2C, 0, 0, 0, 0, uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8), 0, 8, 0}); };
+    empty(8192, 8190);
+    for (int i = 0; i < frames; ++i) empty(192, 256);
+    ReadResult r;
+    ReadBytesAsGif(g.Trailer().Get(), r, dir);
+    ASSERT_TRUE(r.ok);
+    ASSERT_EQ(r.host.reports.size(), 2u);
+    EXPECT_EQ(r.host.reports[0], r.doc.FSourceName + " is too large to load in full; " + std::to_string(r.doc.FFrames.size()) +
+                                     " frame(s) kept");
+    EXPECT_LT(r.doc.FFrames.size(), size_t(frames + 1));
+    EXPECT_GT(r.doc.FFrames.size(), 1u);
+    // What the kept frames hold (two bytes a pixel, plus each record) stays within the budget.
+    uint64_t bytes = 0;
+    for (BMPItem* f : r.doc.FFrames) bytes += 2 * f->PixelCount() + sizeof(BMPItem);
+    EXPECT_LE(bytes, 2 * (kMinPixelBudget + g.Get().size() * kPixelsPerFileByte));
+}
+
+TEST(ReadGif, DataBeyondAFullFrameIsPassedOver)
+{
+    // A 1 x 1 frame whose data goes on for ~80 million pixels: the frame takes its pixel,
+    // the rest of its sub-blocks are skipped, and the next frame is read as usual.
+    TempDir dir;
+    Bytes second = Pattern(2, 2, 4, 7);
+    Bytes b = GifBuilder().Header("89a", 2, 2, 2).Raw({0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 8}).Raw(LongStringStream(20000))
+                  .Image(0, 0, 2, 2, second).Trailer().Get();
+    ReadResult r;
+    ReadBytesAsGif(b, r, dir);
+    ASSERT_TRUE(r.ok);
+    ASSERT_EQ(r.doc.FFrames.size(), 2u);
+    EXPECT_EQ(FramePixels(*r.doc.FFrames[0]), Bytes{0});
+    EXPECT_EQ(FramePixels(*r.doc.FFrames[1]), second);
+    EXPECT_EQ(r.host.lastProgress, b.size() - 1);
 }
 
 // Every file of the corpus is read without crash, hang or leak (the ASan build checks the
@@ -680,6 +747,51 @@ TEST(WriteGif, FailureLeavesNothingBehind)
     RecordingHost host;
     EXPECT_EQ(WriteGif(doc, host, dir.File("big.gif")), 0u);
     EXPECT_EQ(dir.Entries(), 1u);
+}
+
+TEST(WriteGif, SmallAnimationByteForByte)
+{
+    // Frame 0: 2 x 1, interlace flag on a low frame, transparent index 1, disposal 2, delay
+    // 258; frame 1: 1 x 1, delay 5; frame 2: no rows, delay 7, dropped onto frame 1.
+    TempDir dir;
+    GifDocument doc;
+    MakeDoc(doc, {{2, 1, 258, 0x09, true}, {1, 1, 5}, {1, 0, 7}}, true);
+    doc.FFrames[0]->OutControl[CtlTransparent] = 1;
+    RecordingHost host;
+    const std::string path = dir.File("small.gif");
+    ASSERT_GT(WriteGif(doc, host, path), 0u);
+    const Bytes palette = {0, 11, 22, 33, 44, 55};
+    Bytes expected = {'G', 'I', 'F', '8', '9', 'a', 20, 0, 20, 0, 0, 0, 0};
+    auto add = [&](const Bytes& b) { expected.insert(expected.end(), b.begin(), b.end()); };
+    add({0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 0x03, 0x01, 0x03, 0x00, 0x00});
+    add({0x21, 0xF9, 0x04, 0x09, 0x02, 0x01, 0x01, 0x00});  // packed, delay 258, transparent 1
+    add({0x2C, 0, 0, 0, 0, 2, 0, 1, 0, 0x80});               // interlace flag gone
+    add(palette);
+    add({0x02, 0x02, 0x04, 0x0A, 0x00});  // code size 2; clear, 0, 0, end in 3-bit codes
+    add({0x21, 0xF9, 0x04, 0x00, 0x0C, 0x00, 0x00, 0x00});  // delay 5 + 7
+    add({0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0x80});
+    add(palette);
+    add({0x02, 0x02, 0x44, 0x01, 0x00});  // clear, 0, end
+    add({0x3B});
+    EXPECT_EQ(ReadWholeFile(path), expected);
+    EXPECT_EQ(host.traces, (std::vector<std::string>{"КАДР#0 Удалил INTERLACE из-за HEIGHT<=4", "УБИРАЮ КАДР!!! #2"}));
+}
+
+TEST(WriteGif, OutOfMemoryIsReportedAsSuch)
+{
+    // Interlaced frames need a reordered copy first; every frame needs the coder's buffers.
+    for (bool interlaced : {false, true}) {
+        SCOPED_TRACE(interlaced);
+        TempDir dir;
+        GifDocument doc;
+        MakeDoc(doc, {{4, 8, 0, 0, interlaced}}, false);
+        RecordingHost host;
+        gFailArrays = 1;
+        EXPECT_EQ(WriteGif(doc, host, dir.File("o.gif")), 0u);
+        gFailArrays = 0;
+        EXPECT_EQ(host.reports, std::vector<std::string>{"Cannot write " + dir.File("o.gif") + ": " + std::strerror(ENOMEM)});
+        EXPECT_EQ(dir.Entries(), 0u);
+    }
 }
 
 TEST(WriteGif, CorpusRoundTrip)

@@ -111,6 +111,24 @@ private:
     int count_ = 0;
 };
 
+// Clear, a literal 0, then every free code in turn as the string being defined (ever longer
+// runs of 0), then the last code over and over: a few KB that stand for ~80 million pixels.
+inline Bytes LongStringStream(int repeats)
+{
+    CodeWriter w;
+    int width = 9, codesRead = 258;
+    auto put = [&](int code) {
+        w.Put(code, width);
+        if (++codesRead > (1 << width) && width < 12) ++width;
+    };
+    w.Put(256, 9);
+    put(0);
+    for (int c = 258; c < 4096; ++c) put(c);
+    for (int i = 0; i < repeats; ++i) put(4095);
+    put(257);
+    return w.Blocks();
+}
+
 // Decodes every frame of a GIF held in memory with giflib. False when giflib refuses it.
 struct GiflibImage {
     int width = 0, height = 0;

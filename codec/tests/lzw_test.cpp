@@ -309,6 +309,9 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"EndCodeFirst", 2, Codes({{4, 3}, {5, 3}, {1, 3}}), true, {}},
         DamageCase{"EmptyData", 2, Bytes{0}, true, {}},
         DamageCase{"NoDataAtAll", 2, Bytes{}, true, {}},
+        // Roots above 255 (code sizes 10 and 11) stand for their low byte, alone and in strings.
+        DamageCase{"WideRootsGiveTheirLowByte", 10,
+                   Codes({{1024, 11}, {600, 11}, {601, 11}, {1026, 11}, {5, 11}, {1025, 11}}), true, {{88, 89, 88}, {89, 5}}},
         DamageCase{"CodeSizeOne", 1, Codes({{2, 2}, {1, 2}, {3, 2}}), false, {}},
         DamageCase{"CodeSizeTwelve", 12, Codes({{4096, 13}, {1, 13}}), false, {}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -335,6 +338,49 @@ TEST(Decoder, FullTableKeepsTwelveBitCodes)
     MemDecoder full(w.Blocks());
     EXPECT_TRUE(full.DecodeImage(50, 8));
     EXPECT_EQ(full.Joined(), expected);
+}
+
+// A consumer that takes `limit` rows and then wants no more; it counts every row it is given
+// and keeps the first few.
+class FullAfter : public MemDecoder {
+public:
+    FullAfter(Bytes data, size_t limit) : MemDecoder(std::move(data)), limit_(limit) {}
+    void PutRow(const uint8_t* bytes, int n) override
+    {
+        if (rows.size() < std::min<size_t>(limit_, 4)) MemDecoder::PutRow(bytes, n);
+        ++delivered;
+    }
+    bool RowsWanted() const override { return delivered < limit_; }
+    size_t delivered = 0;
+
+private:
+    size_t limit_;
+};
+
+TEST(Decoder, StopsOnceTheConsumerIsFull)
+{
+    const Bytes data = LongStringStream(20000);
+    ASSERT_GT(data.size(), 30000u);
+    struct Case {
+        int width;
+        size_t rows;
+    };
+    for (Case c : {Case{1, 1}, Case{4, 2}, Case{1000, 3}}) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.rows);
+        FullAfter dec(data, c.rows);
+        EXPECT_TRUE(dec.DecodeImage(c.width, 8));
+        // No row (not even a partial one) after the last wanted, and the data is left unread
+        // but for what the decoder buffers ahead; the caller skips the rest.
+        EXPECT_EQ(dec.delivered, c.rows);
+        EXPECT_EQ(dec.rows, std::vector<Bytes>(c.rows, Bytes(size_t(c.width), 0)));
+        EXPECT_LT(dec.Consumed(), 8192u);
+        EXPECT_FALSE(dec.ReachedTerminator());
+    }
+    // A consumer that always wants rows still gets the whole stream.
+    FullAfter all(data, SIZE_MAX);
+    EXPECT_TRUE(all.DecodeImage(1 << 20, 8));
+    EXPECT_EQ(all.Consumed(), data.size());
+    EXPECT_TRUE(all.ReachedTerminator());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -366,6 +412,7 @@ TEST(DecodeRows, InterlacedOrderByHeight)
         d.FrameHeight = c.height;
         d.Interlaced = c.interlaced;
         for (int i = 0; i < c.height + 2; ++i) {  // two rows too many are dropped
+            EXPECT_EQ(d.RowsWanted(), i < c.height) << "before row " << i;
             uint8_t row[2] = {uint8_t(i), uint8_t(i)};
             d.PutRow(row, 2);
         }
