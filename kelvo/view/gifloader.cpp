@@ -133,6 +133,8 @@ int GIFImage::ReadBytes(uint8_t* buffer, int n)
     return int(got);
 }
 
+bool GIFImage::RowsWanted() const { return Row < height_ && (Interlaced || top_ + Row < Work.height()); }
+
 void GIFImage::PutRow(const uint8_t* pixels, int n)
 {
     if (Row >= height_) return;

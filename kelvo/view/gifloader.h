@@ -84,6 +84,8 @@ public:
 
     int ReadBytes(uint8_t* buffer, int n) override;
     void PutRow(const uint8_t* pixels, int n) override;
+    // False once no further row of the frame can land on the picture.
+    bool RowsWanted() const override;
     // Called after each frame with the work picture, the control bytes in force and the
     // frame's rectangle as the file gives it. Returning false stops the parse with
     // GifTooLarge (the frame is not kept).
