@@ -11,7 +11,7 @@ std::vector<TRegisteredClass>& Registry()
 void Register()
 {
     static const char* const kClasses[] = {"TBackGround", "TLabelExt", "TWebBtn", "TWebCbx",
-                                           "TWebRadio",   "TWebUpDn",  "TSBarEx"};
+                                           "TWebRadio",   "TWebUpDn",  "TSBarEx", "TGIFAnimate"};
     auto& reg = Registry();
     for (const char* name : kClasses) {
         bool known = false;

@@ -1,4 +1,4 @@
-// Registration names every control once, on the "Additional" page.
+// Registration names every control and the animated view once, on the "Additional" page.
 #include <gtest/gtest.h>
 
 #include "kelvo/controls/register.h"
@@ -13,5 +13,5 @@ TEST(Register, NamesEveryControlOnce)
         EXPECT_EQ(c.Page, "Additional") << c.Name;
     }
     EXPECT_EQ(names, (std::vector<std::string>{"TBackGround", "TLabelExt", "TWebBtn", "TWebCbx",
-                                               "TWebRadio", "TWebUpDn", "TSBarEx"}));
+                                               "TWebRadio", "TWebUpDn", "TSBarEx", "TGIFAnimate"}));
 }
