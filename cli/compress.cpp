@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -15,7 +16,7 @@ void PrintCompressHelp()
 {
     std::printf(
         "options of compress and batch:\n"
-        "  -o OUT                   where the result goes (IN itself only when OUT names it)\n"
+        "  -o OUT                   where the result goes (IN itself only when OUT names it and IN is a GIF)\n"
         "  --cut L,T,R,B            cut margins off the picture (pixels, whole numbers of 0 or more)\n"
         "  --interlace keep|remove|set\n"
         "                           interlacing of the frames (default keep)\n"
@@ -25,9 +26,10 @@ void PrintCompressHelp()
         "  --batch DIR              compress every .gif of DIR; one line per file, then the totals\n"
         "  --recurse                with --batch: subfolders too, each before its parent's files\n"
         "  --save                   with --batch: save each result over its source (otherwise a test run)\n"
+        "                           (a BMP or JPEG picture named .gif is never replaced)\n"
         "\n"
-        "exit status: 0 done; 1 a file could not be read, compressed or written (in a batch: any file);\n"
-        "2 a usage error.\n");
+        "exit status: 0 done; 1 a file could not be read, compressed or written, or a picture that is\n"
+        "not a GIF would have been replaced (in a batch: any file); 2 a usage error.\n");
 }
 
 namespace {
@@ -57,6 +59,11 @@ bool SplitMargins(const std::string& text, CompressSettings& s)
         start = comma + 1;
     }
     if (parts.size() != 4) return false;
+    // Checked here, so that a bad margin is a usage error before any picture is read.
+    for (const std::string& part : parts) {
+        int margin = 0;
+        if (!ParseMargin(part, margin)) return false;
+    }
     s.CLeft = parts[0];
     s.CTop = parts[1];
     s.CRight = parts[2];
@@ -83,7 +90,9 @@ int Parse(int argc, char** argv, Args& a)
             if (!value(a.out)) return Usage("-o needs a file name");
             a.haveOut = true;
         } else if (arg == "--cut") {
-            if (!value(v) || !SplitMargins(v, a.settings)) return Usage("--cut needs four margins: L,T,R,B");
+            if (!value(v)) return Usage("--cut needs four margins: L,T,R,B");
+            if (!SplitMargins(v, a.settings))
+                return Usage("--cut needs four margins L,T,R,B of whole numbers of 0 or more, not \"%s\"", v.c_str());
         } else if (arg == "--interlace") {
             if (!value(v)) return Usage("--interlace needs keep, remove or set");
             if (v == "keep")
@@ -151,11 +160,25 @@ private:
     std::vector<std::string> lines_;
 };
 
+// Whether both names lead to one existing file (through links, other spellings of the path
+// or hard links alike).
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat sa, sb;
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 int CompressOne(const Args& a)
 {
     CliHost host;
     std::string gif;
     if (!PrepareInput(a.in, host, gif)) return 1;
+    // The result of a BMP or JPEG picture is a GIF: it never replaces the picture itself.
+    if (gif != a.in && SameFile(a.in, a.out)) {
+        std::fprintf(stdout, "Not writing the result over %s: it is a BMP or JPEG picture, not a GIF; choose another output file\n",
+                     a.out.c_str());
+        return 1;
+    }
     GifDocument doc;
     doc.FSourceName = gif;
     if (!ReadGif(doc, host)) return 1;
@@ -216,6 +239,10 @@ int CompressBatch(const Args& a)
                 const CompressResult res = Compress(doc, host, settings);
                 if (!res.ran) {
                     note = path;  // the run's message does not say which file it was
+                    allOk = false;
+                } else if (a.save && gif != path) {
+                    // A BMP or JPEG picture named .gif: its GIF result never replaces it.
+                    note = "not saved, the source is not a GIF picture";
                     allOk = false;
                 } else if (a.save) {
                     std::string error;

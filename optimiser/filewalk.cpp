@@ -17,6 +17,7 @@ struct Entry {
     std::string name;
     bool folder;  // a real folder, not a link to one
     bool linkedFolder;
+    bool regular;  // a plain file, or a link to one: never a FIFO or a device, which would hold the reader up
 };
 
 bool ReadFolder(const std::string& dir, std::vector<Entry>& entries)
@@ -28,13 +29,17 @@ bool ReadFolder(const std::string& dir, std::vector<Entry>& entries)
         if (name == "." || name == "..") continue;
         const std::string path = dir + "/" + name;
         struct stat st;
-        bool folder = false, linkedFolder = false;
+        bool folder = false, linkedFolder = false, regular = false;
         if (lstat(path.c_str(), &st) == 0) {
             folder = S_ISDIR(st.st_mode);
+            regular = S_ISREG(st.st_mode);
             struct stat target;
-            if (S_ISLNK(st.st_mode) && stat(path.c_str(), &target) == 0) linkedFolder = S_ISDIR(target.st_mode);
+            if (S_ISLNK(st.st_mode) && stat(path.c_str(), &target) == 0) {
+                linkedFolder = S_ISDIR(target.st_mode);
+                regular = S_ISREG(target.st_mode);
+            }
         }
-        entries.push_back({name, folder, linkedFolder});
+        entries.push_back({name, folder, linkedFolder, regular});
     }
     closedir(d);
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
@@ -53,7 +58,7 @@ void Walk(const std::string& dir, bool recurse, const std::function<void(const s
                 Walk(path, true, visit);
             }
     for (const Entry& e : entries)
-        if (!e.folder && !e.linkedFolder && IsGifName(e.name)) visit(dir + "/" + e.name);
+        if (e.regular && IsGifName(e.name)) visit(dir + "/" + e.name);
 }
 
 }  // namespace

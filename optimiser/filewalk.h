@@ -5,8 +5,9 @@
 #include <functional>
 #include <string>
 
-// Calls visit(path) for each entry of dir (and, with recurse, of its subfolders) whose
-// name ends in ".gif", in name order within a folder. With recurse, each subfolder is
+// Calls visit(path) for each plain file of dir (and, with recurse, of its subfolders) whose
+// name ends in ".gif", in name order within a folder; a link to a plain file counts as one,
+// while FIFOs, devices, sockets and dangling links are passed over. With recurse, each subfolder is
 // offered to visit itself (a folder named "x.gif" is passed on like a file) and then
 // walked, before the files of its parent. Folders whose names begin with "." and links
 // to folders are not entered. False when dir cannot be read.

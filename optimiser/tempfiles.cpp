@@ -106,9 +106,21 @@ bool ReplaceFile(const std::string& from, const std::string& to, std::string* er
     const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return Fail(error, from);
 
-    const size_t slash = to.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : to.substr(0, slash + 1);
-    std::string name = to.substr(slash == std::string::npos ? 0 : slash + 1);
+    // Saving over a link saves into the file it points to: the passing file goes beside
+    // that file, so the rename replaces it and the link stays. A dangling link has no
+    // file to save into and is replaced like a plain name.
+    std::string real = to;
+    struct stat link;
+    if (lstat(to.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (char* resolved = realpath(to.c_str(), nullptr)) {
+            real = resolved;
+            std::free(resolved);
+        }
+    }
+
+    const size_t slash = real.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : real.substr(0, slash + 1);
+    std::string name = real.substr(slash == std::string::npos ? 0 : slash + 1);
     std::string temp = (slash == std::string::npos ? std::string() : folder) + "." + name + ".XXXXXX";
     const int out = mkstemp(temp.data());
     if (out < 0) {
@@ -120,7 +132,7 @@ bool ReplaceFile(const std::string& from, const std::string& to, std::string* er
 
     mode_t mode;
     struct stat st;
-    if (stat(to.c_str(), &st) == 0) {
+    if (stat(real.c_str(), &st) == 0) {
         mode = st.st_mode & 07777;
     } else {
         const mode_t mask = umask(0);
@@ -156,7 +168,7 @@ bool ReplaceFile(const std::string& from, const std::string& to, std::string* er
     if (!err && fsync(out) != 0) err = errno;
     if (close(out) != 0 && !err) err = errno;
     close(in);
-    if (!err && rename(temp.c_str(), to.c_str()) != 0) err = errno;
+    if (!err && rename(temp.c_str(), real.c_str()) != 0) err = errno;
     if (err) {
         unlink(temp.c_str());
         errno = err;

@@ -28,5 +28,6 @@ private:
 
 // Copies `from` to `to` through a new file beside `to` that is renamed over it only once it
 // is completely written, so `to` is either untouched or the whole copy. An existing `to`
-// keeps its permission bits. False, with a reason in *error, when anything fails.
+// keeps its permission bits; when `to` is a link, the file it points to gets the copy and
+// the link stays. False, with a reason in *error, when anything fails.
 bool ReplaceFile(const std::string& from, const std::string& to, std::string* error);

@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <fcntl.h>
 #include <new>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "codec/pending_file.h"
@@ -33,6 +35,21 @@ void ShowReadError(ConvertContext& ctx, const ReadError& error)
     char buffer[4096];
     std::snprintf(buffer, sizeof buffer, TextOf(ctx, error.TextId), error.Width, error.Height);
     ctx.messages.Error(buffer);
+}
+
+// Opens an input picture for reading without waiting, so that a FIFO or a device cannot
+// hold the open up; only a plain file (or a link to one) is read, in blocking mode again.
+std::FILE* OpenPlainFile(const std::string& fileName)
+{
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    const int flags = fcntl(fd, F_GETFL);
+    std::FILE* file = nullptr;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0)
+        file = fdopen(fd, "rb");
+    if (!file) ::close(fd);
+    return file;
 }
 
 // The wait message for the length of one conversion; hidden on every way out.
@@ -69,7 +86,7 @@ bool ConvertFile(std::string& currentName, ConvertContext& ctx, bool jpeg)
     RasterPicture picture;
     ReadError error;
     {
-        std::FILE* file = std::fopen(currentName.c_str(), "rb");
+        std::FILE* file = OpenPlainFile(currentName);
         if (!file) {
             ShowText(ctx, kTextCannotOpen);
             return false;
@@ -207,11 +224,12 @@ bool ConvertJpeg(std::string& currentName, ConvertContext& ctx) { return Convert
 
 PictureKind SniffPicture(const std::string& fileName)
 {
-    std::FILE* file = std::fopen(fileName.c_str(), "rb");
+    // A folder, a FIFO or a device is no picture file, whatever it would give to read.
+    std::FILE* file = OpenPlainFile(fileName);
     if (!file) return PictureKind::Unreadable;
     uint8_t first[3] = {};
     const size_t got = std::fread(first, 1, 3, file);
-    const bool failed = std::ferror(file);  // a folder, for instance
+    const bool failed = std::ferror(file);
     std::fclose(file);
     if (failed) return PictureKind::Unreadable;
     if (got == 3 && std::memcmp(first, "GIF", 3) == 0) return PictureKind::Gif;

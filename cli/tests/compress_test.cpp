@@ -8,7 +8,9 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <linux/capability.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,8 +80,11 @@ protected:
 
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 
-    // Runs the tool; returns its exit code, with standard output in out.
-    int Run(const std::vector<std::string>& args, std::string* out = nullptr)
+    // Runs the tool; returns its exit code, with standard output in out. With
+    // obeyPermissions, a tool started by root is held to the permission bits of files and
+    // folders as anybody else is (it runs without the right to override them); 126 when
+    // that cannot be arranged.
+    int Run(const std::vector<std::string>& args, std::string* out = nullptr, bool obeyPermissions = false)
     {
         const std::string captured = dir_ + "/stdout.txt";
         const pid_t pid = fork();
@@ -89,6 +94,10 @@ protected:
             const int null = open("/dev/null", O_WRONLY);
             dup2(null, 2);
             setenv("TMPDIR", tmp_.c_str(), 1);
+            if (obeyPermissions && geteuid() == 0 &&
+                (prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0 ||
+                 prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) != 0))
+                _exit(126);
             std::vector<char*> argv;
             argv.push_back(const_cast<char*>(OMBRELT_CLI));
             for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -122,6 +131,10 @@ bool LooksAlike(const std::string& a, const std::string& b)
 TEST_F(CliCompress, UsageErrorsExitTwoAndWriteNothing)
 {
     const std::string in = Corpus("real/hat.gif"), out = Path("out.gif");
+    // A usage error stops before any picture is read: no batch line, no report.
+    const std::string pics = Path("pics");
+    ASSERT_EQ(mkdir(pics.c_str(), 0700), 0);
+    Copy(in, pics + "/hat.gif");
     const std::vector<std::vector<std::string>> cases = {
         {in},                                         // no -o
         {in, "-o"},                                   // -o without a name
@@ -134,6 +147,9 @@ TEST_F(CliCompress, UsageErrorsExitTwoAndWriteNothing)
         {in, "-o", out, "--cut", "1,2,3"},
         {in, "-o", out, "--cut", "-1,0,0,0"},         // margins must be 0 or more
         {in, "-o", out, "--cut", "a,0,0,0"},
+        {"--cut", "0,0,x,0", Path("missing.gif"), "-o", out},
+        {"--batch", pics, "--cut", "-1,0,0,0"},
+        {"--batch", pics, "--save", "--cut", "0,0,0,1.5"},
         {in, "-o", out, "--save"},                    // --save only with --batch
         {"--batch", dir_, in},
         {"--batch"},
@@ -141,9 +157,12 @@ TEST_F(CliCompress, UsageErrorsExitTwoAndWriteNothing)
     for (const auto& args : cases) {
         std::string joined;
         for (const std::string& a : args) joined += a + " ";
-        EXPECT_EQ(Run(args), 2) << joined;
+        std::string text;
+        EXPECT_EQ(Run(args, &text), 2) << joined;
+        EXPECT_EQ(text, "") << joined;
         EXPECT_FALSE(Exists(out)) << joined;
     }
+    EXPECT_TRUE(ReadAll(pics + "/hat.gif") == ReadAll(in));
     std::string help;
     EXPECT_EQ(Run({"--help"}, &help), 0);
     for (const char* option : {"--cut", "--interlace", "--smooth", "--level", "--no-global-palette", "--batch",
@@ -261,7 +280,7 @@ TEST_F(CliCompress, BatchReportsEachGifAndTheTotalsAndSavesOnlyWhenAsked)
         std::vector<std::string> args = {"--batch", folder};
         args.insert(args.end(), c.flags.begin(), c.flags.end());
         std::string text;
-        Run(args, &text);
+        EXPECT_EQ(Run(args, &text), 1) << "e-broken.gif fails\n" << text;
         const std::vector<std::string> lines = Lines(text);
         std::vector<std::string> names;
         uint64_t total = 0, result = 0;
@@ -307,4 +326,137 @@ TEST_F(CliCompress, BatchTotalsOfAnEmptyFolderAndAMissingOne)
                                                      "Source 0 bytes, result 0 bytes, saved 0 bytes (100%)"}));
     EXPECT_EQ(Run({"--batch", Path("missing")}, &text), 1);
     EXPECT_NE(text.find("missing"), std::string::npos);
+}
+
+namespace {
+
+// The batch lines of one file: its name and whatever follows it after a tab.
+struct BatchLine { unsigned source = 0, result = 0; std::string name, note; };
+
+std::vector<BatchLine> FileLines(const std::vector<std::string>& lines)
+{
+    std::vector<BatchLine> files;
+    for (const std::string& l : lines) {
+        BatchLine b;
+        int pct = 0, used = 0;
+        char name[256] = {};
+        if (std::sscanf(l.c_str(), "%u -> %u; %d%%\t%255[^\t]%n", &b.source, &b.result, &pct, name, &used) != 4) continue;
+        b.name = name;
+        if (size_t(used) < l.size()) b.note = l.substr(size_t(used) + 1);
+        files.push_back(b);
+    }
+    return files;
+}
+
+}  // namespace
+
+TEST_F(CliCompress, PicturesThatAreNotGifsAreNeverSavedOverThemselves)
+{
+    const std::string pics = Path("pics");
+    ASSERT_EQ(mkdir(pics.c_str(), 0700), 0);
+    const std::string photo = Corpus("raster/hippopotamus.jpeg"), bitmap = Corpus("raster/pjw-thumbnail.bmp");
+    Copy(photo, pics + "/a-photo.gif");
+    Copy(Corpus("real/hat.gif"), pics + "/b-hat.gif");
+    Copy(bitmap, pics + "/c-bitmap.gif");
+
+    std::string text;
+    EXPECT_EQ(Run({"--batch", pics, "--save"}, &text), 1) << text;
+    const std::vector<std::string> lines = Lines(text);
+    const std::vector<BatchLine> files = FileLines(lines);
+    ASSERT_EQ(files.size(), 3u) << text;
+    const char* refused = "not saved, the source is not a GIF picture";
+    const BatchLine want[] = {{0, 0, "a-photo", refused}, {0, 0, "b-hat", ""}, {0, 0, "c-bitmap", refused}};
+    unsigned total = 0, result = 0;
+    for (size_t k = 0; k < files.size(); ++k) {
+        EXPECT_EQ(files[k].name, want[k].name);
+        EXPECT_EQ(files[k].note, want[k].note) << files[k].name;
+        total += files[k].source;
+        result += files[k].result;
+    }
+    // The refused pictures still count in the totals, as their lines report them.
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "====================");
+    char totals[256];
+    std::snprintf(totals, sizeof totals, "Source %u bytes, result %u bytes, saved %d bytes (%d%%)", total, result,
+                  int(total - result), 100 - int(Percent(total, result)));
+    EXPECT_EQ(lines.back(), totals);
+    EXPECT_TRUE(ReadAll(pics + "/a-photo.gif") == ReadAll(photo));
+    EXPECT_TRUE(ReadAll(pics + "/c-bitmap.gif") == ReadAll(bitmap));
+    EXPECT_TRUE(LooksAlike(Corpus("real/hat.gif"), pics + "/b-hat.gif"));
+
+    // IN -o OUT where OUT is the picture itself, by any name.
+    ASSERT_EQ(symlink((pics + "/a-photo.gif").c_str(), Path("photo-link.gif").c_str()), 0);
+    struct Case { const char* what; std::string in, out; };
+    const Case cases[] = {
+        {"the same name", pics + "/a-photo.gif", pics + "/a-photo.gif"},
+        {"a link to it", pics + "/a-photo.gif", Path("photo-link.gif")},
+        {"another spelling of its path", pics + "/c-bitmap.gif", pics + "/../pics/./c-bitmap.gif"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Run({c.in, "-o", c.out}, &text), 1) << c.what;
+        EXPECT_NE(text.find("not a GIF"), std::string::npos) << c.what << ": " << text;
+    }
+    EXPECT_TRUE(ReadAll(pics + "/a-photo.gif") == ReadAll(photo));
+    EXPECT_TRUE(ReadAll(pics + "/c-bitmap.gif") == ReadAll(bitmap));
+    struct stat st;
+    ASSERT_EQ(lstat(Path("photo-link.gif").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ExpectNoTemporaryFiles();
+}
+
+TEST_F(CliCompress, FifosAreNeitherOpenedNorWalked)
+{
+    // Opening a FIFO waits for a writer that never comes: a test that hangs here fails.
+    const std::string pics = Path("pics");
+    ASSERT_EQ(mkdir(pics.c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo((pics + "/a-pipe.gif").c_str(), 0600), 0);
+    Copy(Corpus("real/hat.gif"), pics + "/b-hat.gif");
+
+    struct Case { std::vector<std::string> args; int exitCode; const char* says; };
+    const Case cases[] = {
+        {{pics + "/a-pipe.gif", "-o", Path("out.gif")}, 1, "a-pipe.gif"},
+        {{"--info", pics + "/a-pipe.gif"}, 1, "a-pipe.gif"},
+        {{"--batch", pics, "--save"}, 0, "b-hat"},
+    };
+    for (const Case& c : cases) {
+        std::string text;
+        EXPECT_EQ(Run(c.args, &text), c.exitCode) << c.args[0] << "\n" << text;
+        EXPECT_NE(text.find(c.says), std::string::npos) << c.args[0] << "\n" << text;
+        if (c.args[0] == "--batch") {
+            const std::vector<BatchLine> files = FileLines(Lines(text));
+            ASSERT_EQ(files.size(), 1u) << text;
+            EXPECT_EQ(files[0].name, "b-hat");
+        }
+    }
+    EXPECT_FALSE(Exists(Path("out.gif")));
+    struct stat st;
+    ASSERT_EQ(lstat((pics + "/a-pipe.gif").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ExpectNoTemporaryFiles();
+}
+
+TEST_F(CliCompress, SavingIntoAFolderThatCannotBeWrittenLeavesTheSource)
+{
+    const std::string locked = Path("locked");
+    ASSERT_EQ(mkdir(locked.c_str(), 0700), 0);
+    Copy(Corpus("real/hat.gif"), locked + "/hat.gif");
+    const std::string before = ReadAll(locked + "/hat.gif");
+    ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
+
+    std::string text;
+    const int batch = Run({"--batch", locked, "--save"}, &text, true);
+    const int single = Run({Corpus("real/animated-red-blue.gif"), "-o", locked + "/hat.gif"}, nullptr, true);
+    const int alone = Run({Corpus("real/animated-red-blue.gif"), "-o", locked + "/new.gif"}, nullptr, true);
+    chmod(locked.c_str(), 0700);
+    if (batch == 126) GTEST_SKIP() << "the tool cannot be run without the right to override permissions";
+
+    EXPECT_EQ(batch, 1) << text;
+    const std::vector<BatchLine> files = FileLines(Lines(text));
+    ASSERT_EQ(files.size(), 1u) << text;
+    EXPECT_EQ(files[0].note.rfind("not saved, the source is unchanged (", 0), 0u) << text;
+    EXPECT_EQ(single, 1);
+    EXPECT_EQ(alone, 1);
+    EXPECT_TRUE(ReadAll(locked + "/hat.gif") == before);
+    EXPECT_EQ(Entries(locked), std::vector<std::string>{"hat.gif"}) << "nothing half-written is left";
+    ExpectNoTemporaryFiles();
 }

@@ -1,6 +1,7 @@
 // The compression run as a whole: settings in, report lines and result file out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -423,4 +424,98 @@ TEST_F(CompressRun, TinyFramesSpreadOverAHugeScreenNeedLittleMemory)
     ASSERT_TRUE(ReadForCompose(res.resultName, result));
     EXPECT_TRUE(SameLook(doc, result));
     std::remove(res.resultName.c_str());
+}
+
+namespace {
+
+// Spoils the global-palette trial once it is written and before it is checked (the run
+// traces both sizes between the two), by inverting every colour of its global table.
+class SpoilingHost : public RecordingHost {
+public:
+    std::string trial;  // the trial's file name; empty: leave it alone
+    void Trace(const char* line) override
+    {
+        RecordingHost::Trace(line);
+        if (trial.empty() || std::string(line).rfind("GLOB_PAL=", 0) != 0) return;
+        std::FILE* f = std::fopen(trial.c_str(), "r+b");
+        if (!f) return;
+        uint8_t head[13 + 768];
+        const size_t got = std::fread(head, 1, sizeof head, f);
+        if (got >= 13 && (head[10] & 0x80)) {
+            const size_t n = std::min(got - 13, size_t(3) * (2 << (head[10] & 7)));
+            for (size_t k = 0; k < n; ++k) head[13 + k] ^= 0xFF;
+            std::fseek(f, 13, SEEK_SET);
+            std::fwrite(head + 13, 1, n, f);
+        }
+        std::fclose(f);
+    }
+};
+
+}  // namespace
+
+TEST_F(CompressRun, GlobalPaletteTrialThatLooksDifferentIsDeleted)
+{
+    // The second frame repeats the first, so the trimmed trial is the smaller version and
+    // would be kept as it is.
+    GifDocument doc;
+    Load("spoilt.gif", 4, 4,
+         {{0, 0, 4, 4, Ramp(16, 4), Greys(4), -1, 1, 5}, {0, 0, 4, 4, Ramp(16, 4), Greys(4), -1, 1, 5},
+          {0, 0, 4, 4, Ramp(16, 3), Greys(4), -1, 1, 5}},
+         doc);
+    struct Case { const char* what; bool spoil; uint32_t level; };
+    const Case cases[] = {
+        {"trial as written", false, 0},
+        {"spoilt trial, lossless", true, 0},
+        {"spoilt trial, compared with the reduced local-palette version", true, 1},
+    };
+    for (const Case& c : cases) {
+        SpoilingHost host;
+        if (c.spoil) host.trial = TempName(doc.FSourceName, "tst");
+        CompressSettings s;
+        s.FReduceLevel = c.level;
+        const CompressResult res = Compress(doc, host, s);
+        ASSERT_TRUE(res.ran) << c.what;
+        ASSERT_TRUE(host.Traced("GLOB_PAL=")) << c.what;
+        EXPECT_EQ(host.Traced("The global-palette version looks different; deleting it"), c.spoil) << c.what;
+        EXPECT_EQ(res.globalPaletteKept, !c.spoil) << c.what;
+        EXPECT_FALSE(res.sourceKept) << c.what;
+        EXPECT_FALSE(Exists(TempName(doc.FSourceName, "tst"))) << c.what;
+        GifDocument result;
+        ASSERT_TRUE(ReadForCompose(res.resultName, result)) << c.what;
+        // The local-palette version has no global table; it still looks like the source.
+        EXPECT_EQ((result.FSrcHeader[HdrPacked] & 0x80) != 0, !c.spoil) << c.what;
+        if (c.level == 0) {
+            EXPECT_TRUE(SameLook(doc, result)) << c.what;
+        }
+        std::remove(res.resultName.c_str());
+    }
+}
+
+TEST_F(CompressRun, GlobalPaletteTrialOfTheSameSizeIsKept)
+{
+    // One frame: the trial holds the same table, now global, and the same pixels, so both
+    // versions come out the same size.
+    struct Case { const char* what; TestFrame frame; };
+    const Case cases[] = {
+        {"four greys", {0, 0, 4, 4, Ramp(16, 4), Greys(4), -1, 0, 0}},
+        {"transparent corner", {0, 0, 6, 3, Ramp(18, 3), Greys(4), 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        GifDocument doc;
+        Load("tie.gif", c.frame.w, c.frame.h, {c.frame}, doc);
+        RecordingHost host;
+        const CompressResult res = Compress(doc, host, CompressSettings{});
+        ASSERT_TRUE(res.ran) << c.what;
+        unsigned trial = 0, local = 0;
+        for (const std::string& t : host.traces) std::sscanf(t.c_str(), "GLOB_PAL=%u, LOC_PAL=%u", &trial, &local);
+        ASSERT_GT(trial, 0u) << c.what;
+        ASSERT_EQ(trial, local) << c.what << ": the case needs versions of one size";
+        EXPECT_TRUE(res.globalPaletteKept) << c.what;
+        EXPECT_EQ(res.resultSize, trial) << c.what;
+        GifDocument result;
+        ASSERT_TRUE(ReadForCompose(res.resultName, result)) << c.what;
+        EXPECT_TRUE(result.FSrcHeader[HdrPacked] & 0x80) << c.what;
+        EXPECT_TRUE(SameLook(doc, result)) << c.what;
+        std::remove(res.resultName.c_str());
+    }
 }

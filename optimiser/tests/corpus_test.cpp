@@ -1,6 +1,7 @@
 // Whole-corpus checks: compressed files keep their look.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "codec/gif_io.h"
@@ -57,8 +58,7 @@ TEST(CorpusCompress, RealFilesKeepTheirPicturesAndTimesWithLosslessOptions)
     ListGifs(CorpusPath("real"), files);
     ASSERT_GE(files.size(), 40u);
     for (const std::string& path : files) {
-        {
-            const bool global = true;
+        for (const bool global : {true, false}) {
             GifDocument doc;
             RecordingHost host;
             doc.FSourceName = path;
@@ -73,7 +73,14 @@ TEST(CorpusCompress, RealFilesKeepTheirPicturesAndTimesWithLosslessOptions)
             for (const BMPItem* f : doc.FFrames) allEmpty &= f->PixelCount() == 0;
             EXPECT_EQ(res.sourceKept, allEmpty) << path << (global ? "" : " (local palettes)");
             if (res.sourceKept) {
-                EXPECT_TRUE(host.Traced("looks different")) << path;
+                // Only the global-palette trial traces that it looks different; either way
+                // the run reports that the result is an unchanged copy.
+                if (global) {
+                    EXPECT_TRUE(host.Traced("looks different")) << path;
+                }
+                EXPECT_NE(std::find(host.reports.begin(), host.reports.end(), std::string(host.Text(5111))),
+                          host.reports.end())
+                    << path << (global ? "" : " (local palettes)");
                 EXPECT_EQ(res.resultSize, doc.FSourceSize);
             }
             GifDocument result;

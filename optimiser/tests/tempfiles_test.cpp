@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -92,4 +93,63 @@ TEST(TempName, ReplaceFileWritesAllOrNothing)
         closedir(d);
     }
     EXPECT_EQ(entries, 2);
+}
+
+TEST(TempName, ReplaceFileThroughALinkWritesTheFileItPointsTo)
+{
+    ScopedTempDir scoped;
+    const std::string dir = scoped.Path();
+    ASSERT_EQ(mkdir((dir + "/pics").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((dir + "/links").c_str(), 0700), 0);
+    auto write = [](const std::string& path, const char* text) {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr) << path;
+        std::fputs(text, f);
+        std::fclose(f);
+    };
+    auto read = [](const std::string& path) {
+        std::string s;
+        if (FILE* f = std::fopen(path.c_str(), "rb")) {
+            for (int c; (c = std::fgetc(f)) != EOF;) s += char(c);
+            std::fclose(f);
+        }
+        return s;
+    };
+    auto entries = [](const std::string& folder) {
+        int n = 0;
+        if (DIR* d = opendir(folder.c_str())) {
+            while (dirent* e = readdir(d)) n += std::string(e->d_name) != "." && std::string(e->d_name) != "..";
+            closedir(d);
+        }
+        return n;
+    };
+    write(dir + "/new", "new bytes");
+
+    // The last link points to the one before it.
+    struct Case { const char* what; std::string link, pointsTo; };
+    const Case cases[] = {
+        {"a link beside its file", dir + "/pics/near.gif", "cat.gif"},
+        {"a link in another folder", dir + "/links/far.gif", dir + "/pics/cat.gif"},
+        {"a link to a link", dir + "/links/twice.gif", "far.gif"},
+    };
+    for (const Case& c : cases) {
+        write(dir + "/pics/cat.gif", "old bytes");
+        chmod((dir + "/pics/cat.gif").c_str(), 0640);
+        ASSERT_EQ(symlink(c.pointsTo.c_str(), c.link.c_str()), 0) << c.what;
+        std::string error;
+        ASSERT_TRUE(ReplaceFile(dir + "/new", c.link, &error)) << c.what << ": " << error;
+        struct stat st;
+        ASSERT_EQ(lstat(c.link.c_str(), &st), 0) << c.what;
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.what << ": the link stays";
+        char target[4096] = {};
+        EXPECT_EQ(std::string(target, size_t(std::max<ssize_t>(0, readlink(c.link.c_str(), target, sizeof target)))),
+                  c.pointsTo)
+            << c.what;
+        EXPECT_EQ(read(dir + "/pics/cat.gif"), "new bytes") << c.what << ": the file it points to has the copy";
+        ASSERT_EQ(stat((dir + "/pics/cat.gif").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0640u) << c.what;
+    }
+    // pics: cat.gif and near.gif; links: far.gif and twice.gif; nothing half-written.
+    EXPECT_EQ(entries(dir + "/pics"), 2);
+    EXPECT_EQ(entries(dir + "/links"), 2);
 }
