@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -14,25 +13,9 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+#include "optimiser/filewalk.h"
 
-void ListGifs(const std::string& dir, std::vector<std::string>& out)
-{
-    DIR* d = opendir(dir.c_str());
-    if (!d) return;
-    while (dirent* e = readdir(d)) {
-        const std::string name = e->d_name;
-        if (name[0] == '.') continue;
-        const std::string path = dir + "/" + name;
-        struct stat st;
-        if (stat(path.c_str(), &st) != 0) continue;
-        if (S_ISDIR(st.st_mode))
-            ListGifs(path, out);
-        else if (name.size() > 4 && name.substr(name.size() - 4) == ".gif")
-            out.push_back(path);
-    }
-    closedir(d);
-}
+namespace {
 
 // Runs a program quietly; true when it exited 0.
 bool Run(const std::vector<std::string>& args)
@@ -78,7 +61,11 @@ int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     std::vector<std::string> files;
-    ListGifs(std::string(OMBRELT_CORPUS_DIR) + "/real", files);
+    // The files the batch mode would take (the walk also offers the folders themselves).
+    WalkGifFiles(std::string(OMBRELT_CORPUS_DIR) + "/real", true, [&](const std::string& path) {
+        struct stat st;
+        if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) files.push_back(path);
+    });
     std::sort(files.begin(), files.end());
     if (!Run({"gifsicle", "--version"})) {
         std::printf("gifsicle is not installed; nothing to compare with\n");
