@@ -346,7 +346,7 @@ TEST(ConvertPicture, SunBmpBecomesSunGifInThePrivateFolder)
     ScratchDir dir;
     mkdir((dir / "deeper").c_str(), 0700);
     // A base name that leaves just room for ".gif" in a file name converts as well.
-    for (const std::string base : {std::string("sun"), std::string(248, 'a')}) {
+    for (const std::string& base : {std::string("sun"), std::string(248, 'a')}) {
         SCOPED_TRACE(base.size());
         const std::string src = dir / ("deeper/" + base + ".bmp");
         ASSERT_TRUE(WriteFile(src, ReadFile(Corpus("hippopotamus.bmp"))));
