@@ -88,16 +88,7 @@ int main()
         });
         const double theirs = SecondsPerCall([&] { return GiflibSlurp(path); });
 
-        // Write what was read, as a compression run that changed nothing would.
-        std::memcpy(doc.FOutHeader, doc.FSrcHeader, 13);
-        std::memcpy(doc.FOutGlobalPalette, doc.FSrcGlobalPalette, 768);
-        for (BMPItem* f : doc.FFrames) {
-            std::memcpy(f->OutControl, f->SrcControl, 4);
-            std::memcpy(f->OutDescriptor, f->SrcDescriptor, 10);
-            if (!(f->OutDescriptor[DescPacked] & 0x80)) f->OutDescriptor[DescPacked] |= doc.FOutHeader[HdrPacked] & 7;
-            std::memcpy(f->OutPalette, f->SrcPalette, 768);
-            std::memcpy(f->OutPixels.get(), f->SrcPixels.get(), f->PixelCount());
-        }
+        OutAsRead(doc);
         const std::string out = dir + "/codec-bench.gif";
         uint32_t written = 0;
         const double write = SecondsPerCall([&] { return (written = WriteGif(doc, host, out)) != 0; });

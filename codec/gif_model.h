@@ -5,6 +5,7 @@
 // with other options without being read again.
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -74,3 +75,19 @@ struct GifDocument {
     uint16_t ScreenWidth() const { return GetLE16(FSrcHeader + HdrWidth); }
     uint16_t ScreenHeight() const { return GetLE16(FSrcHeader + HdrHeight); }
 };
+
+// Sets the Out side to what was read, as a compression run that changed nothing would, so
+// WriteGif writes the frames back unchanged. Frames without a table of their own take the
+// global table's size field, which the writer reads for their code size.
+inline void OutAsRead(GifDocument& doc)
+{
+    std::memcpy(doc.FOutHeader, doc.FSrcHeader, sizeof doc.FOutHeader);
+    std::memcpy(doc.FOutGlobalPalette, doc.FSrcGlobalPalette, sizeof doc.FOutGlobalPalette);
+    for (BMPItem* f : doc.FFrames) {
+        std::memcpy(f->OutControl, f->SrcControl, sizeof f->OutControl);
+        std::memcpy(f->OutDescriptor, f->SrcDescriptor, sizeof f->OutDescriptor);
+        if (!(f->OutDescriptor[DescPacked] & 0x80)) f->OutDescriptor[DescPacked] |= doc.FOutHeader[HdrPacked] & 7;
+        std::memcpy(f->OutPalette, f->SrcPalette, sizeof f->OutPalette);
+        if (f->PixelCount()) std::memcpy(f->OutPixels.get(), f->SrcPixels.get(), f->PixelCount());
+    }
+}

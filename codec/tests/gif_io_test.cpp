@@ -805,16 +805,7 @@ TEST(WriteGif, CorpusRoundTrip)
         RecordingHost host;
         doc.FSourceName = CorpusPath(name);
         ASSERT_TRUE(ReadGif(doc, host));
-        std::memcpy(doc.FOutHeader, doc.FSrcHeader, 13);
-        std::memcpy(doc.FOutGlobalPalette, doc.FSrcGlobalPalette, 768);
-        for (BMPItem* f : doc.FFrames) {
-            std::memcpy(f->OutControl, f->SrcControl, 4);
-            std::memcpy(f->OutDescriptor, f->SrcDescriptor, 10);
-            // The code size follows the size field, which the run sets for the global table too.
-            if (!(f->OutDescriptor[DescPacked] & 0x80)) f->OutDescriptor[DescPacked] |= doc.FOutHeader[HdrPacked] & 7;
-            std::memcpy(f->OutPalette, f->SrcPalette, 768);
-            std::memcpy(f->OutPixels.get(), f->SrcPixels.get(), f->PixelCount());
-        }
+        OutAsRead(doc);
         ASSERT_GT(WriteGif(doc, host, dir.File("rt.gif")), 0u);
         GifDocument back;
         back.FSourceName = dir.File("rt.gif");

@@ -111,22 +111,33 @@ private:
     int count_ = 0;
 };
 
+// Codes of a stream with minimum code size 8 that starts with a clear code, each written
+// with the width a decoder reads it at (growing as the table fills, at most 12 bits).
+class GrowingCodes {
+public:
+    GrowingCodes() { w_.Put(256, 9); }
+    void operator()(int code)
+    {
+        w_.Put(code, width_);
+        if (++codesRead_ > (1 << width_) && width_ < 12) ++width_;
+    }
+    Bytes Blocks() const { return w_.Blocks(); }
+
+private:
+    CodeWriter w_;
+    int width_ = 9, codesRead_ = 258;
+};
+
 // Clear, a literal 0, then every free code in turn as the string being defined (ever longer
 // runs of 0), then the last code over and over: a few KB that stand for ~80 million pixels.
 inline Bytes LongStringStream(int repeats)
 {
-    CodeWriter w;
-    int width = 9, codesRead = 258;
-    auto put = [&](int code) {
-        w.Put(code, width);
-        if (++codesRead > (1 << width) && width < 12) ++width;
-    };
-    w.Put(256, 9);
+    GrowingCodes put;
     put(0);
     for (int c = 258; c < 4096; ++c) put(c);
     for (int i = 0; i < repeats; ++i) put(4095);
     put(257);
-    return w.Blocks();
+    return put.Blocks();
 }
 
 // Decodes every frame of a GIF held in memory with giflib. False when giflib refuses it.

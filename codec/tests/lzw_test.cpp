@@ -320,13 +320,7 @@ TEST(Decoder, FullTableKeepsTwelveBitCodes)
 {
     // Clear, then 4000 literals: the table fills after 3839 of them; the rest are read with
     // 12 bits and define nothing, so code 258 still means its first pair.
-    CodeWriter w;
-    int width = 9, codesRead = 258;
-    auto put = [&](int code) {
-        w.Put(code, width);
-        if (++codesRead > (1 << width) && width < 12) ++width;
-    };
-    w.Put(256, 9);
+    GrowingCodes put;
     Bytes expected;
     for (int i = 0; i < 4000; ++i) {
         put(i % 251);
@@ -335,7 +329,7 @@ TEST(Decoder, FullTableKeepsTwelveBitCodes)
     put(258);  // the first defined pair: 0, 1
     expected.insert(expected.end(), {0, 1});
     put(257);
-    MemDecoder full(w.Blocks());
+    MemDecoder full(put.Blocks());
     EXPECT_TRUE(full.DecodeImage(50, 8));
     EXPECT_EQ(full.Joined(), expected);
 }
