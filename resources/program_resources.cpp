@@ -1,5 +1,6 @@
 #include "resources/program_resources.h"
 
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -27,8 +28,6 @@ bool PlainName(const QString& name)
         if (!(c.isLetterOrNumber() || c == '_') || c.unicode() > 127) return false;
     return true;
 }
-
-const int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
 } // namespace
 
@@ -69,6 +68,10 @@ QIcon ProgramIcon()
 {
     EnsureResources();
     QIcon icon;
-    for (int size : kIconSizes) icon.addFile(QString(":/ombrelt/icons/ombrelt-%1.png").arg(size), QSize(size, size));
+    // One file per size the build drew, named ombrelt-SIZE.png.
+    for (const QString& f : QDir(QStringLiteral(":/ombrelt/icons")).entryList(QDir::Files)) {
+        const int size = f.section('-', 1).section('.', 0, 0).toInt();
+        if (size > 0) icon.addFile(":/ombrelt/icons/" + f, QSize(size, size));
+    }
     return icon;
 }
