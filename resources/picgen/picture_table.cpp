@@ -315,19 +315,18 @@ void DrawDialogButton(QImage& img, int state)
 }
 
 // A small caption beside a row of buttons: text over a fading underline, on the panel's black.
-void DrawRowCaption(QImage& img, const QString& text, bool enabled)
+void DrawRowCaption(QImage& img, const QString& text, const QFont& font, bool enabled)
 {
     QPainter p(&img);
     p.fillRect(img.rect(), Qt::black);
     const QColor ink = enabled ? skin::kText : QColor(78, 84, 104);
     const QColor line = enabled ? skin::kDarkBlue : QColor(50, 54, 66);
     skin::HorizontalBand(p, QRect(0, img.height() - 2, img.width(), 1), line, Qt::black);
-    skin::Caption(p, QRect(1, 0, img.width() - 2, img.height() - 2), text, ink,
-                  skin::FittedFont(text, img.width() - 3, 11, 10), Qt::AlignLeft | Qt::AlignVCenter);
+    skin::Caption(p, QRect(1, 0, img.width() - 2, img.height() - 2), text, ink, font, Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 // A big button with its glyph at the left and its caption in the rest.
-void DrawBigButton(QImage& img, const QString& text, const Art& glyph, Look look)
+void DrawBigButton(QImage& img, const QString& text, const QFont& font, const Art& glyph, Look look)
 {
     {
         QPainter p(&img);
@@ -346,7 +345,7 @@ void DrawBigButton(QImage& img, const QString& text, const Art& glyph, Look look
     Stamp(img, glyph, QPoint(8, (img.height() - int(glyph.size())) / 2), ink, second, third);
     QPainter p(&img);
     const int left = 8 + gw + 4, width = img.width() - left - 6;
-    skin::Caption(p, QRect(left, 0, width, img.height()), text, ink, skin::FittedFont(text, width, 13));
+    skin::Caption(p, QRect(left, 0, width, img.height()), text, ink, font);
 }
 
 // The heading above a picture pane: a down arrow and the name on a band that fades out.
@@ -470,18 +469,23 @@ std::vector<PictureEntry> BitmapEntries()
     };
     for (const CaptionSet& s : sets) {
         const QString p = QString("PICTEXT_") + s.lang + "_";
-        Add(v, p + "ANIM_ACTIVE", 58, 16, [t = s.anim](QImage& i) { DrawRowCaption(i, t, true); });
-        Add(v, p + "ANIM_DISABLED", 58, 16, [t = s.anim](QImage& i) { DrawRowCaption(i, t, false); });
-        const std::pair<const char*, QString> rows[] = {{"ZOOM", s.zoom}, {"REDU", s.redu}, {"VIEW", s.view}, {"INFO", s.info}};
-        for (const auto& [n, t] : rows)
-            Add(v, p + n + "_ACTIVE", 58, 16, [t](QImage& i) { DrawRowCaption(i, t, true); });
-        const std::tuple<const char*, QString, Art> big[] = {{"BTNPRESS", s.press, kPressGlyph},
-                                                             {"BTNOPEN", s.open, kOpenGlyph},
-                                                             {"BTNSAVE", s.save, kSaveGlyph},
-                                                             {"BTNSAVEAS", s.saveAs, kSaveAsGlyph}};
-        for (const auto& [n, t, g] : big)
+        // The row captions share one size, and so do the big buttons.
+        const std::vector<QFont> rowFonts = skin::UniformFonts({s.anim, s.zoom, s.redu, s.view, s.info}, 55, 11, 10);
+        Add(v, p + "ANIM_ACTIVE", 58, 16, [t = s.anim, f = rowFonts[0]](QImage& i) { DrawRowCaption(i, t, f, true); });
+        Add(v, p + "ANIM_DISABLED", 58, 16, [t = s.anim, f = rowFonts[0]](QImage& i) { DrawRowCaption(i, t, f, false); });
+        const std::tuple<const char*, QString, QFont> rows[] = {
+            {"ZOOM", s.zoom, rowFonts[1]}, {"REDU", s.redu, rowFonts[2]}, {"VIEW", s.view, rowFonts[3]}, {"INFO", s.info, rowFonts[4]}};
+        for (const auto& [n, t, f] : rows)
+            Add(v, p + n + "_ACTIVE", 58, 16, [t, f](QImage& i) { DrawRowCaption(i, t, f, true); });
+        // 97 less the glyph and the margins leaves 64 pixels for the text.
+        const std::vector<QFont> bigFonts = skin::UniformFonts({s.press, s.open, s.save, s.saveAs}, 64, 13);
+        const std::tuple<const char*, QString, Art, QFont> big[] = {{"BTNPRESS", s.press, kPressGlyph, bigFonts[0]},
+                                                                    {"BTNOPEN", s.open, kOpenGlyph, bigFonts[1]},
+                                                                    {"BTNSAVE", s.save, kSaveGlyph, bigFonts[2]},
+                                                                    {"BTNSAVEAS", s.saveAs, kSaveAsGlyph, bigFonts[3]}};
+        for (const auto& [n, t, g, f] : big)
             for (Look look : looks)
-                Add(v, p + n + LookSuffix(look), 97, 28, [t, g, look](QImage& i) { DrawBigButton(i, t, g, look); });
+                Add(v, p + n + LookSuffix(look), 97, 28, [t, f, g, look](QImage& i) { DrawBigButton(i, t, f, g, look); });
         Add(v, p + "SRCTEXT", 98, 16, [t = s.source](QImage& i) { DrawPaneHeading(i, t); });
         Add(v, p + "TARGETTEXT", 98, 16, [t = s.target](QImage& i) { DrawPaneHeading(i, t); });
         Add(v, p + "SWLANG_NORMAL", 30, 16, [t = s.langName](QImage& i) { DrawLanguageButton(i, t, Look::Normal); });

@@ -133,6 +133,18 @@ QFont FittedFont(const QString& text, int width, int maxSize, int minSize)
     return narrow;
 }
 
+std::vector<QFont> UniformFonts(const QStringList& texts, int width, int maxSize, int minSize)
+{
+    int common = maxSize;
+    for (const QString& t : texts) {
+        const int size = FittingSize(t, width, maxSize);
+        if (size >= minSize) common = std::min(common, size);
+    }
+    std::vector<QFont> fonts;
+    for (const QString& t : texts) fonts.push_back(FittedFont(t, width, common, minSize));
+    return fonts;
+}
+
 void Caption(QPainter& p, const QRect& r, const QString& text, const QColor& ink, int pixelSize, int align, bool bold)
 {
     Caption(p, r, text, ink, CaptionFont(pixelSize, bold), align);

@@ -8,6 +8,9 @@
 #include <QPainter>
 #include <QRect>
 #include <QString>
+#include <QStringList>
+
+#include <vector>
 
 namespace skin {
 
@@ -46,6 +49,9 @@ int FittingSize(const QString& text, int width, int maxSize, bool bold = true);
 // The caption font for text in width: the regular face as large as fits down to minSize, then
 // the narrow face, so long captions stay readable instead of shrinking to specks.
 QFont FittedFont(const QString& text, int width, int maxSize, int minSize = 11);
+// Fonts for a set of captions shown side by side: one size for all of them (the largest at
+// which every caption that can fit in the regular face does), the narrow face for the rest.
+std::vector<QFont> UniformFonts(const QStringList& texts, int width, int maxSize, int minSize = 11);
 
 // A filled polygon in pixel coordinates, without smoothing, so glyphs stay crisp.
 void Glyph(QPainter& p, const QPolygon& poly, const QColor& ink);

@@ -1,7 +1,8 @@
 // Draws every picture, cursor and icon of the program onto one sheet with its name, twice as
 // large as on screen, for looking them over: ombrelt-contact-sheet OUT.png [SCALE [PREFIX]]
 // (PREFIX keeps only the names that start with it). With the prefix "PANEL E" or "PANEL R" it
-// draws the main window's button panel as the pictures are meant to be put together instead.
+// draws the main window's button panel as the pictures are meant to be put together instead;
+// "WINDOW E PICTURE.gif" or "WINDOW R PICTURE.gif" a whole window around it.
 #include <cstdio>
 
 #include <QDir>
@@ -76,6 +77,97 @@ QImage Panel(const QString& lang)
     return panel;
 }
 
+// A whole main window at its design size, with a picture in both panes.
+QImage Window(const QString& lang, const QString& picture)
+{
+    constexpr int cw = 632, ch = 453, frame = 3, tools = 207, bottom = 14;
+    QImage win(cw + 2 * frame, ch + 2 * frame, QImage::Format_RGB32);
+    win.fill(Qt::black);
+    QPainter p(&win);
+    // The two-colour frame.
+    p.setPen(QColor(40, 100, 200));
+    p.drawRect(0, 0, win.width() - 1, win.height() - 1);
+    p.setPen(QColor(99, 156, 255));
+    for (int i = 1; i < frame; ++i) p.drawRect(i, i, win.width() - 1 - 2 * i, win.height() - 1 - 2 * i);
+    p.translate(frame, frame);
+    const int explore = (cw - 199) / 2;
+    const QColor text(125, 190, 255), chosen(150, 255, 255);
+    QFont list("Liberation Sans");
+    list.setPixelSize(12);
+    p.setFont(list);
+
+    // File browser: mask edit and its two buttons, then the list and its scroll bar.
+    p.setPen(QColor(40, 100, 200));
+    p.drawRect(2, 2, explore - 2 - 2 - 2 * 19 - 1, 17);
+    p.setPen(chosen);
+    p.drawText(QRect(5, 2, explore - 50, 18), Qt::AlignVCenter, "*.gif;*.bmp;*.jpg;*.jpeg");
+    p.drawImage(explore - 38, 2, ProgramBitmap("BMP_DISK_NORMAL"));
+    p.drawImage(explore - 19, 2, ProgramBitmap("BMP_UPDIR_ACTIVE"));
+    const QRect listRect(2, 24, explore - 4, tools - 26);
+    const QStringList entries = {"..", "animations", "real", "bricks-dither.gif", "bricks-gray.gif",
+                                 "harvesters.gif", "hat.gif", "hibiscus.primitive.gif", "muybridge.gif",
+                                 "red-blue.gif", "sample.bmp", "photo.jpg"};
+    for (int i = 0; i < entries.size(); ++i) {
+        const QRect item(listRect.left(), listRect.top() + i * 15, listRect.width() - 15, 15);
+        if (item.bottom() > listRect.bottom()) break;
+        if (i == 5) {
+            for (int k = 0; k < 128; ++k) {
+                const int y0 = item.top() + 1 + (item.height() - 2) * k / 128, y1 = item.top() + 1 + (item.height() - 2) * (k + 1) / 128;
+                p.fillRect(item.left() + 1, y0, item.width() - 2, std::max(1, y1 - y0),
+                           QColor(99 * (127 - k) / 127, 156 * (127 - k) / 127, 255 * (127 - k) / 127));
+            }
+        }
+        p.setPen(i == 5 ? chosen : text);
+        p.drawText(item.adjusted(2, 0, 0, 0), Qt::AlignVCenter, i < 3 ? "[" + entries[i] + "]" : entries[i]);
+    }
+    auto scrollBar = [&](int x, int y, int h, int thumbAt) {
+        for (int ty = y + 15; ty < y + h - 15; ty += 16) p.drawImage(x, ty, ProgramBitmap("BMP_SB_TRACK"), 0, 0, 15, std::min(16, y + h - 15 - ty));
+        p.drawImage(x, y, ProgramBitmap("BMP_SB_UP"));
+        p.drawImage(x, y + h - 15, ProgramBitmap("BMP_SB_DOWN"));
+        p.drawImage(x, thumbAt, ProgramBitmap("BMP_SB_THUMB_A"));
+    };
+    scrollBar(listRect.right() - 14, listRect.top(), listRect.height(), listRect.top() + 40);
+
+    // The button panel.
+    p.drawImage(explore, 0, Panel(lang));
+
+    // The report pane.
+    const QRect report(explore + 199 + 2, 2, cw - explore - 199 - 4, tools - 4);
+    const QStringList lines = {"Ombrelt 4.2", "", "GIF89a: 8 frames, 200x150, 7 bits, 23120 bytes",
+                               "Compression finished without losses.",
+                               "Source 23120 bytes, result 19873 bytes, gain 3247 bytes (14%)"};
+    QRect line = report.adjusted(2, 2, -17, 0);
+    for (const QString& l : lines) {
+        QRect used = p.boundingRect(line, Qt::TextWordWrap, l);
+        p.setPen(text);
+        p.drawText(line, Qt::TextWordWrap, l);
+        line.setTop(line.top() + std::max(15, used.height()));
+    }
+    scrollBar(report.right() - 14, report.top(), report.height(), report.top() + 15);
+
+    // The two picture panes with their picture at the top left, and the separator.
+    const int srcW = (cw - 2) / 2, picH = ch - tools - bottom;
+    const QImage pic(picture);
+    for (int x : {0, srcW + 2}) {
+        p.fillRect(x, tools, srcW, picH, Qt::black);
+        p.setClipRect(x, tools, srcW, picH);
+        p.drawImage(x, tools, pic);
+        p.setClipping(false);
+    }
+    p.fillRect(srcW, tools, 2, picH, Qt::black);
+
+    // The bottom bar with the title and the corner.
+    for (int x = 0; x < cw - 14; x += 16) p.drawImage(x, ch - bottom, ProgramBitmap("BMP_BOTTOMBAR"));
+    p.drawImage(cw - 14, ch - bottom, ProgramBitmap("BMP_CORNER"));
+    QFont title("Liberation Sans");
+    title.setPixelSize(11);
+    p.setFont(title);
+    p.setPen(text);
+    p.drawText(QRect(4, ch - bottom, cw - 20, bottom), Qt::AlignVCenter,
+               "Compression of GIF87a/GIF89a/animated GIF89a files. v4.2 - " + picture.section('/', -1));
+    return win;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -88,6 +180,10 @@ int main(int argc, char** argv)
     }
     const int scale = argc > 2 ? std::max(1, std::atoi(argv[2])) : 2;
     ProgramBitmap("BMP_MIN"); // registers the embedded files
+    if (argc > 4 && QString(argv[3]).startsWith("WINDOW ")) {
+        const QImage win = Window(QString(argv[3]).mid(7), QString::fromLocal8Bit(argv[4]));
+        return win.scaled(win.size() * scale).save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
+    }
     if (argc > 3 && QString(argv[3]).startsWith("PANEL ")) {
         const QImage panel = Panel(QString(argv[3]).mid(6));
         return panel.scaled(panel.size() * scale).save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
