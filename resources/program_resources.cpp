@@ -42,7 +42,8 @@ QImage ProgramBitmap(const QString& name)
 QCursor ProgramCursor(const QString& name)
 {
     EnsureResources();
-    if (!PlainName(name)) return QCursor();
+    // Pixmaps, and so picture cursors, exist only in a program with a GUI.
+    if (!PlainName(name) || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return QCursor();
     QImage img(":/ombrelt/cursors/" + name + ".png");
     if (img.isNull()) return QCursor();
     const QStringList hot = img.text("Hotspot").split(',');
