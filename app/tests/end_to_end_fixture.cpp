@@ -1,0 +1,120 @@
+#include "app/tests/end_to_end_fixture.h"
+
+#include <fstream>
+#include <iterator>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+
+#include "app/memo_ex.h"
+#include "app/options_store.h"
+#include "kelvo/kelvo.h"
+
+void EndToEnd::SetUp()
+{
+    SetMsgBoxHook([this](QMessageBox& box) {
+        boxes.push_back({box.text(), box.icon()});
+        QMessageBox* b = &box;
+        QTimer::singleShot(0, b, [this, b] {
+            if (whileBoxIsUp) whileBoxIsUp();
+            const bool yesNo = b->button(QMessageBox::Yes) != nullptr;
+            b->done(yesNo ? (answerYes ? QMessageBox::Yes : QMessageBox::No) : QMessageBox::Ok);
+        });
+    });
+}
+
+void EndToEnd::TearDown()
+{
+    if (win_) Close();
+    SetMsgBoxHook(nullptr);
+    if (!temp_.empty()) QDir(QString::fromStdString(temp_)).removeRecursively();
+}
+
+bool EndToEnd::Start(const QString& startFile)
+{
+    // As the program starts: the stored language before any window.
+    if (!LoadLangLocale(StoredLanguage())) return false;
+    SetDefaultTitle("Ombrelt");
+    win_ = std::make_unique<TOmbrelt>(startFile);
+    win_->show();
+    Pump(50); // the deferred start-up
+    return true;
+}
+
+void EndToEnd::Close()
+{
+    Click(win_->webExit);
+    Pump();
+    win_.reset();
+}
+
+void EndToEnd::Click(QWidget* w)
+{
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+    Pump();
+}
+
+void EndToEnd::DoubleClick(QWidget* w)
+{
+    QTest::mouseDClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+    Pump();
+}
+
+void EndToEnd::Key(QWidget* w, int key, Qt::KeyboardModifiers mods)
+{
+    QTest::keyClick(w, Qt::Key(key), mods);
+    Pump();
+}
+
+void EndToEnd::Pump(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    do {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    } while (t.elapsed() < ms);
+}
+
+QString EndToEnd::ReportText() const { return win_->FReport->toPlainText(); }
+
+QStringList EndToEnd::ReportLines() const
+{
+    QString text = ReportText();
+    if (text.isEmpty()) return {};
+    return text.split(u'\n');
+}
+
+QString EndToEnd::TitleText() const { return win_->Title->Caption(); }
+
+std::string EndToEnd::TempDir()
+{
+    if (temp_.empty()) {
+        QDir base(QDir::tempPath());
+        const QString name = QString("ombrelt-e2e-%1").arg(QCoreApplication::applicationPid());
+        base.mkpath(name);
+        temp_ = base.filePath(name).toStdString();
+    }
+    return temp_;
+}
+
+std::string Corpus(const std::string& relative) { return std::string(OMBRELT_CORPUS_DIR) + "/" + relative; }
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool CopyBytes(const std::string& from, const std::string& to)
+{
+    std::ifstream in(from, std::ios::binary);
+    if (!in) return false;
+    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    out << in.rdbuf();
+    return bool(out);
+}
