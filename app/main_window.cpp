@@ -645,20 +645,28 @@ bool TOmbrelt::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
-bool TOmbrelt::IsMaximized() const { return windowState() & Qt::WindowMaximized; }
+// The state is kept here as well: setting the bounds of a maximised window makes Qt drop
+// its maximised state, and without a window manager nothing else keeps it.
+bool TOmbrelt::IsMaximized() const { return maximized_; }
 
 void TOmbrelt::Maximize()
 {
-    setWindowState(Qt::WindowMaximized);
+    if (!maximized_) normalBounds_ = geometry();
+    maximized_ = true;
     webMaxOrg->SetPictureNormal(TBitmap(Pic("BMP_MIN")));
     webMaxOrg->SetPictureActive(TBitmap(Pic("BMP_MIN_A")));
     webMaxOrg->SetPicturePress(TBitmap(Pic("BMP_MIN_A")));
-    if (QScreen* s = screen()) setGeometry(s->availableGeometry());
+    QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (s) setGeometry(s->availableGeometry());
+    setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void TOmbrelt::Restore()
 {
-    setWindowState(Qt::WindowNoState);
+    const bool was = maximized_;
+    maximized_ = false;
+    setWindowState(windowState() & ~Qt::WindowMaximized);
+    if (was && normalBounds_.isValid()) setGeometry(normalBounds_);
     webMaxOrg->SetPictureNormal(TBitmap(Pic("BMP_MAX")));
     webMaxOrg->SetPictureActive(TBitmap(Pic("BMP_MAX_A")));
     webMaxOrg->SetPicturePress(TBitmap(Pic("BMP_MAX_A")));
