@@ -82,6 +82,7 @@ TOmbrelt::TOmbrelt(const QString& startFile, QWidget* parent)
     setAcceptDrops(true);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
 
     CreateControls();
     setMinimumSize(kMinWidth, kMinHeight);
@@ -168,6 +169,7 @@ void TOmbrelt::CreateControls()
     edtFileName->setObjectName("edtFileName");
     edtFileName->setText("*.gif;*.bmp;*.jpg;*.jpeg");
     edtFileName->setFrame(false);
+    edtFileName->setFocusPolicy(Qt::ClickFocus); // keys go to the window until the mask is clicked
     {
         QPalette pal = edtFileName->palette();
         pal.setColor(QPalette::Base, Qt::black);
@@ -438,7 +440,8 @@ void TOmbrelt::DeferredStartUp()
 {
     LoadAppWinSize();
     raise();
-    activateWindow(); // the keys work at once, also where no window manager gives focus
+    activateWindow();
+    setFocus(); // the keys work at once, also where no window manager gives focus
     if (!FStartFile.isEmpty()) FSourceName = QFileInfo(FStartFile).absoluteFilePath().toStdString();
     const QString source = QString::fromStdString(FSourceName);
     if (!source.isEmpty() && QFileInfo(source).isFile()) {
