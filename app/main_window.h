@@ -21,6 +21,7 @@
 #include <string>
 
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -269,6 +270,8 @@ private:
     bool compressBusy_ = false;  // re-entry guard of the compress button
     std::string loadedName_;     // the file whose pictures and frames are loaded
     bool closing_ = false;
+    bool maximized_ = false;
+    QRect normalBounds_;         // where a maximised window goes back to
 };
 
 // The main window while it exists (null otherwise).
