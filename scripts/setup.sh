@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libgif-dev gifsicle libpng-dev
   xvfb xauth xdotool imagemagick desktop-file-utils
-  fonts-liberation fonts-dejavu-core
+  fonts-liberation fonts-dejavu-core groff-base
   libasound2-dev
 )
 
