@@ -1,0 +1,95 @@
+// ombrelt-form-shots DIR GIF: every form of the program on the screen of a real X server
+// (run it under Xvfb), in English and then in Russian, each saved as DIR/NAME-LANG.png to be
+// looked over: the main window with GIF compressed, the advanced options dialog and the
+// about box. DIR/window.png is the main window in English for the README.
+#include <cstdio>
+#include <functional>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include "app/ext_options.h"
+#include "app/main_window.h"
+#include "app/options_store.h"
+#include "kelvo/kelvo.h"
+
+namespace {
+
+QString g_dir;
+
+void Pump(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    do {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    } while (t.elapsed() < ms);
+}
+
+// What the X server shows of the widget's window, frame and all.
+bool Shot(QWidget* w, const QString& name)
+{
+    QScreen* screen = w->screen();
+    if (!screen) return false;
+    const QRect r = w->window()->frameGeometry();
+    const QPixmap all = screen->grabWindow(0);
+    const QString path = QDir(g_dir).filePath(name + ".png");
+    const bool ok = all.copy(r).save(path);
+    std::printf("%s %s (%dx%d at %d,%d)\n", ok ? "wrote" : "could not write", qPrintable(path), r.width(), r.height(),
+                r.x(), r.y());
+    return ok;
+}
+
+// Clicks the button that opens a modal form, shoots the form once it is up, then closes it.
+void ShootModal(QWidget* opener, const QString& name)
+{
+    QTimer::singleShot(400, [name] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            Shot(modal, name);
+            modal->close();
+        } else {
+            std::printf("no form came up for %s\n", qPrintable(name));
+        }
+    });
+    QTest::mouseClick(opener, Qt::LeftButton, Qt::NoModifier, opener->rect().center());
+    Pump(200);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: ombrelt-form-shots DIR GIF\n");
+        return 2;
+    }
+    g_dir = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(g_dir);
+    const QString gif = QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath();
+
+    if (!LoadLangLocale(StoredLanguage())) return 1;
+    SetDefaultTitle("Ombrelt");
+    TOmbrelt w(gif);
+    w.show();
+    Pump(1500);
+    if (w.btnPress->isEnabled()) QTest::mouseClick(w.btnPress, Qt::LeftButton, Qt::NoModifier, w.btnPress->rect().center());
+    Pump(1500);
+    Shot(&w, "window");
+
+    for (const char* lang : {"en", "ru"}) {
+        Shot(&w, QString("main-") + lang);
+        ShootModal(w.webAdvanced, QString("options-") + lang);
+        ShootModal(w.webAbout2, QString("about-") + lang);
+        QTest::mouseClick(w.webRusLat, Qt::LeftButton, Qt::NoModifier, w.webRusLat->rect().center());
+        Pump(500);
+    }
+    w.close();
+    return 0;
+}
