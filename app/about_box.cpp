@@ -77,9 +77,9 @@ TAboutDial::TAboutDial(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Framele
     Text->SetAlignment(TAlignment::taCenter);
     Text->SetCaption(QString("Ombrelt %1").arg(OMBRELT_VERSION));
 
-    lblDesign = NewLink("lblDesign", 5083, 128);
-    lblAuthor = NewLink("lblAuthor", 5078, 144);
-    lblCoAuthor = NewLink("lblCoAuthor", 5096, 160);
+    lblDesign = NewLink("lblDesign", 5083, 132);
+    lblAuthor = NewLink("lblAuthor", 5078, 148);
+    lblCoAuthor = NewLink("lblCoAuthor", 5096, 164);
     SetTargets(HomePage, AuthorMail, CoAuthorMail);
 
     btnOK = new TWebBtn(paneAbout);
