@@ -71,6 +71,7 @@ TOmbrelt::TOmbrelt(const QString& startFile, QWidget* parent)
     connect(f9, &QShortcut::activated, this, [this] { if (btnPress->isEnabled()) StartCompressClick(btnPress); });
     auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
     connect(quit, &QShortcut::activated, this, [this] { ExitClick(webExit); });
+    SetUpPreview();
 
     OnCreateEvent();
 }

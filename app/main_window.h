@@ -202,6 +202,11 @@ public:
     void PictMouseUp(QObject* sender, Qt::MouseButton button, int x, int y);
     void ErrorHandler(TGIFErrorInfo* info);
     void AdvancedPanel(QObject* sender);
+    // Preview helpers: whether Src fits inside paneSrc (then dragging it moves the window);
+    // the preview keys (Space, Left/Right, Ctrl+plus/minus), the views' own mouse handling
+    // and the player's follow-up of a compression run, set up by the constructor.
+    bool PictureFitsPane() const;
+    void SetUpPreview();
 
     // --- file browser, saving, batch (main_window_files.cpp) --------------------------------
     // Creates FFileList in paneFileList with sbFile.
