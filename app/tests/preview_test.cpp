@@ -78,6 +78,9 @@ protected:
     {
         QStandardPaths::setTestModeEnabled(true);
         ASSERT_TRUE(dir.isValid());
+        // Results go to a temporary folder of this test's own: tests running side by side
+        // name their results after sources of the same name.
+        qputenv("TMPDIR", QFile::encodeName(dir.path()));
         ASSERT_TRUE(LoadLangLocale(9));
         win = std::make_unique<TOmbrelt>();
         win->FPaletteEditor = &editor;
