@@ -54,13 +54,13 @@ public:
 
     // --- the loaded file -------------------------------------------------------------
     GifDocument Doc;
-    std::string& FSourceName = Doc.FSourceName;   // full path of the current source
-    std::string& FResultName = Doc.FResultName;   // temporary result of the last run
-    ivector<BMPItem>& FFrames = Doc.FFrames;      // frames of the loaded GIF, owned
-    int32_t& FMaxBitsPerPixel = Doc.FMaxBitsPerPixel;
-    bool& FBatchRunning = Doc.FBatchRunning;      // a batch run is in progress
-    uint32_t& FTotalSource = Doc.FTotalSource;    // byte totals of a batch run
-    uint32_t& FTotalResult = Doc.FTotalResult;
+    decltype(GifDocument::FSourceName)& FSourceName = Doc.FSourceName;   // full path of the current source
+    decltype(GifDocument::FResultName)& FResultName = Doc.FResultName;   // temporary result of the last run
+    decltype(GifDocument::FFrames)& FFrames = Doc.FFrames;   // frames of the loaded GIF, owned
+    decltype(GifDocument::FMaxBitsPerPixel)& FMaxBitsPerPixel = Doc.FMaxBitsPerPixel;
+    decltype(GifDocument::FBatchRunning)& FBatchRunning = Doc.FBatchRunning;   // a batch run is in progress
+    decltype(GifDocument::FTotalSource)& FTotalSource = Doc.FTotalSource;   // byte totals of a batch run
+    decltype(GifDocument::FTotalResult)& FTotalResult = Doc.FTotalResult;
 
     // --- window state ----------------------------------------------------------------
     int FReduceLevel = 0;            // colour-reduction level 0..7
