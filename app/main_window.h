@@ -265,12 +265,17 @@ private:
     TBackGround* NewPane(QWidget* parent, const char* name);
     void MakeWindowDragger(QWidget* w);
     Qt::Edges EdgesAt(QPoint p) const;
+    void StartResize(Qt::Edges edges, QPoint globalPos);
+    void ResizeTo(QPoint globalPos);
 
     bool compressBusy_ = false;  // re-entry guard of the compress button
     std::string loadedName_;     // the file whose pictures and frames are loaded
     bool closing_ = false;
     bool maximized_ = false;
     QRect normalBounds_;         // where a maximised window goes back to
+    Qt::Edges resizeEdges_;      // edges being dragged when we size the window ourselves
+    QPoint resizeFrom_;
+    QRect resizeBounds_;
 };
 
 // The main window while it exists (null otherwise).
