@@ -98,7 +98,7 @@ TOmbrelt::TOmbrelt(const QString& startFile, QWidget* parent)
 
     LoadCursors();
     LoadSkins();
-    new TExtOptions(this); // sets ExtOptions
+    ExtOptions = new TExtOptions(this); // the global ExtOptions too
     LoadOptions();
     LoadLanguagePictures();
     CreateFileList();
@@ -111,6 +111,7 @@ TOmbrelt::TOmbrelt(const QString& startFile, QWidget* parent)
     connect(f9, &QShortcut::activated, this, [this] { if (btnPress->isEnabled()) StartCompressClick(btnPress); });
     auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
     connect(quit, &QShortcut::activated, this, [this] { ExitClick(webExit); });
+    SetUpPreview();
 
     OnCreateEvent();
 }

@@ -77,6 +77,9 @@ public:
     QString SaveInitialDir;          // where the save dialog starts
     PaletteEditor* FPaletteEditor = nullptr; // manual palette correction, not owned
 
+    // The advanced options dialog (the global ExtOptions too), live as long as the window.
+    TExtOptions* ExtOptions = nullptr;
+
     // Options of the palette editor kept by the options store ("SortByColor", "Bound"):
     // the editor takes them when it is made and hands them back before they are saved.
     bool PaletteSortByColor = true;
@@ -205,6 +208,11 @@ public:
     void PictMouseUp(QObject* sender, Qt::MouseButton button, int x, int y);
     void ErrorHandler(TGIFErrorInfo* info);
     void AdvancedPanel(QObject* sender);
+    // Preview helpers: whether Src fits inside paneSrc (then dragging it moves the window);
+    // the preview keys (Space, Left/Right, Ctrl+plus/minus), the views' own mouse handling
+    // and the player's follow-up of a compression run, set up by the constructor.
+    bool PictureFitsPane() const;
+    void SetUpPreview();
 
     // --- file browser, saving, batch (main_window_files.cpp) --------------------------------
     // Creates FFileList in paneFileList with sbFile.
