@@ -70,6 +70,8 @@ const IdArgs kIds[] = {
     {5097, "s s"}, {5098, "s d"}, {5100, "lld lld"}, {5101, "lld lld"},
     // The compression run's refusals.
     {5110, "s s s s"}, {5111, ""}, {5112, "s"}, {5113, "s"},
+    // The batch's progress and stop, the saving failures.
+    {5200, "d d s"}, {5201, "d d"}, {5202, "s s"}, {5203, "s s"},
 };
 
 // The Russian texts the forms carry, which the Russian file must hold as they stand.
