@@ -1,18 +1,15 @@
-// Until the main window exists the program shows a placeholder that says so.
+// The program: the language first, then the main window.
 #include <QApplication>
-#include <QLabel>
 
-#include "ombrelt_version.h"
+#include "app/main_window.h"
+#include "kelvo/kelvo.h"
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QLabel label(QStringLiteral("Ombrelt v4.2 (" OMBRELT_VERSION ")\n\n"
-                                "The main window is not built yet.\n"
-                                "Use ombrelt-cli for the codec and the optimiser."));
-    label.setAlignment(Qt::AlignCenter);
-    label.setWindowTitle(QStringLiteral("Ombrelt v4.2"));
-    label.resize(420, 160);
-    label.show();
+    if (!LoadLangLocale(Language)) return -1;
+    const QStringList args = app.arguments();
+    TOmbrelt window(args.size() > 1 ? args.at(1) : QString());
+    window.show();
     return app.exec();
 }
