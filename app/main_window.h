@@ -79,8 +79,10 @@ public:
     QString SaveInitialDir;          // where the save dialog starts
     PaletteEditor* FPaletteEditor = nullptr; // manual palette correction, not owned
 
-    // The advanced options dialog, live as long as the window.
-    TExtOptions* ExtOptions = nullptr;
+    // Options of the palette editor kept by the options store ("SortByColor", "Bound"):
+    // the editor takes them when it is made and hands them back before they are saved.
+    bool PaletteSortByColor = true;
+    QString PaletteBound = "20";
 
     // --- the form's controls -----------------------------------------------------------
     QWidget* Client = nullptr;            // the client area inside the painted frame
@@ -282,6 +284,7 @@ private:
     Qt::Edges EdgesAt(QPoint p) const;
 
     bool compressBusy_ = false;  // re-entry guard of the compress button
+    std::string loadedName_;     // the file whose pictures and frames are loaded
     bool closing_ = false;
 };
 

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QShortcut>
 
+#include "app/ext_options.h"
 #include "app/file_list_box.h"
 #include "kelvo/kelvo.h"
 #include "ombrelt_version.h"
@@ -22,10 +23,6 @@
 #include "optimiser/tempfiles.h"
 #include "resources/program_resources.h"
 
-#if __has_include("app/ext_options.h")
-#include "app/ext_options.h"
-#define OMBRELT_HAVE_EXT_OPTIONS 1
-#endif
 
 namespace {
 
@@ -285,9 +282,10 @@ void TOmbrelt::SaveFileAs(QObject*)
 
 namespace {
 
-#ifdef OMBRELT_HAVE_EXT_OPTIONS
-bool Ticked(TWebCbx* box) { return box && box->Checked(); }
-#endif
+bool Ticked(const TExtOptions* options, TWebCbx* TExtOptions::*box)
+{
+    return options && options->*box && (options->*box)->Checked();
+}
 
 }  // namespace
 
@@ -314,17 +312,9 @@ void TOmbrelt::SwitchClick(QObject* sender)
 
 void TOmbrelt::RunBatch()
 {
-#ifdef OMBRELT_HAVE_EXT_OPTIONS
     TWebCbx* manual = ExtOptions ? ExtOptions->cbxManualEditPalette : nullptr;
-    const bool recurse = ExtOptions && Ticked(ExtOptions->webRecurseSubDir);
-    const bool save = ExtOptions && Ticked(ExtOptions->webSaveResult);
-#else
-    struct {
-        bool Checked() const { return false; }
-        void SetChecked(bool) {}
-    } unused, *manual = &unused;
-    const bool recurse = false, save = false;
-#endif
+    const bool recurse = Ticked(ExtOptions, &TExtOptions::webRecurseSubDir);
+    const bool save = Ticked(ExtOptions, &TExtOptions::webSaveResult);
     // The palette editor never opens during a batch.
     const bool manualWas = manual && manual->Checked();
     if (manual) manual->SetChecked(false);
@@ -400,10 +390,5 @@ void TOmbrelt::BatchFile(const QString& fullPath)
     PrintSelectedFile();
     const CompressResult res = RunCompress();
     for (QWidget* w : std::initializer_list<QWidget*>{btnPress, btnSave, btnSaveAs}) w->setEnabled(false);
-#ifdef OMBRELT_HAVE_EXT_OPTIONS
-    const bool save = ExtOptions && Ticked(ExtOptions->webSaveResult);
-#else
-    const bool save = false;
-#endif
-    if (save && res.ran) SaveFile(nullptr);
+    if (Ticked(ExtOptions, &TExtOptions::webSaveResult) && res.ran) SaveFile(nullptr);
 }

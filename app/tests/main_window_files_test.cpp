@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "app/ext_options.h"
 #include "app/file_list_box.h"
 #include "app/main_window.h"
 #include "app/memo_ex.h"
@@ -29,10 +30,6 @@
 #include "optimiser/tempfiles.h"
 #include "resources/program_resources.h"
 
-#if __has_include("app/ext_options.h")
-#include "app/ext_options.h"
-#define TEST_HAVE_EXT_OPTIONS 1
-#endif
 
 namespace fs = std::filesystem;
 
