@@ -347,4 +347,274 @@ TEST_F(WindowTest, SaveKeysAreBound)
     EXPECT_EQ(window->FBatchEscape->key(), QKeySequence(Qt::Key_Escape));
 }
 
+// ------------------------------------------------------------------------- batch
+
+// A palette editor that counts how often the run opened it.
+struct CountingEditor : PaletteEditor {
+    int opened = 0;
+    bool Execute(const uint8_t*, int, const uint32_t*, bool, std::vector<uint32_t>&) override
+    {
+        ++opened;
+        return false;
+    }
+};
+
+struct FileLine {
+    uint32_t source, result;
+    int percent;
+    std::string name;
+};
+
+class BatchTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        // pics: anim.gif, hippo.gif, notes.bmp, sub/; now also upper-case and nested names.
+        CopyCorpus("pjw-thumbnail.gif", dir + "/THUMB.GIF");
+        CopyCorpus("hippopotamus.interlaced.gif", dir + "/sub/inner.gif");
+        Put(dir + "/picture.jpg", Bytes(kCorpus + "hippopotamus.regular.gif"));
+        ASSERT_NE(ExtOptions, nullptr);
+    }
+
+    void Options(bool recurse, bool save)
+    {
+        ExtOptions->webRecurseSubDir->SetChecked(recurse);
+        ExtOptions->webSaveResult->SetChecked(save);
+    }
+
+    void Run()
+    {
+        window->SwitchClick(window->webSwitch);
+        EXPECT_FALSE(window->FBatchRunning);
+    }
+
+    std::vector<FileLine> FileLines() const
+    {
+        std::vector<FileLine> out;
+        static const std::regex line(R"(^(\d+) -> (\d+); (-?\d+)%\t(.*)$)");
+        for (const QString& l : ReportLines()) {
+            std::smatch m;
+            const std::string text = l.toStdString();
+            if (std::regex_match(text, m, line))
+                out.push_back({uint32_t(std::stoul(m[1])), uint32_t(std::stoul(m[2])), std::stoi(m[3]), m[4]});
+        }
+        return out;
+    }
+
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> out;
+        for (const FileLine& f : FileLines()) out.push_back(f.name);
+        return out;
+    }
+
+    // The numbers of a line, in order.
+    static std::vector<long long> Numbers(const QString& line)
+    {
+        std::vector<long long> out;
+        const std::string text = line.toStdString();
+        static const std::regex number(R"(-?\d+)");
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator(); ++it)
+            out.push_back(std::stoll(it->str()));
+        return out;
+    }
+};
+
+TEST_F(BatchTest, TakesOnlyGifNamesAndSubfoldersBeforeTheirParent)
+{
+    struct Case {
+        bool recurse;
+        std::vector<std::string> names;
+    } cases[] = {
+        {false, {"THUMB", "anim", "hippo"}},
+        {true, {"inner", "THUMB", "anim", "hippo"}},
+    };
+    for (const Case& c : cases) {
+        Options(c.recurse, false);
+        Run();
+        EXPECT_EQ(Names(), c.names) << "recurse " << c.recurse;
+        EXPECT_EQ(window->FBatchCount, int(c.names.size()));
+        EXPECT_EQ(window->FBatchDone, int(c.names.size()));
+    }
+    EXPECT_EQ(seen.count, 0);
+}
+
+TEST_F(BatchTest, TestRunLeavesSourcesAndSavingRunReplacesThem)
+{
+    const std::vector<std::string> files = {dir + "/THUMB.GIF", dir + "/anim.gif", dir + "/hippo.gif"};
+    std::vector<std::string> before;
+    for (const std::string& f : files) before.push_back(Bytes(f));
+
+    Options(false, false);
+    Run();
+    for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(Bytes(files[i]), before[i]) << files[i];
+    QStringList lines = ReportLines();
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[lines.size() - 2], "======= TEST =======");
+    const std::vector<FileLine> tested = FileLines();
+    ASSERT_EQ(tested.size(), files.size());
+
+    Options(false, true);
+    Run();
+    lines = ReportLines();
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[lines.size() - 2], "====================");
+    const std::vector<FileLine> saved = FileLines();
+    ASSERT_EQ(saved.size(), files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(saved[i].source, before[i].size());
+        EXPECT_EQ(fs::file_size(files[i]), saved[i].result) << files[i];
+        EXPECT_EQ(Bytes(files[i]).substr(0, 3), "GIF");
+    }
+    // No temporary result or half-written file is left anywhere.
+    EXPECT_TRUE(window->FResultName.empty() || !fs::exists(window->FResultName) ||
+                window->FResultName.rfind(PrivateTempDir(), 0) == 0);
+    for (const auto& e : fs::directory_iterator(dir)) EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+    EXPECT_EQ(seen.count, 0);
+}
+
+TEST_F(BatchTest, TotalsLineAddsUpTheFileLines)
+{
+    Options(true, false);
+    Run();
+    const std::vector<FileLine> lines = FileLines();
+    ASSERT_EQ(lines.size(), 4u);
+    long long source = 0, result = 0;
+    for (const FileLine& f : lines) {
+        source += f.source;
+        result += f.result;
+    }
+    const long long percent = 100 - (source ? (result * 100 + source / 2) / source : 0);
+    EXPECT_EQ(Numbers(ReportLines().last()), (std::vector<long long>{source, result, source - result, percent}));
+    EXPECT_EQ(window->FTotalSource, source);
+    EXPECT_EQ(window->FTotalResult, result);
+}
+
+TEST_F(BatchTest, EmptyFolderGivesOnlyTheClosingLines)
+{
+    window->PointFileListAt(QString::fromStdString(root + "/other/none"));
+    window->FillFileList();
+    Options(true, false);
+    Run();
+    const QStringList lines = ReportLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], "======= TEST =======");
+    EXPECT_EQ(Numbers(lines[1]), (std::vector<long long>{0, 0, 0, 100}));
+}
+
+TEST_F(BatchTest, PaletteEditorStaysClosedDuringTheBatchAndTheOptionComesBack)
+{
+    CountingEditor editor;
+    window->FPaletteEditor = &editor;
+    ExtOptions->cbxManualEditPalette->SetChecked(true);
+    std::vector<bool> during;
+    QObject::connect(window.get(), &TOmbrelt::CompressFinished, window.get(),
+                     [&] { during.push_back(ExtOptions->cbxManualEditPalette->Checked()); });
+    Options(true, false);
+    Run();
+    EXPECT_EQ(during, std::vector<bool>(4, false));
+    EXPECT_EQ(editor.opened, 0);
+    EXPECT_TRUE(ExtOptions->cbxManualEditPalette->Checked());
+    EXPECT_EQ(window->FPaletteEditor, &editor);
+}
+
+TEST_F(BatchTest, FolderNamedLikeAGifIsReportedAndTheBatchGoesOn)
+{
+    fs::create_directories(dir + "/x.gif/deeper");
+    CopyCorpus("pjw-thumbnail.gif", dir + "/x.gif/deeper/last.gif");
+    Put(dir + "/fake.gif", "not a picture at all");
+    Options(true, true);
+    Run();
+    const std::vector<std::string> names = {"inner", "last", "THUMB", "anim", "hippo"};
+    EXPECT_EQ(Names(), names);
+    const QString folderLine = QString::fromUtf8(LoadDynStr(5063, InstOfLangRes).c_str()) + " " +
+                               QString::fromStdString(dir + "/x.gif");
+    EXPECT_TRUE(ReportLines().contains(folderLine));
+    const QString fakeLine = QString::fromUtf8(LoadDynStr(5084, InstOfLangRes).c_str()) + " " +
+                             QString::fromStdString(dir + "/fake.gif");
+    EXPECT_TRUE(ReportLines().contains(fakeLine));
+    EXPECT_EQ(Bytes(dir + "/fake.gif"), "not a picture at all");
+    EXPECT_TRUE(fs::is_directory(dir + "/x.gif"));
+    EXPECT_EQ(seen.count, 0) << "no box holds the batch up";
+}
+
+TEST_F(BatchTest, FailedSavesKeepTheSourcesAndAreReported)
+{
+    const std::string before = Bytes(dir + "/anim.gif");
+    window->FCopyRoutine = CopyOntoFullDisk;
+    Options(false, true);
+    Run();
+    EXPECT_EQ(Bytes(dir + "/anim.gif"), before);
+    int failures = 0;
+    for (const QString& l : ReportLines())
+        failures += l.startsWith(QString::fromUtf8("Not saved, the source is unchanged: ")) ? 1 : 0;
+    EXPECT_EQ(failures, 3);
+    EXPECT_EQ(FileLines().size(), 3u) << "the batch goes on";
+    EXPECT_EQ(seen.count, 0);
+}
+
+TEST_F(BatchTest, LampsSwitchAndProgressShowWhileItRuns)
+{
+    std::vector<bool> lamps;
+    std::vector<QString> titles;
+    std::vector<bool> buttons;
+    QObject::connect(window.get(), &TOmbrelt::CompressFinished, window.get(), [&] {
+        lamps.push_back(window->LeftLamp->isVisible() && window->RightLamp->isVisible());
+        titles.push_back(window->Title->Caption());
+        buttons.push_back(window->btnOpen->isEnabled() || window->FFileList->isEnabled());
+        // A click on save while the batch runs does nothing.
+        window->SaveFile(window->btnSave);
+    });
+    window->show();
+    Options(false, false);
+    const std::string before = Bytes(dir + "/anim.gif");
+    Run();
+    ASSERT_EQ(lamps.size(), 3u);
+    EXPECT_EQ(lamps, std::vector<bool>(3, true));
+    EXPECT_EQ(buttons, std::vector<bool>(3, false));
+    EXPECT_TRUE(titles[0].startsWith("Batch: file 1 of 3")) << titles[0].toStdString();
+    EXPECT_TRUE(titles[2].startsWith("Batch: file 3 of 3")) << titles[2].toStdString();
+    EXPECT_FALSE(window->LeftLamp->isVisible());
+    EXPECT_FALSE(window->RightLamp->isVisible());
+    EXPECT_EQ(window->webSwitch->PictureBackGr().Image().convertToFormat(QImage::Format_ARGB32),
+              ProgramBitmap("BMP_SWITCH_DOWN").convertToFormat(QImage::Format_ARGB32));
+    EXPECT_TRUE(window->btnOpen->isEnabled());
+    EXPECT_TRUE(window->FFileList->isEnabled());
+    EXPECT_EQ(Bytes(dir + "/anim.gif"), before);
+    EXPECT_TRUE(window->Title->Caption().contains(" v4.2 - "));
+}
+
+TEST_F(BatchTest, SecondClickOrEscStopsAfterTheCurrentFile)
+{
+    enum class How { Click, Escape };
+    for (How how : {How::Click, How::Escape}) {
+        bool asked = false;
+        auto stop = QObject::connect(window.get(), &TOmbrelt::CompressFinished, window.get(), [&] {
+            if (asked) return;
+            asked = true;
+            if (how == How::Click)
+                window->SwitchClick(window->webSwitch);
+            else
+                emit window->FBatchEscape->activated();
+            EXPECT_TRUE(window->FBatchRunning) << "the file being done is finished first";
+        });
+        Options(true, false);
+        Run();
+        QObject::disconnect(stop);
+        const std::vector<FileLine> lines = FileLines();
+        ASSERT_EQ(lines.size(), 1u);
+        const QStringList report = ReportLines();
+        ASSERT_GE(report.size(), 3);
+        EXPECT_EQ(report[report.size() - 3], "The batch was stopped after 1 of 4 files.");
+        EXPECT_EQ(report[report.size() - 2], "======= TEST =======");
+        const std::vector<long long> totals = Numbers(report.last());
+        ASSERT_EQ(totals.size(), 4u);
+        EXPECT_EQ(totals[0], lines[0].source);
+        EXPECT_EQ(totals[1], lines[0].result);
+        EXPECT_FALSE(window->LeftLamp->isVisible());
+        EXPECT_FALSE(window->FBatchEscape->isEnabled());
+    }
+}
+
 }  // namespace
