@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QStyledItemDelegate>
 #include <QTimer>
 
@@ -422,6 +423,13 @@ void TFileListBoxEx::mouseReleaseEvent(QMouseEvent* e)
 {
     QListWidget::mouseReleaseEvent(e);
     StopTimer();
+}
+
+void TFileListBoxEx::resizeEvent(QResizeEvent* e)
+{
+    setViewportMargins(0, 0, 0, contentsRect().height() % ItemHeight());
+    QListWidget::resizeEvent(e);
+    Synchronise();
 }
 
 void TFileListBoxEx::mouseDoubleClickEvent(QMouseEvent* e)

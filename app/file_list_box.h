@@ -109,6 +109,8 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    // Only whole entries show: what is left below the last whole row stays empty.
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void SetMode(uint32_t mode);

@@ -133,7 +133,10 @@ void TOmbrelt::FillFileList()
     FFileList->FillFileList();
 }
 
-void TOmbrelt::OnChangeFileMask() { FFileList->SetMask(edtFileName->text()); }
+void TOmbrelt::OnChangeFileMask()
+{
+    if (FFileList) FFileList->SetMask(edtFileName->text());
+}
 
 void TOmbrelt::FileListChangeKindClick(QObject*)
 {
@@ -361,8 +364,11 @@ void TOmbrelt::EnumPictures(const QString& dir, bool recurse)
     std::vector<std::string> files;
     WalkGifFiles(dir.toStdString(), recurse, [&](const std::string& path) { files.push_back(path); });
     FBatchCount = int(files.size());
+    // Closing the window ends the batch too, after the file being done.
+    const bool shown = isVisible();
     for (const std::string& path : files) {
         QCoreApplication::processEvents();
+        if (shown && !isVisible()) FBatchStop = true;
         if (FBatchStop) break;
         BatchFile(QString::fromStdString(path));
         ++FBatchDone;

@@ -309,6 +309,12 @@ TEST_F(FileListTest, LinkedScrollBarFollowsTheListAndMovesIt)
     EXPECT_FALSE(linked.SyncTimer()->isActive());
     EXPECT_EQ(bar.Position(), 1);
 
+    // Only whole rows show, whatever the height.
+    linked.resize(200, 3 * linked.ItemHeight() + linked.ItemHeight() / 2);
+    linked.show();
+    EXPECT_EQ(linked.viewport()->height(), 3 * linked.ItemHeight());
+    EXPECT_EQ(bar.PageSize, 3);
+
     // Moving the bar moves the selection.
     bar.SetPosition(6);
     EXPECT_EQ(linked.currentRow(), 6);
