@@ -539,6 +539,16 @@ TEST_F(BatchTest, FolderNamedLikeAGifIsReportedAndTheBatchGoesOn)
     EXPECT_EQ(seen.count, 0) << "no box holds the batch up";
 }
 
+TEST_F(BatchTest, AFileThatDoesNotLoadIsNeverOverwrittenWithThePreviousResult)
+{
+    // Sorted between the good files, so the frames of the file before are still loaded.
+    Put(dir + "/b-broken.gif", "BM this is no bitmap either");
+    Options(false, true);
+    Run();
+    EXPECT_EQ(Bytes(dir + "/b-broken.gif"), "BM this is no bitmap either");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"THUMB", "anim", "hippo"}));
+}
+
 TEST_F(BatchTest, FailedSavesKeepTheSourcesAndAreReported)
 {
     const std::string before = Bytes(dir + "/anim.gif");
