@@ -23,7 +23,6 @@
 #include "optimiser/tempfiles.h"
 #include "resources/program_resources.h"
 
-
 namespace {
 
 constexpr TColor kListText = 16760445;
@@ -152,17 +151,15 @@ void TOmbrelt::UpDirClick(QObject*)
 
 void TOmbrelt::OnFileListDblClick(QObject*)
 {
-    // While a batch runs the views belong to it.
+    // While a batch runs the views belong to it; and a double click that arrives while a
+    // file is being opened (the load lets events run) waits for no second load.
     if (FBatchRunning) return;
+    TNotReent guard(FOpening);
+    if (!guard.entered()) return;
     FFileList->OpenSelected();
 }
 
-void TOmbrelt::SelectGIF(QObject* sender)
-{
-    TNotReent guard(FOpening);
-    if (!guard.entered()) return;
-    OnFileListDblClick(sender);
-}
+void TOmbrelt::SelectGIF(QObject* sender) { OnFileListDblClick(sender); }
 
 void TOmbrelt::PointFileListAt(const QString& file)
 {

@@ -232,7 +232,22 @@ TEST_F(WindowTest, SaveAsToAnotherFolderMovesTheBrowserThere)
     const std::string source = Bytes(dir + "/hippo.gif");
     const std::string target = root + "/other/copy.gif";
     AnswerSaveDialog(QString::fromStdString(target));
+    // The dialog starts at the source, offers the filter of text 5077 and adds ".gif".
+    QStringList filters;
+    QString suffix, start, name;
+    const auto answer = window->FSaveDialogHook;
+    window->FSaveDialogHook = [&](QFileDialog& d) {
+        filters = d.nameFilters();
+        suffix = d.defaultSuffix();
+        start = d.directory().absolutePath();
+        name = d.selectedFiles().value(0);
+        answer(d);
+    };
     window->SaveFileAs(window->btnSaveAs);
+    EXPECT_EQ(filters, (QStringList{"GIF files (*.gif)", "All files (*)"}));
+    EXPECT_EQ(suffix, "gif");
+    EXPECT_EQ(start.toStdString(), dir);
+    EXPECT_EQ(name.toStdString(), dir + "/hippo.gif");
     EXPECT_EQ(Bytes(target), bytes);
     EXPECT_EQ(Bytes(dir + "/hippo.gif"), source);
     EXPECT_FALSE(fs::exists(result));
