@@ -425,11 +425,23 @@ void TFileListBoxEx::mouseReleaseEvent(QMouseEvent* e)
     StopTimer();
 }
 
+void TFileListBoxEx::FitWholeRows() { setViewportMargins(0, 0, 0, contentsRect().height() % ItemHeight()); }
+
 void TFileListBoxEx::resizeEvent(QResizeEvent* e)
 {
-    setViewportMargins(0, 0, 0, contentsRect().height() % ItemHeight());
+    FitWholeRows();
     QListWidget::resizeEvent(e);
     Synchronise();
+}
+
+void TFileListBoxEx::changeEvent(QEvent* e)
+{
+    QListWidget::changeEvent(e);
+    if (e->type() == QEvent::FontChange) {
+        FitWholeRows();
+        doItemsLayout();
+        Synchronise();
+    }
 }
 
 void TFileListBoxEx::mouseDoubleClickEvent(QMouseEvent* e)

@@ -111,12 +111,14 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     // Only whole entries show: what is left below the last whole row stays empty.
     void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
     void SetMode(uint32_t mode);
     void StartTimer();
     void StopTimer();
     std::vector<std::string> Patterns() const;
+    void FitWholeRows();
 
     TSBarEx* scrollBar_;
     QTimer* timer_ = nullptr;

@@ -115,6 +115,8 @@ void TOmbrelt::CreateFileList()
     };
     FFileList->OnModeChange();
     FFileList->SetMask(edtFileName->text());
+    // Enter and Backspace work in the list from the start.
+    FFileList->setFocus();
 
     // Saving from the keyboard, and the way out of a running batch.
     auto* save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);

@@ -314,6 +314,13 @@ TEST_F(FileListTest, LinkedScrollBarFollowsTheListAndMovesIt)
     linked.show();
     EXPECT_EQ(linked.viewport()->height(), 3 * linked.ItemHeight());
     EXPECT_EQ(bar.PageSize, 3);
+    // A larger font keeps whole rows too.
+    QFont big = linked.font();
+    big.setPixelSize(linked.ItemHeight() * 2);
+    linked.setFont(big);
+    EXPECT_EQ(linked.viewport()->height() % linked.ItemHeight(), 0);
+    EXPECT_EQ(bar.PageSize, linked.viewport()->height() / linked.ItemHeight());
+    linked.setFont(QFont());
 
     // Moving the bar moves the selection.
     bar.SetPosition(6);
