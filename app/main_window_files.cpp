@@ -306,7 +306,7 @@ void TOmbrelt::SwitchClick(QObject* sender)
     LeftLamp->setVisible(!LeftLamp->isVisible());
     RightLamp->setVisible(!RightLamp->isVisible());
     webSwitch->SetPictureBackGr(Picture(LeftLamp->isVisible() ? "BMP_SWITCH_UP" : "BMP_SWITCH_DOWN"));
-    PlayProgramSound(QStringLiteral("TICK"));
+    PlaySound("TICK");
     webSwitch->repaint();
     QCoreApplication::processEvents();
     if (sender) RunBatch();
