@@ -82,6 +82,7 @@ TOmbrelt::TOmbrelt(const QString& startFile, QWidget* parent)
     setAcceptDrops(true);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
 
     CreateControls();
     setMinimumSize(kMinWidth, kMinHeight);
@@ -168,6 +169,7 @@ void TOmbrelt::CreateControls()
     edtFileName->setObjectName("edtFileName");
     edtFileName->setText("*.gif;*.bmp;*.jpg;*.jpeg");
     edtFileName->setFrame(false);
+    edtFileName->setFocusPolicy(Qt::ClickFocus); // keys go to the window until the mask is clicked
     {
         QPalette pal = edtFileName->palette();
         pal.setColor(QPalette::Base, Qt::black);
@@ -205,27 +207,28 @@ void TOmbrelt::CreateControls()
     webExit->SetLangLocale({"H=5094"});
     webExit->OnClick = [this](QObject* s) { ExitClick(s); };
 
-    btnOpen = NewButton(paneButtons, "btnOpen", 1, 18, 97, 28);
+    btnOpen = NewButton(paneButtons, "btnOpen", 2, 17, 97, 28);
     btnOpen->SetLangLocale({"H=5171"});
     btnOpen->OnClick = [this](QObject* s) { SelectGIF(s); };
-    btnPress = NewButton(paneButtons, "btnPress", 101, 18, 97, 28);
+    btnPress = NewButton(paneButtons, "btnPress", 100, 17, 97, 28);
     btnPress->SetLangLocale({"H=5170"});
     btnPress->OnClick = [this](QObject* s) { StartCompressClick(s); };
-    btnSave = NewButton(paneButtons, "btnSave", 1, 48, 97, 28);
+    btnSave = NewButton(paneButtons, "btnSave", 2, 47, 97, 28);
     btnSave->SetLangLocale({"H=5172"});
     btnSave->OnClick = [this](QObject* s) { SaveFile(s); };
-    btnSaveAs = NewButton(paneButtons, "btnSaveAs", 101, 48, 97, 28);
+    btnSaveAs = NewButton(paneButtons, "btnSaveAs", 100, 47, 97, 28);
     btnSaveAs->SetLangLocale({"H=5173"});
     btnSaveAs->OnClick = [this](QObject* s) { SaveFileAs(s); };
 
     // Rows of small buttons, each behind its picture caption.
-    constexpr int kRow0 = 82, kRowStep = 20, kCaptionW = 58, kFirstX = 62;
-    auto caption = [this](const char* name, int row) {
-        TWebBtn* b = NewButton(paneButtons, name, 2, kRow0 + row * kRowStep, kCaptionW, 16);
+    constexpr int kAnimY = 80, kZoomY = 101, kLevelY = 121, kViewY = 143, kInfoY = 165;
+    constexpr int kCaptionW = 58, kFirstX = 62, kRow0 = kAnimY;
+    auto caption = [this](const char* name, int y) {
+        TWebBtn* b = NewButton(paneButtons, name, 2, y, kCaptionW, 16);
         MakeWindowDragger(b);
         return b;
     };
-    ptxtAnim = caption("ptxtAnim", 0);
+    ptxtAnim = caption("ptxtAnim", kAnimY);
     vcrFirst = NewButton(paneButtons, "vcrFirst", kFirstX, kRow0, 22, 16);
     vcrFirst->SetLangLocale({"H=5016"});
     vcrFirst->OnClick = [this](QObject* s) { vcrFirstClick(s); };
@@ -241,26 +244,35 @@ void TOmbrelt::CreateControls()
     vcrLast->SetLangLocale({"H=5020"});
     vcrLast->OnClick = [this](QObject* s) { vcrLastClick(s); };
 
-    ptxtRedu = caption("ptxtRedu", 1);
+    QFont digits("Arial");
+    digits.setPixelSize(11);
+    digits.setBold(true);
+    ptxtRedu = caption("ptxtRedu", kLevelY);
     for (int k = 0; k < 8; ++k) {
         const QByteArray name = "btnLevel" + QByteArray::number(k);
-        btnLevel[k] = NewButton(paneButtons, name.constData(), kFirstX + k * 17, kRow0 + kRowStep, 16, 16);
+        btnLevel[k] = NewButton(paneButtons, name.constData(), kFirstX + k * 17, kLevelY, 16, 16);
         btnLevel[k]->SetCaption(QString::number(k));
+        btnLevel[k]->SetFont(digits);
+        btnLevel[k]->SetFontColor(clWhite);
         btnLevel[k]->SetLangLocale({"H=5174"});
         btnLevel[k]->OnClick = [this](QObject* s) { BtnLevelClick(s); };
     }
-    ptxtZoom = caption("ptxtZoom", 2);
+    ptxtZoom = caption("ptxtZoom", kZoomY);
     for (int k = 0; k < 8; ++k) {
         const QByteArray name = "btnZoom" + QByteArray::number(k + 1);
-        btnZoom[k] = NewButton(paneButtons, name.constData(), kFirstX + k * 17, kRow0 + 2 * kRowStep, 16, 16);
+        btnZoom[k] = NewButton(paneButtons, name.constData(), kFirstX + k * 17, kZoomY, 16, 16);
         btnZoom[k]->SetCaption(QString::number(k + 1));
+        btnZoom[k]->SetFont(digits);
+        btnZoom[k]->SetFontColor(clWhite);
         btnZoom[k]->SetLangLocale({"H=5175"});
         btnZoom[k]->OnClick = [this](QObject* s) { ZoomLevelChange(s); };
     }
-    ptxtView = caption("ptxtView", 3);
-    const int viewY = kRow0 + 3 * kRowStep;
+    ptxtView = caption("ptxtView", kViewY);
+    const int viewY = kViewY;
     btnShowZoom = NewButton(paneButtons, "btnShowZoom", kFirstX, viewY, 30, 16);
     btnShowZoom->SetLangLocale({"H=5089"});
+    btnShowZoom->SetFont(digits);
+    btnShowZoom->SetFontColor(clWhite);
     btnShowZoom->OnClick = [this](QObject* s) { rbtShowTypeChange(s); };
     btnShowProportional = NewButton(paneButtons, "btnShowProportional", kFirstX + 32, viewY, 30, 16);
     btnShowProportional->SetLangLocale({"H=5008"});
@@ -269,25 +281,25 @@ void TOmbrelt::CreateControls()
     btnShowStretch->SetLangLocale({"H=5088"});
     btnShowStretch->OnClick = [this](QObject* s) { rbtShowTypeChange(s); };
 
-    ptxtInfo = caption("ptxtInfo", 4);
-    const int infoY = kRow0 + 4 * kRowStep;
+    ptxtInfo = caption("ptxtInfo", kInfoY);
+    const int infoY = kInfoY;
     webAbout = NewButton(paneButtons, "webAbout", kFirstX, infoY, 22, 16);
     webAbout->SetLangLocale({"H=5013"});
     webAbout->OnClick = [this](QObject* s) { About(s); };
-    webAdvanced = NewButton(paneButtons, "webAdvanced", kFirstX + 24, infoY, 22, 16);
+    webAdvanced = NewButton(paneButtons, "webAdvanced", kFirstX + 23, infoY, 22, 16);
     webAdvanced->SetLangLocale({"H=5014"});
     webAdvanced->OnClick = [this](QObject* s) { AdvancedPanel(s); };
-    webRusLat = NewButton(paneButtons, "webRusLat", kFirstX + 48, infoY, 30, 16);
+    webRusLat = NewButton(paneButtons, "webRusLat", kFirstX + 46, infoY, 30, 16);
     webRusLat->SetLangLocale({"H=5015"});
     webRusLat->OnClick = [this](QObject* s) { SwitchLanguage(s); };
     LeftLamp = NewPane(paneButtons, "LeftLamp");
-    LeftLamp->setGeometry(143, infoY + 3, 10, 10);
+    LeftLamp->setGeometry(144, infoY + 3, 10, 10);
     LeftLamp->hide();
-    webSwitch = NewButton(paneButtons, "webSwitch", 155, infoY, 30, 16);
+    webSwitch = NewButton(paneButtons, "webSwitch", 156, infoY, 30, 16);
     webSwitch->SetLangLocale({"H=5079"});
     webSwitch->OnClick = [this](QObject* s) { SwitchClick(s); };
     RightLamp = NewPane(paneButtons, "RightLamp");
-    RightLamp->setGeometry(187, infoY + 3, 10, 10);
+    RightLamp->setGeometry(188, infoY + 3, 10, 10);
     RightLamp->hide();
 
     paneSrcText = NewPane(paneButtons, "paneSrcText");
@@ -438,7 +450,8 @@ void TOmbrelt::DeferredStartUp()
 {
     LoadAppWinSize();
     raise();
-    activateWindow(); // the keys work at once, also where no window manager gives focus
+    activateWindow();
+    setFocus(); // the keys work at once, also where no window manager gives focus
     if (!FStartFile.isEmpty()) FSourceName = QFileInfo(FStartFile).absoluteFilePath().toStdString();
     const QString source = QString::fromStdString(FSourceName);
     if (!source.isEmpty() && QFileInfo(source).isFile()) {
@@ -645,20 +658,28 @@ bool TOmbrelt::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
-bool TOmbrelt::IsMaximized() const { return windowState() & Qt::WindowMaximized; }
+// The state is kept here as well: setting the bounds of a maximised window makes Qt drop
+// its maximised state, and without a window manager nothing else keeps it.
+bool TOmbrelt::IsMaximized() const { return maximized_; }
 
 void TOmbrelt::Maximize()
 {
-    setWindowState(Qt::WindowMaximized);
+    if (!maximized_) normalBounds_ = geometry();
+    maximized_ = true;
     webMaxOrg->SetPictureNormal(TBitmap(Pic("BMP_MIN")));
     webMaxOrg->SetPictureActive(TBitmap(Pic("BMP_MIN_A")));
     webMaxOrg->SetPicturePress(TBitmap(Pic("BMP_MIN_A")));
-    if (QScreen* s = screen()) setGeometry(s->availableGeometry());
+    QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (s) setGeometry(s->availableGeometry());
+    setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void TOmbrelt::Restore()
 {
-    setWindowState(Qt::WindowNoState);
+    const bool was = maximized_;
+    maximized_ = false;
+    setWindowState(windowState() & ~Qt::WindowMaximized);
+    if (was && normalBounds_.isValid()) setGeometry(normalBounds_);
     webMaxOrg->SetPictureNormal(TBitmap(Pic("BMP_MAX")));
     webMaxOrg->SetPictureActive(TBitmap(Pic("BMP_MAX_A")));
     webMaxOrg->SetPicturePress(TBitmap(Pic("BMP_MAX_A")));

@@ -21,6 +21,7 @@
 #include <string>
 
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -56,13 +57,13 @@ public:
 
     // --- the loaded file -------------------------------------------------------------
     GifDocument Doc;
-    std::string& FSourceName = Doc.FSourceName;   // full path of the current source
-    std::string& FResultName = Doc.FResultName;   // temporary result of the last run
-    ivector<BMPItem>& FFrames = Doc.FFrames;      // frames of the loaded GIF, owned
-    int32_t& FMaxBitsPerPixel = Doc.FMaxBitsPerPixel;
-    bool& FBatchRunning = Doc.FBatchRunning;      // a batch run is in progress
-    uint32_t& FTotalSource = Doc.FTotalSource;    // byte totals of a batch run
-    uint32_t& FTotalResult = Doc.FTotalResult;
+    decltype(GifDocument::FSourceName)& FSourceName = Doc.FSourceName;   // full path of the current source
+    decltype(GifDocument::FResultName)& FResultName = Doc.FResultName;   // temporary result of the last run
+    decltype(GifDocument::FFrames)& FFrames = Doc.FFrames;   // frames of the loaded GIF, owned
+    decltype(GifDocument::FMaxBitsPerPixel)& FMaxBitsPerPixel = Doc.FMaxBitsPerPixel;
+    decltype(GifDocument::FBatchRunning)& FBatchRunning = Doc.FBatchRunning;   // a batch run is in progress
+    decltype(GifDocument::FTotalSource)& FTotalSource = Doc.FTotalSource;   // byte totals of a batch run
+    decltype(GifDocument::FTotalResult)& FTotalResult = Doc.FTotalResult;
 
     // --- window state ----------------------------------------------------------------
     int FReduceLevel = 0;            // colour-reduction level 0..7
@@ -286,6 +287,8 @@ private:
     bool compressBusy_ = false;  // re-entry guard of the compress button
     std::string loadedName_;     // the file whose pictures and frames are loaded
     bool closing_ = false;
+    bool maximized_ = false;
+    QRect normalBounds_;         // where a maximised window goes back to
 };
 
 // The main window while it exists (null otherwise).

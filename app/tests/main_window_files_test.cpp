@@ -17,7 +17,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QShortcut>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -72,17 +71,10 @@ bool CopyOntoFullDisk(const std::string& from, const std::string& to, std::strin
 
 class WindowTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        QStandardPaths::setTestModeEnabled(true);
-        ASSERT_TRUE(LoadLangLocale(9));
-    }
-
     void SetUp() override
     {
         ASSERT_TRUE(tmp.isValid());
         root = tmp.path().toStdString();
-        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(root + "/config"));
         dir = root + "/pics";
         fs::create_directories(dir + "/sub");
         fs::create_directories(root + "/other");
@@ -142,7 +134,6 @@ protected:
         return window->FReport->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
-    ScopedTempDir privateTemp;
     QTemporaryDir tmp;
     std::string root, dir;
     std::unique_ptr<TOmbrelt> window;
