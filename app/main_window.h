@@ -17,6 +17,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include <QPoint>
@@ -28,7 +29,9 @@
 #include "kelvo/support/codechost.h"
 #include "optimiser/optimiser.h"
 
+class QFileDialog;
 class QLineEdit;
+class QShortcut;
 class QTimer;
 class TBackGround;
 class TExtOptions;
@@ -239,6 +242,21 @@ public:
     // Calls BatchFile for every GIF file under dir (subfolders first when recurse).
     void EnumPictures(const QString& dir, bool recurse);
     void BatchFile(const QString& fullPath);
+
+    // --- file browser, saving, batch: their own state (main_window_files.cpp) ---------------
+    // Copies a result over its target, all or nothing; false with a reason when it failed.
+    // Empty: the program's own copy (written beside the target, flushed, then renamed).
+    // Tests put in writers that fail.
+    std::function<bool(const std::string& from, const std::string& to, std::string* error)> FCopyRoutine;
+    // Called with the save dialog just before it runs (tests fill it in and close it).
+    std::function<void(QFileDialog&)> FSaveDialogHook;
+    bool FBatchStop = false;     // stop the batch after the file being done
+    int FBatchDone = 0;          // files of the batch done so far
+    int FBatchCount = 0;         // files the batch found
+    QShortcut* FBatchEscape = nullptr;
+    bool FSaving = false, FSavingAs = false, FOpening = false;  // re-entry guards
+    // Asks a running batch to stop after its current file.
+    void StopBatch();
 
     // --- the codec's host -------------------------------------------------------------------
     void Report(const char* line) override;
