@@ -1,15 +1,17 @@
-// The program: the language first, then the main window.
-#include <QApplication>
+// The program's entry.
+#include <exception>
 
-#include "app/main_window.h"
-#include "kelvo/kelvo.h"
+#include "app/startup.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    if (!LoadLangLocale(Language)) return -1;
-    const QStringList args = app.arguments();
-    TOmbrelt window(args.size() > 1 ? args.at(1) : QString());
-    window.show();
-    return app.exec();
+    TOmbreltApplication app(argc, argv);
+    try {
+        return RunOmbrelt(app.arguments());
+    } catch (const std::exception& e) {
+        ShowExceptionBox(e.what());
+    } catch (...) {
+        ShowExceptionBox("Unknown error");
+    }
+    return 0;
 }

@@ -17,11 +17,15 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "app/about_box.h"
+#include "app/ext_options.h"
 #include "app/memo_ex.h"
+#include "app/options_store.h"
 #include "app/picture_open.h"
 #include "codec/gif_io.h"
 #include "kelvo/kelvo.h"
 #include "raster/import.h"
+#include "resources/program_resources.h"
 
 TOmbrelt* Ombrelt = nullptr;
 
@@ -32,8 +36,37 @@ constexpr TColor kLightBlue = 16751715;
 constexpr TColor kDarkBlue = 13132840;
 constexpr TColor kListText = 16760445;
 
-// One of the program's pictures; null until the pictures are linked in.
-QImage Pic(const char*) { return QImage(); }
+QImage Pic(const QString& name) { return ProgramBitmap(name); }
+TBitmap Bmp(const QString& name) { return TBitmap(ProgramBitmap(name)); }
+
+// Normal picture, and the one shown while hovered and pressed.
+void Skin(TWebBtn* b, const QString& normal, const QString& active, const QString& disabled = QString())
+{
+    b->SetPictureNormal(Bmp(normal));
+    b->SetPictureActive(Bmp(active));
+    b->SetPicturePress(Bmp(active));
+    if (!disabled.isEmpty()) b->SetPictureDisabled(Bmp(disabled));
+}
+
+void Wallpaper(TBackGround* p, const char* name)
+{
+    p->SetPictureBitmap(Pic(name));
+    p->SetPictureWallPaper(true);
+}
+
+void SkinBar(TSBarEx* bar)
+{
+    bar->SetPictureUp(Bmp("BMP_SB_UP"));
+    bar->SetPictureUpActive(Bmp("BMP_SB_UP_A"));
+    bar->SetPictureThumb(Bmp("BMP_SB_THUMB"));
+    bar->SetPictureThumbActive(Bmp("BMP_SB_THUMB_A"));
+    bar->SetPictureDown(Bmp("BMP_SB_DOWN"));
+    bar->SetPictureDownActive(Bmp("BMP_SB_DOWN_A"));
+    bar->SetColorDirect(TDir::Solid);
+    bar->SetColor(clBlack);
+    Wallpaper(bar, "BMP_SB_TRACK");
+    bar->Loaded();
+}
 
 } // namespace
 
@@ -49,9 +82,15 @@ TOmbrelt::TOmbrelt(const QString& startFile, QWidget* parent)
     setAcceptDrops(true);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
 
     CreateControls();
+    setMinimumSize(kMinWidth, kMinHeight);
     resize(kDesignClientWidth + 2 * kFrameWidth, kDesignClientHeight + 2 * kFrameWidth);
+
+    // A screen of 256 colours or fewer cannot show the pictures as they are.
+    if (QScreen* screen = QGuiApplication::primaryScreen(); screen && screen->depth() <= 8)
+        MsgBox(MB_ICONEXCLAMATION, nullptr, "%s", Text(5064));
 
     Target->hide();
     Src->Follower = Target;
@@ -59,6 +98,7 @@ TOmbrelt::TOmbrelt(const QString& startFile, QWidget* parent)
 
     LoadCursors();
     LoadSkins();
+    ExtOptions = new TExtOptions(this); // the global ExtOptions too
     LoadOptions();
     LoadLanguagePictures();
     CreateFileList();
@@ -84,6 +124,7 @@ TOmbrelt::~TOmbrelt()
         FResultName.clear();
     }
     if (Ombrelt == this) Ombrelt = nullptr;
+    Screen().SetCursor(crDefault);
 }
 
 TBackGround* TOmbrelt::NewPane(QWidget* parent, const char* name)
@@ -129,6 +170,7 @@ void TOmbrelt::CreateControls()
     edtFileName->setObjectName("edtFileName");
     edtFileName->setText("*.gif;*.bmp;*.jpg;*.jpeg");
     edtFileName->setFrame(false);
+    edtFileName->setFocusPolicy(Qt::ClickFocus); // keys go to the window until the mask is clicked
     {
         QPalette pal = edtFileName->palette();
         pal.setColor(QPalette::Base, Qt::black);
@@ -166,27 +208,28 @@ void TOmbrelt::CreateControls()
     webExit->SetLangLocale({"H=5094"});
     webExit->OnClick = [this](QObject* s) { ExitClick(s); };
 
-    btnOpen = NewButton(paneButtons, "btnOpen", 1, 18, 97, 28);
+    btnOpen = NewButton(paneButtons, "btnOpen", 2, 17, 97, 28);
     btnOpen->SetLangLocale({"H=5171"});
     btnOpen->OnClick = [this](QObject* s) { SelectGIF(s); };
-    btnPress = NewButton(paneButtons, "btnPress", 101, 18, 97, 28);
+    btnPress = NewButton(paneButtons, "btnPress", 100, 17, 97, 28);
     btnPress->SetLangLocale({"H=5170"});
     btnPress->OnClick = [this](QObject* s) { StartCompressClick(s); };
-    btnSave = NewButton(paneButtons, "btnSave", 1, 48, 97, 28);
+    btnSave = NewButton(paneButtons, "btnSave", 2, 47, 97, 28);
     btnSave->SetLangLocale({"H=5172"});
     btnSave->OnClick = [this](QObject* s) { SaveFile(s); };
-    btnSaveAs = NewButton(paneButtons, "btnSaveAs", 101, 48, 97, 28);
+    btnSaveAs = NewButton(paneButtons, "btnSaveAs", 100, 47, 97, 28);
     btnSaveAs->SetLangLocale({"H=5173"});
     btnSaveAs->OnClick = [this](QObject* s) { SaveFileAs(s); };
 
     // Rows of small buttons, each behind its picture caption.
-    constexpr int kRow0 = 82, kRowStep = 20, kCaptionW = 58, kFirstX = 62;
-    auto caption = [this](const char* name, int row) {
-        TWebBtn* b = NewButton(paneButtons, name, 2, kRow0 + row * kRowStep, kCaptionW, 16);
+    constexpr int kAnimY = 80, kZoomY = 101, kLevelY = 121, kViewY = 143, kInfoY = 165;
+    constexpr int kCaptionW = 58, kFirstX = 62, kRow0 = kAnimY;
+    auto caption = [this](const char* name, int y) {
+        TWebBtn* b = NewButton(paneButtons, name, 2, y, kCaptionW, 16);
         MakeWindowDragger(b);
         return b;
     };
-    ptxtAnim = caption("ptxtAnim", 0);
+    ptxtAnim = caption("ptxtAnim", kAnimY);
     vcrFirst = NewButton(paneButtons, "vcrFirst", kFirstX, kRow0, 22, 16);
     vcrFirst->SetLangLocale({"H=5016"});
     vcrFirst->OnClick = [this](QObject* s) { vcrFirstClick(s); };
@@ -202,26 +245,35 @@ void TOmbrelt::CreateControls()
     vcrLast->SetLangLocale({"H=5020"});
     vcrLast->OnClick = [this](QObject* s) { vcrLastClick(s); };
 
-    ptxtRedu = caption("ptxtRedu", 1);
+    QFont digits("Arial");
+    digits.setPixelSize(11);
+    digits.setBold(true);
+    ptxtRedu = caption("ptxtRedu", kLevelY);
     for (int k = 0; k < 8; ++k) {
         const QByteArray name = "btnLevel" + QByteArray::number(k);
-        btnLevel[k] = NewButton(paneButtons, name.constData(), kFirstX + k * 17, kRow0 + kRowStep, 16, 16);
+        btnLevel[k] = NewButton(paneButtons, name.constData(), kFirstX + k * 17, kLevelY, 16, 16);
         btnLevel[k]->SetCaption(QString::number(k));
+        btnLevel[k]->SetFont(digits);
+        btnLevel[k]->SetFontColor(clWhite);
         btnLevel[k]->SetLangLocale({"H=5174"});
         btnLevel[k]->OnClick = [this](QObject* s) { BtnLevelClick(s); };
     }
-    ptxtZoom = caption("ptxtZoom", 2);
+    ptxtZoom = caption("ptxtZoom", kZoomY);
     for (int k = 0; k < 8; ++k) {
         const QByteArray name = "btnZoom" + QByteArray::number(k + 1);
-        btnZoom[k] = NewButton(paneButtons, name.constData(), kFirstX + k * 17, kRow0 + 2 * kRowStep, 16, 16);
+        btnZoom[k] = NewButton(paneButtons, name.constData(), kFirstX + k * 17, kZoomY, 16, 16);
         btnZoom[k]->SetCaption(QString::number(k + 1));
+        btnZoom[k]->SetFont(digits);
+        btnZoom[k]->SetFontColor(clWhite);
         btnZoom[k]->SetLangLocale({"H=5175"});
         btnZoom[k]->OnClick = [this](QObject* s) { ZoomLevelChange(s); };
     }
-    ptxtView = caption("ptxtView", 3);
-    const int viewY = kRow0 + 3 * kRowStep;
+    ptxtView = caption("ptxtView", kViewY);
+    const int viewY = kViewY;
     btnShowZoom = NewButton(paneButtons, "btnShowZoom", kFirstX, viewY, 30, 16);
     btnShowZoom->SetLangLocale({"H=5089"});
+    btnShowZoom->SetFont(digits);
+    btnShowZoom->SetFontColor(clWhite);
     btnShowZoom->OnClick = [this](QObject* s) { rbtShowTypeChange(s); };
     btnShowProportional = NewButton(paneButtons, "btnShowProportional", kFirstX + 32, viewY, 30, 16);
     btnShowProportional->SetLangLocale({"H=5008"});
@@ -230,25 +282,25 @@ void TOmbrelt::CreateControls()
     btnShowStretch->SetLangLocale({"H=5088"});
     btnShowStretch->OnClick = [this](QObject* s) { rbtShowTypeChange(s); };
 
-    ptxtInfo = caption("ptxtInfo", 4);
-    const int infoY = kRow0 + 4 * kRowStep;
+    ptxtInfo = caption("ptxtInfo", kInfoY);
+    const int infoY = kInfoY;
     webAbout = NewButton(paneButtons, "webAbout", kFirstX, infoY, 22, 16);
     webAbout->SetLangLocale({"H=5013"});
     webAbout->OnClick = [this](QObject* s) { About(s); };
-    webAdvanced = NewButton(paneButtons, "webAdvanced", kFirstX + 24, infoY, 22, 16);
+    webAdvanced = NewButton(paneButtons, "webAdvanced", kFirstX + 23, infoY, 22, 16);
     webAdvanced->SetLangLocale({"H=5014"});
     webAdvanced->OnClick = [this](QObject* s) { AdvancedPanel(s); };
-    webRusLat = NewButton(paneButtons, "webRusLat", kFirstX + 48, infoY, 30, 16);
+    webRusLat = NewButton(paneButtons, "webRusLat", kFirstX + 46, infoY, 30, 16);
     webRusLat->SetLangLocale({"H=5015"});
     webRusLat->OnClick = [this](QObject* s) { SwitchLanguage(s); };
     LeftLamp = NewPane(paneButtons, "LeftLamp");
-    LeftLamp->setGeometry(143, infoY + 3, 10, 10);
+    LeftLamp->setGeometry(144, infoY + 3, 10, 10);
     LeftLamp->hide();
-    webSwitch = NewButton(paneButtons, "webSwitch", 155, infoY, 30, 16);
+    webSwitch = NewButton(paneButtons, "webSwitch", 156, infoY, 30, 16);
     webSwitch->SetLangLocale({"H=5079"});
     webSwitch->OnClick = [this](QObject* s) { SwitchClick(s); };
     RightLamp = NewPane(paneButtons, "RightLamp");
-    RightLamp->setGeometry(187, infoY + 3, 10, 10);
+    RightLamp->setGeometry(188, infoY + 3, 10, 10);
     RightLamp->hide();
 
     paneSrcText = NewPane(paneButtons, "paneSrcText");
@@ -313,10 +365,77 @@ void TOmbrelt::CreateControls()
 void TOmbrelt::LoadCursors()
 {
     // The program's hand cursors replace the standard shapes of these ids.
+    Screen().SetCursorShape(crArrow, ProgramCursor("IDC_HANDARROW"));
+    Screen().SetCursorShape(crHandPoint, ProgramCursor("IDC_HANDPOINT"));
+    Screen().SetCursorShape(crHandPressed, ProgramCursor("IDC_HANDPOINTDOWN"));
+    Screen().SetCursorShape(crDrag, ProgramCursor("IDC_HANDDRAG"));
+    Screen().SetCursorShape(crIBeam, ProgramCursor("IDC_HANDVIEW"));
+
+    const QCursor arrow = Screen().CursorOf(crArrow), point = Screen().CursorOf(crHandPoint);
+    Client->setCursor(arrow);
+    for (TBackGround* p : Client->findChildren<TBackGround*>()) p->setCursor(arrow);
+    for (TLabelExt* l : Client->findChildren<TLabelExt*>()) l->setCursor(arrow);
+    for (TWebBtn* b : Client->findChildren<TWebBtn*>())
+        if (!b->objectName().startsWith("ptxt")) b->setCursor(point);
+    for (TSBarEx* bar : {sbFile, sbText})
+        for (TWebBtn* b : bar->findChildren<TWebBtn*>()) b->setCursor(point);
+    FReport->viewport()->setCursor(Screen().CursorOf(crIBeam));
+    edtFileName->setCursor(Qt::IBeamCursor);
+    setCursor(arrow);
 }
 
 void TOmbrelt::LoadSkins()
 {
+    // The band of tools: a dark blue face with the pale wallpaper behind the buttons.
+    paneTools->SetColor(kDarkBlue);
+    for (TBackGround* p : {paneExplore, paneTopRight}) {
+        p->SetColorDirect(TDir::UpToDown);
+        p->SetColors(kDarkBlue, clBlack);
+        p->SetBevelInner(TBevelCut::bvLowered);
+        p->SetBevelOuter(TBevelCut::bvLowered);
+        p->SetBorderColor(kLightBlue);
+    }
+    paneFileNav->SetTransparent(true);
+    paneEditFrame->SetColor(clBlack);
+    paneEditFrame->SetBevelInner(TBevelCut::bvLowered);
+    paneEditFrame->SetBevelOuter(TBevelCut::bvLowered);
+    paneEditFrame->SetBorderColor(kLightBlue);
+    paneFileList->SetColor(clBlack);
+    TopClient->SetColor(clBlack);
+    Wallpaper(paneButtons, "BMP_WALLPAPER");
+    paneButtons->SetColor(kDarkBlue);
+    BackGround14->SetPictureBitmap(Pic("BMP_STRIP"));
+    Wallpaper(paneBottomDelim, "BMP_BOTTOMBAR");
+    paneBottomDelim->SetColor(kDarkBlue);
+    PictureDelim->SetColor(clBlack);
+
+    Skin(webHide, "BMP_HIDE", "BMP_HIDE_A");
+    Restore(); // the maximise pictures
+    Skin(webExit, "BMP_EXIT", "BMP_EXIT_A");
+    Skin(webAbout2, "BMP_LOGO", "BMP_LOGO_A");
+    Skin(vcrFirst, "BMP_FIRST_NORMAL", "BMP_FIRST_ACTIVE", "BMP_FIRST_DISABLED");
+    Skin(vcrPrev, "BMP_PREV_NORMAL", "BMP_PREV_ACTIVE", "BMP_PREV_DISABLED");
+    Skin(vcrPlay, "BMP_PLAYNORMAL", "BMP_PLAYACTIVE", "BMP_PLAYDISABLED");
+    Skin(vcrNext, "BMP_NEXT_NORMAL", "BMP_NEXT_ACTIVE", "BMP_NEXT_DISABLED");
+    Skin(vcrLast, "BMP_LAST_NORMAL", "BMP_LAST_ACTIVE", "BMP_LAST_DISABLED");
+    Skin(btnShowZoom, "BMP_ZOOM_NORMAL", "BMP_ZOOM_ACTIVE");
+    Skin(btnShowProportional, "BMP_PROPOR_NORMAL", "BMP_PROPOR_ACTIVE");
+    Skin(btnShowStretch, "BMP_STRETCH_NORMAL", "BMP_STRETCH_ACTIVE");
+    for (TWebBtn* b : btnLevel) {
+        b->SetPictureBackGr(Bmp("BMP_BLUEBOX"));
+        b->SetPictureDisabled(Bmp("BMP_GREYBOX"));
+    }
+    for (TWebBtn* b : btnZoom) b->SetPictureBackGr(Bmp("BMP_BLUEBOX"));
+    webSwitch->SetPictureBackGr(Bmp("BMP_SWITCH_DOWN"));
+    for (TBackGround* lamp : {LeftLamp, RightLamp}) lamp->SetPictureBitmap(Pic("BMP_LAMP"));
+    Skin(webAbout, "BMP_ABOUT_NORMAL", "BMP_ABOUT_ACTIVE");
+    Skin(webAdvanced, "BMP_ADVANCED_NORMAL", "BMP_ADVANCED_ACTIVE");
+    Skin(webDiskSelect, "BMP_DISK_NORMAL", "BMP_DISK_ACTIVE");
+    Skin(webUpDir, "BMP_UPDIR_NORMAL", "BMP_UPDIR_ACTIVE");
+    btnCorner->SetPictureBackGr(Bmp("BMP_CORNER"));
+    SkinBar(sbFile);
+    SkinBar(sbText);
+    for (TWebBtn* b : Client->findChildren<TWebBtn*>()) b->SetColor(kDarkBlue);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -331,6 +450,9 @@ void TOmbrelt::OnCreateEvent()
 void TOmbrelt::DeferredStartUp()
 {
     LoadAppWinSize();
+    raise();
+    activateWindow();
+    setFocus(); // the keys work at once, also where no window manager gives focus
     if (!FStartFile.isEmpty()) FSourceName = QFileInfo(FStartFile).absoluteFilePath().toStdString();
     const QString source = QString::fromStdString(FSourceName);
     if (!source.isEmpty() && QFileInfo(source).isFile()) {
@@ -447,11 +569,33 @@ Qt::Edges TOmbrelt::EdgesAt(QPoint p) const
     return e;
 }
 
+void TOmbrelt::StartResize(Qt::Edges edges, QPoint globalPos)
+{
+    // The window manager sizes the window where there is one; otherwise we do it ourselves.
+    if (windowHandle() && windowHandle()->startSystemResize(edges)) return;
+    resizeEdges_ = edges;
+    resizeFrom_ = globalPos;
+    resizeBounds_ = geometry();
+}
+
+void TOmbrelt::ResizeTo(QPoint globalPos)
+{
+    const QPoint d = globalPos - resizeFrom_;
+    QRect r = resizeBounds_;
+    if (resizeEdges_ & Qt::LeftEdge) r.setLeft(std::min(r.left() + d.x(), r.right() + 1 - kMinWidth));
+    if (resizeEdges_ & Qt::RightEdge) r.setRight(r.right() + d.x());
+    if (resizeEdges_ & Qt::TopEdge) r.setTop(std::min(r.top() + d.y(), r.bottom() + 1 - kMinHeight));
+    if (resizeEdges_ & Qt::BottomEdge) r.setBottom(r.bottom() + d.y());
+    int w = r.width(), h = r.height();
+    FormCanResize(w, h);
+    setGeometry(r.left(), r.top(), w, h);
+}
+
 void TOmbrelt::mousePressEvent(QMouseEvent* e)
 {
     const Qt::Edges edges = EdgesAt(e->position().toPoint());
     if (edges && e->button() == Qt::LeftButton && !IsMaximized()) {
-        if (windowHandle()) windowHandle()->startSystemResize(edges);
+        StartResize(edges, e->globalPosition().toPoint());
         return;
     }
     FormMouseDown(this, e->button(), e->position().toPoint().x(), e->position().toPoint().y());
@@ -459,6 +603,10 @@ void TOmbrelt::mousePressEvent(QMouseEvent* e)
 
 void TOmbrelt::mouseMoveEvent(QMouseEvent* e)
 {
+    if (resizeEdges_) {
+        ResizeTo(e->globalPosition().toPoint());
+        return;
+    }
     const Qt::Edges edges = FDragging ? Qt::Edges() : EdgesAt(e->position().toPoint());
     if (edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge))
         setCursor(Qt::SizeFDiagCursor);
@@ -473,11 +621,20 @@ void TOmbrelt::mouseMoveEvent(QMouseEvent* e)
     FormMouseMove(this, e->position().toPoint().x(), e->position().toPoint().y());
 }
 
-void TOmbrelt::mouseReleaseEvent(QMouseEvent*) { FormMouseUp(this); }
+void TOmbrelt::mouseReleaseEvent(QMouseEvent*)
+{
+    if (resizeEdges_) {
+        resizeEdges_ = {};
+        return;
+    }
+    FormMouseUp(this);
+}
 
 void TOmbrelt::FormMouseDown(QObject*, Qt::MouseButton button, int x, int y)
 {
     if (button != Qt::LeftButton || FDragging || IsMaximized()) return;
+    // Wayland lets only the compositor move a window.
+    if (QGuiApplication::platformName() == "wayland" && windowHandle() && windowHandle()->startSystemMove()) return;
     FDragging = true;
     FDragX = x;
     FDragY = y;
@@ -520,8 +677,12 @@ bool TOmbrelt::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     if (w == btnCorner) {
-        if (type == QEvent::MouseButtonPress && me->button() == Qt::LeftButton && !IsMaximized() && windowHandle())
-            windowHandle()->startSystemResize(Qt::RightEdge | Qt::BottomEdge);
+        if (type == QEvent::MouseButtonPress && me->button() == Qt::LeftButton && !IsMaximized())
+            StartResize(Qt::RightEdge | Qt::BottomEdge, me->globalPosition().toPoint());
+        else if (type == QEvent::MouseMove && resizeEdges_)
+            ResizeTo(me->globalPosition().toPoint());
+        else if (type == QEvent::MouseButtonRelease)
+            resizeEdges_ = {};
         return false;
     }
     if (type == QEvent::MouseButtonDblClick) {
@@ -537,20 +698,28 @@ bool TOmbrelt::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
-bool TOmbrelt::IsMaximized() const { return windowState() & Qt::WindowMaximized; }
+// The state is kept here as well: setting the bounds of a maximised window makes Qt drop
+// its maximised state, and without a window manager nothing else keeps it.
+bool TOmbrelt::IsMaximized() const { return maximized_; }
 
 void TOmbrelt::Maximize()
 {
-    setWindowState(Qt::WindowMaximized);
+    if (!maximized_) normalBounds_ = geometry();
+    maximized_ = true;
     webMaxOrg->SetPictureNormal(TBitmap(Pic("BMP_MIN")));
     webMaxOrg->SetPictureActive(TBitmap(Pic("BMP_MIN_A")));
     webMaxOrg->SetPicturePress(TBitmap(Pic("BMP_MIN_A")));
-    if (QScreen* s = screen()) setGeometry(s->availableGeometry());
+    QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (s) setGeometry(s->availableGeometry());
+    setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void TOmbrelt::Restore()
 {
-    setWindowState(Qt::WindowNoState);
+    const bool was = maximized_;
+    maximized_ = false;
+    setWindowState(windowState() & ~Qt::WindowMaximized);
+    if (was && normalBounds_.isValid()) setGeometry(normalBounds_);
     webMaxOrg->SetPictureNormal(TBitmap(Pic("BMP_MAX")));
     webMaxOrg->SetPictureActive(TBitmap(Pic("BMP_MAX_A")));
     webMaxOrg->SetPicturePress(TBitmap(Pic("BMP_MAX_A")));
@@ -632,7 +801,13 @@ bool TOmbrelt::LoadSource()
     WaitMessageObserver wait(this);
     MessageBoxes boxes;
     ConvertContext ctx{*this, boxes, &wait};
-    if (!ConvertPicture(FSourceName, ctx)) return false;
+    if (!ConvertPicture(FSourceName, ctx)) {
+        // What is on screen stays loaded, so it keeps its own name: a later save must never
+        // write over the file that could not be opened.
+        FSourceName = loadedName_;
+        return false;
+    }
+    loadedName_ = FSourceName;
 
     Src->move(0, 0);
     Target->move(0, 0);
@@ -673,6 +848,17 @@ CompressSettings TOmbrelt::CurrentSettings() const
 {
     CompressSettings s;
     s.FReduceLevel = uint32_t(FReduceLevel);
+    if (!ExtOptions) return s;
+    s.CLeft = ExtOptions->CLeft->text().toStdString();
+    s.CTop = ExtOptions->CTop->text().toStdString();
+    s.CRight = ExtOptions->CRight->text().toStdString();
+    s.CBottom = ExtOptions->CBottom->text().toStdString();
+    s.cbxCut = ExtOptions->cbxCut->Checked();
+    s.webInterlace = ExtOptions->webInterlace->ItemIndex();
+    s.cbxSmoothingNoise = ExtOptions->cbxSmoothingNoise->Checked();
+    s.useGlobPal = ExtOptions->useGlobPal->Checked();
+    s.cbxManualEditPalette = ExtOptions->cbxManualEditPalette->Checked();
+    s.webShowSlideFrame = ExtOptions->webShowSlideFrame->Checked();
     return s;
 }
 
@@ -681,6 +867,7 @@ CompressResult TOmbrelt::RunCompress()
     Src->SetActive(false);
     const CompressSettings settings = CurrentSettings();
     CompressResult res = Compress(Doc, *this, settings, FPaletteEditor);
+    if (ExtOptions) ExtOptions->cbxCut->SetChecked(res.cbxCut);
     if (res.ran) {
         Target->ShowSlideFrame = res.webShowSlideFrame;
         if (!Target->LoadFromFile(QString::fromStdString(FResultName))) ReportLine("%s", Text(5048));
@@ -699,24 +886,135 @@ void TOmbrelt::StartCompressClick(QObject*)
     RunCompress();
 }
 
-void TOmbrelt::About(QObject*)
+void TOmbrelt::About(QObject* sender)
 {
     FReport->Clear();
     bool found = false;
     const std::string text = LoadRawText("ABOUT", InstOfLangRes, &found);
     if (found) FReport->SetText(QString::fromStdString(text));
+    if (!sender) return;
+    TAboutDial box(this);
+    box.exec();
 }
 
-void TOmbrelt::SwitchLanguage(QObject*) {}
+void TOmbrelt::SwitchLanguage(QObject*)
+{
+    static bool busy = false;
+    TNotReent guard(busy);
+    if (!guard.entered()) return;
+    if (!LoadLangLocale(Language == 9 ? 25 : 9)) return;
+    LangLocalize(this);
+    LoadLanguagePictures();
+    vcrPlayShow();
+    About(nullptr);
+    setWindowTitle(Title->Caption());
+}
 
-void TOmbrelt::LoadLanguagePictures() {}
+void TOmbrelt::LoadLanguagePictures()
+{
+    // The switch button names the language it switches to, so it shows the other set.
+    const QString own = Language == 9 ? "PICTEXT_E_" : "PICTEXT_R_";
+    const QString other = Language == 9 ? "PICTEXT_R_" : "PICTEXT_E_";
+    ptxtAnim->SetPictureBackGr(Bmp(own + "ANIM_ACTIVE"));
+    ptxtAnim->SetPictureDisabled(Bmp(own + "ANIM_DISABLED"));
+    ptxtZoom->SetPictureBackGr(Bmp(own + "ZOOM_ACTIVE"));
+    ptxtRedu->SetPictureBackGr(Bmp(own + "REDU_ACTIVE"));
+    ptxtView->SetPictureBackGr(Bmp(own + "VIEW_ACTIVE"));
+    ptxtInfo->SetPictureBackGr(Bmp(own + "INFO_ACTIVE"));
+    const std::pair<TWebBtn*, const char*> big[] = {
+        {btnPress, "BTNPRESS"}, {btnOpen, "BTNOPEN"}, {btnSave, "BTNSAVE"}, {btnSaveAs, "BTNSAVEAS"}};
+    for (const auto& [b, n] : big) Skin(b, own + n + "_NORMAL", own + n + "_ACTIVE", own + n + "_DISABLED");
+    paneSrcText->SetPictureBitmap(Pic(own + "SRCTEXT"));
+    paneTargetText->SetPictureBitmap(Pic(own + "TARGETTEXT"));
+    Skin(webRusLat, other + "SWLANG_NORMAL", other + "SWLANG_ACTIVE");
+    for (QWidget* w : std::initializer_list<QWidget*>{ptxtAnim, ptxtZoom, ptxtRedu, ptxtView, ptxtInfo, webRusLat,
+                                                       btnPress, btnOpen, btnSave, btnSaveAs, paneSrcText,
+                                                       paneTargetText})
+        w->update();
+}
 
-void TOmbrelt::PlaySound(const char*) {}
+void TOmbrelt::PlaySound(const char* name) { PlayProgramSound(QString::fromLatin1(name)); }
 
 // ---------------------------------------------------------------------------------------
 // Options
 // ---------------------------------------------------------------------------------------
 
-void TOmbrelt::LoadOptions() {}
-void TOmbrelt::LoadAppWinSize() {}
-void TOmbrelt::SaveOptions() {}
+void TOmbrelt::LoadOptions()
+{
+    TOptionsStore store;
+    auto clamp = [](int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; };
+    ExtOptions->ApplyBackgroundColor(TColor(store.ReadInteger("Background", 0)) & 0xFFFFFF);
+    FReduceLevel = clamp(store.ReadInteger("DeepColorReduce", 0), 0, 7);
+    BtnLevelClick(nullptr);
+    FShowType = uint8_t(clamp(store.ReadInteger("ShowType", 0), 0, 2));
+    FZoomLevel = clamp(store.ReadInteger("ZoomLevel", 1), 1, 8);
+    ZoomLevelChange(nullptr);
+    ExtOptions->cbxSmoothingNoise->SetChecked(store.ReadBool("SmoothingNoise", false));
+    ExtOptions->useGlobPal->SetChecked(store.ReadBool("UseGlobPal", true));
+    ExtOptions->webShowSlideFrame->SetChecked(store.ReadBool("ShowSlideFrame", false));
+    ExtOptions->cbxManualEditPalette->SetChecked(store.ReadBool("ManualEditPalette", true));
+    ExtOptions->webInterlace->SetItemIndex(clamp(store.ReadInteger("Interlace", 0), 0, 2));
+    ExtOptions->CLeft->setText(QString::number(store.ReadInteger("LeftCutValue", 0)));
+    ExtOptions->CRight->setText(QString::number(store.ReadInteger("RightCutValue", 0)));
+    ExtOptions->CTop->setText(QString::number(store.ReadInteger("TopCutValue", 0)));
+    ExtOptions->CBottom->setText(QString::number(store.ReadInteger("BottomCutValue", 0)));
+    FSourceName = store.ReadString("FileName", QString()).toStdString();
+    // A file that stops the program while it loads is not opened again at the next start.
+    store.WriteString("FileName", QString());
+    store.Flush();
+    PaletteSortByColor = store.ReadBool("SortByColor", true);
+    PaletteBound = QString::number(store.ReadInteger("Bound", 20));
+    ExtOptions->webRecurseSubDir->SetChecked(store.ReadBool("RecurseSubDir", true));
+    ExtOptions->webSaveResult->SetChecked(store.ReadBool("SaveResult", false));
+    ExtOptions->cbxKeepComments->SetChecked(store.ReadBool("KeepComments", false));
+    ExtOptions->cbxExactRun->SetChecked(store.ReadBool("ExactRun", false));
+}
+
+void TOmbrelt::LoadAppWinSize()
+{
+    TOptionsStore store;
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QSize size = screen ? screen->geometry().size() : QSize(kDesignClientWidth, kDesignClientHeight);
+    const TWinPlacement p = ReadWinPlacement(store, size);
+    if (p.maximized) {
+        Maximize();
+        return;
+    }
+    Restore();
+    int w = p.width, h = p.height;
+    FormCanResize(w, h);
+    setGeometry(p.left, p.top, w, h);
+}
+
+void TOmbrelt::SaveOptions()
+{
+    TOptionsStore store;
+    store.WriteInteger("Language", Language);
+    store.WriteInteger("Background", int(ExtOptions->BackgroundColor()));
+    store.WriteInteger("ZoomLevel", FZoomLevel);
+    store.WriteBool("SmoothingNoise", ExtOptions->cbxSmoothingNoise->Checked());
+    store.WriteInteger("DeepColorReduce", FReduceLevel);
+    store.WriteInteger("ShowType", FShowType);
+    store.WriteBool("UseGlobPal", ExtOptions->useGlobPal->Checked());
+    store.WriteBool("ShowSlideFrame", ExtOptions->webShowSlideFrame->Checked());
+    store.WriteBool("ManualEditPalette", ExtOptions->cbxManualEditPalette->Checked());
+    store.WriteInteger("Interlace", ExtOptions->webInterlace->ItemIndex());
+    // A text that is not a number ends this group: what follows in it keeps its stored value.
+    store.WriteNumberGroup({{"LeftCutValue", ExtOptions->CLeft->text()},
+                            {"RightCutValue", ExtOptions->CRight->text()},
+                            {"TopCutValue", ExtOptions->CTop->text()},
+                            {"BottomCutValue", ExtOptions->CBottom->text()},
+                            {"Bound", PaletteBound}});
+    store.WriteString("FileName", QString::fromStdString(FSourceName));
+    store.WriteBool("SortByColor", PaletteSortByColor);
+    const QRect g = geometry();
+    store.WriteInteger("Left", g.left());
+    store.WriteInteger("Top", g.top());
+    store.WriteInteger("Width", g.width());
+    store.WriteInteger("Height", g.height());
+    store.WriteBool("Maximized", IsMaximized());
+    store.WriteBool("RecurseSubDir", ExtOptions->webRecurseSubDir->Checked());
+    store.WriteBool("SaveResult", ExtOptions->webSaveResult->Checked());
+    store.WriteBool("KeepComments", ExtOptions->cbxKeepComments->Checked());
+    store.WriteBool("ExactRun", ExtOptions->cbxExactRun->Checked());
+}

@@ -1,5 +1,6 @@
 #include "resources/program_resources.h"
 
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -28,8 +29,6 @@ bool PlainName(const QString& name)
     return true;
 }
 
-const int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
-
 } // namespace
 
 QImage ProgramBitmap(const QString& name)
@@ -43,7 +42,8 @@ QImage ProgramBitmap(const QString& name)
 QCursor ProgramCursor(const QString& name)
 {
     EnsureResources();
-    if (!PlainName(name)) return QCursor();
+    // Pixmaps, and so picture cursors, exist only in a program with a GUI.
+    if (!PlainName(name) || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return QCursor();
     QImage img(":/ombrelt/cursors/" + name + ".png");
     if (img.isNull()) return QCursor();
     const QStringList hot = img.text("Hotspot").split(',');
@@ -69,6 +69,10 @@ QIcon ProgramIcon()
 {
     EnsureResources();
     QIcon icon;
-    for (int size : kIconSizes) icon.addFile(QString(":/ombrelt/icons/ombrelt-%1.png").arg(size), QSize(size, size));
+    // One file per size the build drew, named ombrelt-SIZE.png.
+    for (const QString& f : QDir(QStringLiteral(":/ombrelt/icons")).entryList(QDir::Files)) {
+        const int size = f.section('-', 1).section('.', 0, 0).toInt();
+        if (size > 0) icon.addFile(":/ombrelt/icons/" + f, QSize(size, size));
+    }
     return icon;
 }

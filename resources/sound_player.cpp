@@ -14,13 +14,17 @@ namespace {
 // ALSA reports a missing card on stderr; a program without sound is not an error here.
 void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
-void PlayNow(const WaveFile& w)
+bool PlayNow(const char* device, const WaveFile& w)
 {
     snd_lib_error_set_handler(QuietAlsa);
     snd_pcm_t* pcm = nullptr;
     // Opened without blocking, so a device held by someone else is skipped, not waited for.
-    if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return;
+    if (snd_pcm_open(&pcm, device, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
+        snd_config_update_free_global(); // ALSA keeps its parsed configuration otherwise
+        return false;
+    }
     snd_pcm_nonblock(pcm, 0);
+    bool played = false;
     const snd_pcm_format_t format = w.bitsPerSample == 8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE;
     if (snd_pcm_set_params(pcm, format, SND_PCM_ACCESS_RW_INTERLEAVED, unsigned(w.channels),
                            unsigned(w.sampleRate), 1, 200000) == 0) {
@@ -35,9 +39,14 @@ void PlayNow(const WaveFile& w)
             left -= snd_pcm_uframes_t(n);
         }
         snd_pcm_drain(pcm);
+        played = left == 0;
     }
     snd_pcm_close(pcm);
+    snd_config_update_free_global();
+    return played;
 }
+
+bool Playable(const WaveFile& w) { return w.valid && w.format == 1 && !w.samples.isEmpty(); }
 
 } // namespace
 
@@ -57,7 +66,7 @@ struct SoundPlayer::State {
             WaveFile w = std::move(queue.front());
             queue.pop_front();
             lock.unlock();
-            PlayNow(w);
+            PlayNow("default", w);
             lock.lock();
         }
     }
@@ -86,11 +95,17 @@ SoundPlayer::~SoundPlayer()
 void SoundPlayer::Play(const QByteArray& wave)
 {
     WaveFile w = WaveFile::Parse(wave);
-    if (!w.valid || w.format != 1 || w.samples.isEmpty()) return;
+    if (!Playable(w)) return;
     std::lock_guard lock(state_->mutex);
     // Sounds mark moments; ones that pile up behind a slow device are stale and dropped.
     if (state_->queue.size() >= 2) return;
     state_->queue.push_back(std::move(w));
     if (!state_->worker.joinable()) state_->worker = std::thread([s = state_] { s->Run(); });
     state_->wake.notify_one();
+}
+
+bool SoundPlayer::PlayOn(const char* device, const QByteArray& wave)
+{
+    const WaveFile w = WaveFile::Parse(wave);
+    return Playable(w) && PlayNow(device, w);
 }

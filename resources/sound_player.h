@@ -12,6 +12,10 @@ public:
     // Queues a RIFF WAVE file for playing and returns at once; invalid data plays nothing.
     void Play(const QByteArray& wave);
 
+    // Plays a parsed wave on the named ALSA device and waits until it has been played; false
+    // when the device cannot be opened or refuses the format. The worker's step, open to tests.
+    static bool PlayOn(const char* device, const QByteArray& wave);
+
     SoundPlayer(const SoundPlayer&) = delete;
     SoundPlayer& operator=(const SoundPlayer&) = delete;
 

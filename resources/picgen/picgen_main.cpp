@@ -1,6 +1,7 @@
 // Draws the program's pictures, cursors, sounds and icon into a folder, with the .qrc that
-// lists them. Run at build time: ombrelt_picgen OUTPUT_FOLDER
+// lists them. Run at build time: ombrelt_picgen OUTPUT_FOLDER ICON_SIZE...
 #include <cstdio>
+#include <vector>
 
 #include <QDir>
 #include <QFile>
@@ -14,8 +15,6 @@
 
 namespace {
 
-const int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
-
 bool WriteBytes(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
@@ -27,9 +26,19 @@ bool WriteBytes(const QString& path, const QByteArray& bytes)
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv); // fonts need the application object
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: ombrelt_picgen OUTPUT_FOLDER\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: ombrelt_picgen OUTPUT_FOLDER ICON_SIZE...\n");
         return 2;
+    }
+    std::vector<int> iconSizes;
+    for (int i = 2; i < argc; ++i) {
+        bool ok = false;
+        const int size = QString(argv[i]).toInt(&ok);
+        if (!ok || size < 8 || size > 1024) {
+            std::fprintf(stderr, "ombrelt_picgen: bad icon size %s\n", argv[i]);
+            return 2;
+        }
+        iconSizes.push_back(size);
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
     for (const char* sub : {"bitmaps", "cursors", "sounds", "icons"})
@@ -62,7 +71,7 @@ int main(int argc, char** argv)
         img.setText("Hotspot", QString("%1,%2").arg(e.hotspot.x()).arg(e.hotspot.y()));
         save(img, "cursors/" + e.name + ".png");
     }
-    for (int size : kIconSizes) save(DrawIcon(size), QString("icons/ombrelt-%1.png").arg(size));
+    for (int size : iconSizes) save(DrawIcon(size), QString("icons/ombrelt-%1.png").arg(size));
     for (const auto& [name, bytes] : {std::pair{QString("TICK"), TickSound()}, std::pair{QString("BEEP"), BeepSound()}}) {
         QString rel = "sounds/" + name + ".wav";
         if (!WriteBytes(out + "/" + rel, bytes)) {

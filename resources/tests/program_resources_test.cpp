@@ -3,6 +3,7 @@
 #include <QPixmap>
 
 #include "resources/program_resources.h"
+#include "resources/sound_player.h"
 #include "resources/wave_file.h"
 
 namespace {
@@ -71,6 +72,49 @@ TEST(ProgramResources, EveryBitmapLoadsAtTheSizeOfItsControl)
         }
 }
 
+// Pictures that stand for different states or languages of one control must look different,
+// or the user cannot tell the states apart.
+TEST(ProgramResources, StatesAndLanguagesOfOneControlDiffer)
+{
+    const std::vector<std::vector<QString>> groups = {
+        {"BMP_MIN", "BMP_MIN_A"}, {"BMP_MAX", "BMP_MAX_A"}, {"BMP_MIN", "BMP_MAX"}, {"BMP_HIDE", "BMP_HIDE_A"},
+        {"BMP_EXIT", "BMP_EXIT_A"}, {"BMP_LOGO", "BMP_LOGO_A"},
+        {"BMP_PLAYNORMAL", "BMP_PLAYACTIVE", "BMP_PLAYDISABLED", "BMP_STOPNORMAL", "BMP_STOPACTIVE"},
+        {"BMP_FIRST_NORMAL", "BMP_FIRST_ACTIVE", "BMP_FIRST_DISABLED", "BMP_LAST_NORMAL"},
+        {"BMP_PREV_NORMAL", "BMP_PREV_ACTIVE", "BMP_PREV_DISABLED", "BMP_NEXT_NORMAL"},
+        {"BMP_NEXT_NORMAL", "BMP_NEXT_ACTIVE", "BMP_NEXT_DISABLED"},
+        {"BMP_LAST_NORMAL", "BMP_LAST_ACTIVE", "BMP_LAST_DISABLED"},
+        {"BMP_ZOOM_NORMAL", "BMP_ZOOM_ACTIVE", "BMP_STRETCH_NORMAL", "BMP_PROPOR_NORMAL"},
+        {"BMP_STRETCH_NORMAL", "BMP_STRETCH_ACTIVE"}, {"BMP_PROPOR_NORMAL", "BMP_PROPOR_ACTIVE"},
+        {"BMP_REDBOX", "BMP_BLUEBOX", "BMP_GREYBOX"}, {"BMP_SWITCH_UP", "BMP_SWITCH_DOWN"},
+        {"BMP_ABOUT_NORMAL", "BMP_ABOUT_ACTIVE"}, {"BMP_ADVANCED_NORMAL", "BMP_ADVANCED_ACTIVE"},
+        {"BMP_DISK_NORMAL", "BMP_DISK_ACTIVE", "BMP_FILE_NORMAL", "BMP_FILE_ACTIVE"},
+        {"BMP_UPDIR_NORMAL", "BMP_UPDIR_ACTIVE"}, {"BMP_SB_UP", "BMP_SB_UP_A", "BMP_SB_DOWN"},
+        {"BMP_SB_DOWN", "BMP_SB_DOWN_A"}, {"BMP_SB_THUMB", "BMP_SB_THUMB_A"}, {"BMP_ABOUTBAR", "BMP_ABOUTBAR_A"},
+        {"BMP_OPTIONSBAR", "BMP_OPTIONSBAR_A"},
+        {"BMP_BUTTON_NORMAL", "BMP_BUTTON_ACTIVE", "BMP_BUTTON_PRESSED", "BMP_BUTTON_DISABLED"},
+    };
+    auto check = [](const std::vector<QString>& group) {
+        for (size_t i = 0; i < group.size(); ++i)
+            for (size_t j = i + 1; j < group.size(); ++j)
+                EXPECT_NE(ProgramBitmap(group[i]), ProgramBitmap(group[j]))
+                    << group[i].toStdString() << " looks like " << group[j].toStdString();
+    };
+    for (const auto& g : groups) check(g);
+    for (const char* lang : {"PICTEXT_E_", "PICTEXT_R_"}) {
+        const QString p = lang;
+        check({p + "ANIM_ACTIVE", p + "ANIM_DISABLED"});
+        check({p + "SWLANG_NORMAL", p + "SWLANG_ACTIVE"});
+        check({p + "SRCTEXT", p + "TARGETTEXT"});
+        for (const char* b : {"BTNPRESS", "BTNOPEN", "BTNSAVE", "BTNSAVEAS"})
+            check({p + b + "_NORMAL", p + b + "_ACTIVE", p + b + "_DISABLED"});
+        check({p + "BTNPRESS_NORMAL", p + "BTNOPEN_NORMAL", p + "BTNSAVE_NORMAL", p + "BTNSAVEAS_NORMAL"});
+        check({p + "ZOOM_ACTIVE", p + "REDU_ACTIVE", p + "VIEW_ACTIVE", p + "INFO_ACTIVE", p + "ANIM_ACTIVE"});
+    }
+    // The two languages' captions differ (the language button names the other language).
+    for (const Expected& e : kCaptions) check({QString("PICTEXT_E_") + e.name, QString("PICTEXT_R_") + e.name});
+}
+
 TEST(ProgramResources, UnknownOrMalformedNamesGiveNothing)
 {
     for (const char* name : {"", "BMP_NOSUCH", "bmp_min", "BMP_MIN.png", "../bitmaps/BMP_MIN", "TICK", "IDC_HANDARROW"})
@@ -114,6 +158,16 @@ TEST(ProgramResources, SoundsAreShortEightBitMonoPcmWaves)
         EXPECT_EQ(qsizetype(riff) + 8, bytes.size()) << name;
         PlayProgramSound(name); // returns at once; silent where there is no sound device
     }
+}
+
+// ALSA's null device takes the samples as a sound card would, so the whole playing path runs
+// here without a sound card.
+TEST(SoundPlayer, PlaysTheProgramSoundsThroughAlsaAndRefusesWhatItCannotPlay)
+{
+    for (const char* name : {"TICK", "BEEP"}) EXPECT_TRUE(SoundPlayer::PlayOn("null", ProgramSound(name))) << name;
+    EXPECT_FALSE(SoundPlayer::PlayOn("no_such_device_here", ProgramSound("TICK")));
+    EXPECT_FALSE(SoundPlayer::PlayOn("null", ProgramSound("TICK").left(30)));
+    EXPECT_FALSE(SoundPlayer::PlayOn("null", QByteArray()));
 }
 
 TEST(WaveFileParse, RefusesDamagedFiles)
