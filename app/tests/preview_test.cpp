@@ -384,6 +384,7 @@ TEST_F(Preview, ColourChangeReloadsAndRerunsWithoutThePaletteEditor)
     ASSERT_FALSE(firstResult.empty());
     ASSERT_TRUE(QFile::exists(QString::fromStdString(firstResult)));
     const int editorBefore = editor.opened;
+    ASSERT_EQ(editorBefore, 1) << "a run of this file with manual correction on opens the editor";
 
     const int runs = Advanced([](TExtOptions& d) {
         d.PickColor = [](TColor& c) {
