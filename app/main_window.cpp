@@ -98,7 +98,7 @@ TOmbrelt::TOmbrelt(const QString& startFile, QWidget* parent)
 
     LoadCursors();
     LoadSkins();
-    new TExtOptions(this); // sets ExtOptions
+    ExtOptions = new TExtOptions(this); // the global ExtOptions too
     LoadOptions();
     LoadLanguagePictures();
     CreateFileList();
@@ -111,6 +111,7 @@ TOmbrelt::TOmbrelt(const QString& startFile, QWidget* parent)
     connect(f9, &QShortcut::activated, this, [this] { if (btnPress->isEnabled()) StartCompressClick(btnPress); });
     auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
     connect(quit, &QShortcut::activated, this, [this] { ExitClick(webExit); });
+    SetUpPreview();
 
     OnCreateEvent();
 }
@@ -568,11 +569,33 @@ Qt::Edges TOmbrelt::EdgesAt(QPoint p) const
     return e;
 }
 
+void TOmbrelt::StartResize(Qt::Edges edges, QPoint globalPos)
+{
+    // The window manager sizes the window where there is one; otherwise we do it ourselves.
+    if (windowHandle() && windowHandle()->startSystemResize(edges)) return;
+    resizeEdges_ = edges;
+    resizeFrom_ = globalPos;
+    resizeBounds_ = geometry();
+}
+
+void TOmbrelt::ResizeTo(QPoint globalPos)
+{
+    const QPoint d = globalPos - resizeFrom_;
+    QRect r = resizeBounds_;
+    if (resizeEdges_ & Qt::LeftEdge) r.setLeft(std::min(r.left() + d.x(), r.right() + 1 - kMinWidth));
+    if (resizeEdges_ & Qt::RightEdge) r.setRight(r.right() + d.x());
+    if (resizeEdges_ & Qt::TopEdge) r.setTop(std::min(r.top() + d.y(), r.bottom() + 1 - kMinHeight));
+    if (resizeEdges_ & Qt::BottomEdge) r.setBottom(r.bottom() + d.y());
+    int w = r.width(), h = r.height();
+    FormCanResize(w, h);
+    setGeometry(r.left(), r.top(), w, h);
+}
+
 void TOmbrelt::mousePressEvent(QMouseEvent* e)
 {
     const Qt::Edges edges = EdgesAt(e->position().toPoint());
     if (edges && e->button() == Qt::LeftButton && !IsMaximized()) {
-        if (windowHandle()) windowHandle()->startSystemResize(edges);
+        StartResize(edges, e->globalPosition().toPoint());
         return;
     }
     FormMouseDown(this, e->button(), e->position().toPoint().x(), e->position().toPoint().y());
@@ -580,6 +603,10 @@ void TOmbrelt::mousePressEvent(QMouseEvent* e)
 
 void TOmbrelt::mouseMoveEvent(QMouseEvent* e)
 {
+    if (resizeEdges_) {
+        ResizeTo(e->globalPosition().toPoint());
+        return;
+    }
     const Qt::Edges edges = FDragging ? Qt::Edges() : EdgesAt(e->position().toPoint());
     if (edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge))
         setCursor(Qt::SizeFDiagCursor);
@@ -594,11 +621,20 @@ void TOmbrelt::mouseMoveEvent(QMouseEvent* e)
     FormMouseMove(this, e->position().toPoint().x(), e->position().toPoint().y());
 }
 
-void TOmbrelt::mouseReleaseEvent(QMouseEvent*) { FormMouseUp(this); }
+void TOmbrelt::mouseReleaseEvent(QMouseEvent*)
+{
+    if (resizeEdges_) {
+        resizeEdges_ = {};
+        return;
+    }
+    FormMouseUp(this);
+}
 
 void TOmbrelt::FormMouseDown(QObject*, Qt::MouseButton button, int x, int y)
 {
     if (button != Qt::LeftButton || FDragging || IsMaximized()) return;
+    // Wayland lets only the compositor move a window.
+    if (QGuiApplication::platformName() == "wayland" && windowHandle() && windowHandle()->startSystemMove()) return;
     FDragging = true;
     FDragX = x;
     FDragY = y;
@@ -641,8 +677,12 @@ bool TOmbrelt::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     if (w == btnCorner) {
-        if (type == QEvent::MouseButtonPress && me->button() == Qt::LeftButton && !IsMaximized() && windowHandle())
-            windowHandle()->startSystemResize(Qt::RightEdge | Qt::BottomEdge);
+        if (type == QEvent::MouseButtonPress && me->button() == Qt::LeftButton && !IsMaximized())
+            StartResize(Qt::RightEdge | Qt::BottomEdge, me->globalPosition().toPoint());
+        else if (type == QEvent::MouseMove && resizeEdges_)
+            ResizeTo(me->globalPosition().toPoint());
+        else if (type == QEvent::MouseButtonRelease)
+            resizeEdges_ = {};
         return false;
     }
     if (type == QEvent::MouseButtonDblClick) {

@@ -18,6 +18,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include <QPoint>
@@ -29,7 +30,9 @@
 #include "kelvo/support/codechost.h"
 #include "optimiser/optimiser.h"
 
+class QFileDialog;
 class QLineEdit;
+class QShortcut;
 class QTimer;
 class TBackGround;
 class TExtOptions;
@@ -55,13 +58,13 @@ public:
 
     // --- the loaded file -------------------------------------------------------------
     GifDocument Doc;
-    std::string& FSourceName = Doc.FSourceName;   // full path of the current source
-    std::string& FResultName = Doc.FResultName;   // temporary result of the last run
-    ivector<BMPItem>& FFrames = Doc.FFrames;      // frames of the loaded GIF, owned
-    int32_t& FMaxBitsPerPixel = Doc.FMaxBitsPerPixel;
-    bool& FBatchRunning = Doc.FBatchRunning;      // a batch run is in progress
-    uint32_t& FTotalSource = Doc.FTotalSource;    // byte totals of a batch run
-    uint32_t& FTotalResult = Doc.FTotalResult;
+    decltype(GifDocument::FSourceName)& FSourceName = Doc.FSourceName;   // full path of the current source
+    decltype(GifDocument::FResultName)& FResultName = Doc.FResultName;   // temporary result of the last run
+    decltype(GifDocument::FFrames)& FFrames = Doc.FFrames;   // frames of the loaded GIF, owned
+    decltype(GifDocument::FMaxBitsPerPixel)& FMaxBitsPerPixel = Doc.FMaxBitsPerPixel;
+    decltype(GifDocument::FBatchRunning)& FBatchRunning = Doc.FBatchRunning;   // a batch run is in progress
+    decltype(GifDocument::FTotalSource)& FTotalSource = Doc.FTotalSource;   // byte totals of a batch run
+    decltype(GifDocument::FTotalResult)& FTotalResult = Doc.FTotalResult;
 
     // --- window state ----------------------------------------------------------------
     int FReduceLevel = 0;            // colour-reduction level 0..7
@@ -77,6 +80,9 @@ public:
     QString FStartFile;              // the file named on the command line, if any
     QString SaveInitialDir;          // where the save dialog starts
     PaletteEditor* FPaletteEditor = nullptr; // manual palette correction, not owned
+
+    // The advanced options dialog (the global ExtOptions too), live as long as the window.
+    TExtOptions* ExtOptions = nullptr;
 
     // Options of the palette editor kept by the options store ("SortByColor", "Bound"):
     // the editor takes them when it is made and hands them back before they are saved.
@@ -206,6 +212,11 @@ public:
     void PictMouseUp(QObject* sender, Qt::MouseButton button, int x, int y);
     void ErrorHandler(TGIFErrorInfo* info);
     void AdvancedPanel(QObject* sender);
+    // Preview helpers: whether Src fits inside paneSrc (then dragging it moves the window);
+    // the preview keys (Space, Left/Right, Ctrl+plus/minus), the views' own mouse handling
+    // and the player's follow-up of a compression run, set up by the constructor.
+    bool PictureFitsPane() const;
+    void SetUpPreview();
 
     // --- file browser, saving, batch (main_window_files.cpp) --------------------------------
     // Creates FFileList in paneFileList with sbFile.
@@ -232,6 +243,21 @@ public:
     // Calls BatchFile for every GIF file under dir (subfolders first when recurse).
     void EnumPictures(const QString& dir, bool recurse);
     void BatchFile(const QString& fullPath);
+
+    // --- file browser, saving, batch: their own state (main_window_files.cpp) ---------------
+    // Copies a result over its target, all or nothing; false with a reason when it failed.
+    // Empty: the program's own copy (written beside the target, flushed, then renamed).
+    // Tests put in writers that fail.
+    std::function<bool(const std::string& from, const std::string& to, std::string* error)> FCopyRoutine;
+    // Called with the save dialog just before it runs (tests fill it in and close it).
+    std::function<void(QFileDialog&)> FSaveDialogHook;
+    bool FBatchStop = false;     // stop the batch after the file being done
+    int FBatchDone = 0;          // files of the batch done so far
+    int FBatchCount = 0;         // files the batch found
+    QShortcut* FBatchEscape = nullptr;
+    bool FSaving = false, FSavingAs = false, FOpening = false;  // re-entry guards
+    // Asks a running batch to stop after its current file.
+    void StopBatch();
 
     // --- the codec's host -------------------------------------------------------------------
     void Report(const char* line) override;
@@ -266,12 +292,17 @@ private:
     TBackGround* NewPane(QWidget* parent, const char* name);
     void MakeWindowDragger(QWidget* w);
     Qt::Edges EdgesAt(QPoint p) const;
+    void StartResize(Qt::Edges edges, QPoint globalPos);
+    void ResizeTo(QPoint globalPos);
 
     bool compressBusy_ = false;  // re-entry guard of the compress button
     std::string loadedName_;     // the file whose pictures and frames are loaded
     bool closing_ = false;
     bool maximized_ = false;
     QRect normalBounds_;         // where a maximised window goes back to
+    Qt::Edges resizeEdges_;      // edges being dragged when we size the window ourselves
+    QPoint resizeFrom_;
+    QRect resizeBounds_;
 };
 
 // The main window while it exists (null otherwise).

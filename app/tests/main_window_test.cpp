@@ -599,3 +599,27 @@ TEST(OptionsStore, NumberGroupWritesUpToTheFirstTextThatIsNoNumber)
     }
     ClearStore();
 }
+
+TEST_F(MainWindow, EdgesAndTheCornerGripSizeTheWindowNoSmallerThanTheMinimum)
+{
+    auto w = OpenWindow();
+    const QRect start = w->geometry();
+    // The right edge, 50 pixels out.
+    QTest::mousePress(w.get(), Qt::LeftButton, {}, QPoint(w->width() - 1, 200));
+    QMouseEvent move(QEvent::MouseMove, QPointF(w->width() + 49, 200), w->mapToGlobal(QPointF(w->width() + 49, 200)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.get(), &move);
+    QTest::mouseRelease(w.get(), Qt::LeftButton, {}, QPoint(w->width() + 49, 200));
+    EXPECT_EQ(w->geometry(), QRect(start.topLeft(), start.size() + QSize(50, 0)));
+
+    // The grip, far up and left: the minimum stops it.
+    QWidget* grip = w->btnCorner;
+    QTest::mousePress(grip, Qt::LeftButton, {}, QPoint(5, 5));
+    QMouseEvent drag(QEvent::MouseMove, QPointF(-600, -400), grip->mapToGlobal(QPointF(-600, -400)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grip, &drag);
+    QTest::mouseRelease(grip, Qt::LeftButton, {}, QPoint(-600, -400));
+    EXPECT_EQ(w->geometry(), QRect(start.topLeft(), QSize(400, 280)));
+    Settle();
+    EXPECT_EQ(w->Client->size(), QSize(400 - 2 * TOmbrelt::kFrameWidth, 280 - 2 * TOmbrelt::kFrameWidth));
+}

@@ -74,6 +74,8 @@ const IdArgs kIds[] = {
     {5170, ""}, {5171, ""}, {5172, ""}, {5173, ""}, {5174, ""}, {5175, ""},
     // The advanced options dialog's run options and closing buttons.
     {5190, ""}, {5191, ""}, {5192, ""}, {5193, ""}, {5194, ""},
+    // The batch's progress and stop, the saving failures.
+    {5200, "d d s"}, {5201, "d d"}, {5202, "s s"}, {5203, "s s"},
 };
 
 // The Russian texts the forms carry, which the Russian file must hold as they stand.
