@@ -623,3 +623,17 @@ TEST_F(MainWindow, EdgesAndTheCornerGripSizeTheWindowNoSmallerThanTheMinimum)
     Settle();
     EXPECT_EQ(w->Client->size(), QSize(400 - 2 * TOmbrelt::kFrameWidth, 280 - 2 * TOmbrelt::kFrameWidth));
 }
+
+TEST(Startup, WhatIsThrownInAnEventIsShownAndTheEventCountsAsUnhandled)
+{
+    QStringList texts;
+    SetMsgBoxHook([&](QMessageBox& box) {
+        texts << box.text();
+        QTimer::singleShot(0, &box, [&box] { box.done(QMessageBox::Ok); });
+    });
+    EXPECT_FALSE(DeliverShowingExceptions([]() -> bool { throw std::runtime_error("disk on fire"); }));
+    EXPECT_FALSE(DeliverShowingExceptions([]() -> bool { throw 42; }));
+    EXPECT_TRUE(DeliverShowingExceptions([] { return true; }));
+    SetMsgBoxHook(nullptr);
+    EXPECT_EQ(texts, QStringList({"disk on fire", "Unknown error"}));
+}
