@@ -453,7 +453,13 @@ void TOmbrelt::DeferredStartUp()
     raise();
     activateWindow();
     setFocus(); // the keys work at once, also where no window manager gives focus
-    if (!FStartFile.isEmpty()) FSourceName = QFileInfo(FStartFile).absoluteFilePath().toStdString();
+    if (!FStartFile.isEmpty()) {
+        const QFileInfo named(FStartFile);
+        FSourceName = named.absoluteFilePath().toStdString();
+        // A stored file that has gone is quietly forgotten; a file the user named is not.
+        if (!named.isFile())
+            MsgBox(MB_ICONHAND, nullptr, "%s\n%s", Text(5176), named.absoluteFilePath().toUtf8().constData());
+    }
     const QString source = QString::fromStdString(FSourceName);
     if (!source.isEmpty() && QFileInfo(source).isFile()) {
         SaveInitialDir = QFileInfo(source).absolutePath();

@@ -637,3 +637,14 @@ TEST(Startup, WhatIsThrownInAnEventIsShownAndTheEventCountsAsUnhandled)
     SetMsgBoxHook(nullptr);
     EXPECT_EQ(texts, QStringList({"disk on fire", "Unknown error"}));
 }
+
+TEST_F(MainWindow, ANamedFileThatDoesNotExistIsReportedAndNothingIsOpened)
+{
+    Boxes boxes;
+    const QString missing = kCorpus + "/no-such-picture.gif";
+    auto w = OpenWindow(missing);
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_EQ(boxes.texts[0], Text(5176) + "\n" + missing);
+    EXPECT_TRUE(w->FSourceName.empty());
+    EXPECT_FALSE(w->btnPress->isEnabled());
+}
