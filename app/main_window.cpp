@@ -733,7 +733,13 @@ void TOmbrelt::Restore()
     const bool was = maximized_;
     maximized_ = false;
     setWindowState(windowState() & ~Qt::WindowMaximized);
-    if (was && normalBounds_.isValid()) setGeometry(normalBounds_);
+    if (was && !normalBounds_.isValid()) {
+        // Started maximised: the normal size is the first start's, in the middle of the screen.
+        const QScreen* sc = screen() ? screen() : QGuiApplication::primaryScreen();
+        const QRect g = sc ? sc->geometry() : QRect(0, 0, 640, 480);
+        normalBounds_ = QRect(g.left() + (g.width() - 640) / 2, g.top() + (g.height() - 480) / 2, 640, 480);
+    }
+    if (was) setGeometry(normalBounds_);
     webMaxOrg->SetPictureNormal(TBitmap(Pic("BMP_MAX")));
     webMaxOrg->SetPictureActive(TBitmap(Pic("BMP_MAX_A")));
     webMaxOrg->SetPicturePress(TBitmap(Pic("BMP_MAX_A")));
@@ -993,6 +999,7 @@ void TOmbrelt::LoadAppWinSize()
     const TWinPlacement p = ReadWinPlacement(store, size);
     if (p.maximized) {
         Maximize();
+        normalBounds_ = QRect(); // no stored normal bounds: restoring gives the first start's
         return;
     }
     Restore();

@@ -165,6 +165,13 @@ TEST_F(MainWindow, MaximisedStartIgnoresTheBoundsAndSavesTheMaximisedOnes)
     w->close();
     EXPECT_EQ(Stored("Width").toInt(), max.width());
     EXPECT_EQ(Stored("Left").toInt(), max.left());
+    // Restoring a window that started maximised gives the first start's size in the middle.
+    auto again = OpenWindow();
+    again->MaximizeClick(again->webMaxOrg);
+    Settle();
+    EXPECT_FALSE(again->IsMaximized());
+    EXPECT_EQ(again->geometry(), QRect(192, 144, 640, 480));
+    EXPECT_EQ(Stored("Left").toInt(), max.left());
     EXPECT_TRUE(Stored("Maximized").toBool());
 }
 
