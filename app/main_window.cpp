@@ -29,6 +29,11 @@
 
 TOmbrelt* Ombrelt = nullptr;
 
+std::function<int()> TOmbrelt::ScreenDepth = [] {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->depth() : 24;
+};
+
 namespace {
 
 // The colours of the skin.
@@ -97,8 +102,7 @@ TOmbrelt::TOmbrelt(const QString& startFile, QWidget* parent)
     resize(kDesignClientWidth + 2 * kFrameWidth, kDesignClientHeight + 2 * kFrameWidth);
 
     // A screen of 256 colours or fewer cannot show the pictures as they are.
-    if (QScreen* screen = QGuiApplication::primaryScreen(); screen && screen->depth() <= 8)
-        MsgBox(MB_ICONEXCLAMATION, nullptr, "%s", Text(5064));
+    if (ScreenDepth() <= 8) MsgBox(MB_ICONEXCLAMATION, nullptr, "%s", Text(5064));
 
     Target->hide();
     Src->Follower = Target;

@@ -655,3 +655,28 @@ TEST_F(MainWindow, ANamedFileThatDoesNotExistIsReportedAndNothingIsOpened)
     EXPECT_TRUE(w->FSourceName.empty());
     EXPECT_FALSE(w->btnPress->isEnabled());
 }
+
+TEST_F(MainWindow, ScreenOf256ColoursOrFewerIsWarnedAboutBeforeTheWindowShows)
+{
+    const auto depth = TOmbrelt::ScreenDepth;
+    for (int bits : {8, 4, 16, 24}) {
+        TOmbrelt::ScreenDepth = [bits] { return bits; };
+        QStringList texts;
+        bool windowShown = true;
+        SetMsgBoxHook([&](QMessageBox& box) {
+            texts << box.text();
+            windowShown = Ombrelt && Ombrelt->isVisible();
+            QTimer::singleShot(0, &box, [&box] { box.done(QMessageBox::Ok); });
+        });
+        auto w = OpenWindow();
+        SetMsgBoxHook(nullptr);
+        if (bits <= 8) {
+            EXPECT_EQ(texts, QStringList({Text(5064)})) << bits;
+            EXPECT_FALSE(windowShown);
+        } else {
+            EXPECT_TRUE(texts.isEmpty()) << bits;
+        }
+        EXPECT_TRUE(w->isVisible()) << "the program runs on";
+    }
+    TOmbrelt::ScreenDepth = depth;
+}
