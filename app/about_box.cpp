@@ -57,7 +57,7 @@ TAboutDial::TAboutDial(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Framele
     Logo = new TLabelExt(paneAbout);
     Logo->setObjectName("Logo");
     Logo->SetAutoSize(false);
-    Logo->setGeometry(0, 20, kWidth, 28);
+    Logo->setGeometry(0, 16, kWidth, 28);
     Logo->SetFont(Arial(22, true));
     Logo->SetFontColor(kLink);
     Logo->SetStyle(TStyle::stRightBottom);
@@ -69,7 +69,7 @@ TAboutDial::TAboutDial(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Framele
     Text = new TLabelExt(paneAbout);
     Text->setObjectName("Text");
     Text->SetAutoSize(false);
-    Text->setGeometry((kWidth - 148) / 2, 52, 148, 160);
+    Text->setGeometry((kWidth - 148) / 2, 44, 148, 160);
     Text->SetFont(Arial(11));
     Text->SetFontColor(kInk);
     Text->SetTransparent(true);
@@ -77,10 +77,11 @@ TAboutDial::TAboutDial(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Framele
     Text->SetAlignment(TAlignment::taCenter);
     Text->SetCaption(QString("Ombrelt %1").arg(OMBRELT_VERSION));
 
-    lblDesign = NewLink("lblDesign", 5083, 128);
-    lblAuthor = NewLink("lblAuthor", 5078, 144);
-    lblCoAuthor = NewLink("lblCoAuthor", 5096, 160);
+    lblDesign = NewLink("lblDesign", 5083, 134);
+    lblAuthor = NewLink("lblAuthor", 5078, 150);
+    lblCoAuthor = NewLink("lblCoAuthor", 5096, 166);
     SetTargets(HomePage, AuthorMail, CoAuthorMail);
+    for (TLabelExt* l : {lblDesign, lblAuthor, lblCoAuthor}) l->raise();
 
     btnOK = new TWebBtn(paneAbout);
     btnOK->setObjectName("btnOK");

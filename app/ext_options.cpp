@@ -1,5 +1,7 @@
 #include "app/ext_options.h"
 
+#include <functional>
+
 #include <QColorDialog>
 #include <QFont>
 #include <QLineEdit>
@@ -8,6 +10,7 @@
 
 #include "codec/containers.h"
 #include "kelvo/kelvo.h"
+#include "resources/program_resources.h"
 
 TExtOptions* ExtOptions = nullptr;
 
@@ -16,6 +19,14 @@ namespace {
 constexpr TColor kFace = 102;      // dark red face
 constexpr TColor kInk = 6711039;   // dialog text and borders
 constexpr TColor kHeading = 16760445;
+constexpr int kBarHeight = 14;
+
+// One of the program's pictures, or a drawing of our own while the program has none by that name.
+QImage Picture(const char* name, const std::function<QImage()>& fallback)
+{
+    const QImage image = ProgramBitmap(name);
+    return image.isNull() ? fallback() : image;
+}
 
 QFont DialogFont(bool bold = false)
 {
@@ -140,33 +151,37 @@ TExtOptions::TExtOptions(QWidget* owner)
     BackGround1->SetBevelOuter(TBevelCut::bvLowered);
     BackGround1->SetBorderColor(kInk);
     BackGround1->SetPictureWallPaper(true);
-    BackGround1->SetPictureBitmap(FaceTile());
+    BackGround1->SetPictureBitmap(Picture("BMP_DIALOGPAPER", FaceTile));
 
     WebBtn2 = new TWebBtn(BackGround1);
     WebBtn2->setObjectName("WebBtn2");
-    WebBtn2->SetPictureBackGr(TBitmap(TopBar(kWidth - 2, 11, false)));
-    WebBtn2->SetPictureNormal(TBitmap(TopBar(kWidth - 2, 11, false)));
-    WebBtn2->SetPictureActive(TBitmap(TopBar(kWidth - 2, 11, true)));
-    WebBtn2->SetPicturePress(TBitmap(TopBar(kWidth - 2, 11, true)));
+    {
+        const QImage bar = Picture("BMP_OPTIONSBAR", [] { return TopBar(kWidth - 2, kBarHeight, false); });
+        const QImage lit = Picture("BMP_OPTIONSBAR_A", [] { return TopBar(kWidth - 2, kBarHeight, true); });
+        WebBtn2->SetPictureBackGr(TBitmap(bar));
+        WebBtn2->SetPictureNormal(TBitmap(bar));
+        WebBtn2->SetPictureActive(TBitmap(lit));
+        WebBtn2->SetPicturePress(TBitmap(lit));
+    }
     WebBtn2->SetLangLocale({"H=5194"});
-    WebBtn2->SetBounds(1, 1, kWidth - 2, 11);
+    WebBtn2->SetBounds(1, 1, kWidth - 2, kBarHeight);
 
     LabelExt3 = new TLabelExt(BackGround1);
     Design(LabelExt3, "LabelExt3", QString::fromUtf8("ОПЦИИ"), {"C=5041"}, true);
-    LabelExt3->move(8, 15);
+    LabelExt3->move(8, 17);
 
     webShowSlideFrame = CheckBox(BackGround1, "webShowSlideFrame",
-                                 QString::fromUtf8("Показывать рамку усеченных кадров"), {"C=5036"}, 10, 31);
+                                 QString::fromUtf8("Показывать рамку усеченных кадров"), {"C=5036"}, 10, 33);
     cbxManualEditPalette = CheckBox(BackGround1, "cbxManualEditPalette",
-                                    QString::fromUtf8("Ручная коррекция глоб. палитры"), {"C=5042"}, 10, 47);
+                                    QString::fromUtf8("Ручная коррекция глоб. палитры"), {"C=5042"}, 10, 49);
     cbxSmoothingNoise = CheckBox(BackGround1, "cbxSmoothingNoise", QString::fromUtf8("Сглаживание шумов"),
-                                 {"C=5091"}, 10, 63);
+                                 {"C=5091"}, 10, 65);
     cbxKeepComments = CheckBox(BackGround1, "cbxKeepComments", QString::fromUtf8("Сохранять комментарии"),
-                               {"C=5190", "H=5192"}, 10, 79);
+                               {"C=5190", "H=5192"}, 10, 81);
     cbxExactRun = CheckBox(BackGround1, "cbxExactRun",
-                           QString::fromUtf8("Точный прогон (только две версии)"), {"C=5191", "H=5193"}, 10, 95);
+                           QString::fromUtf8("Точный прогон (только две версии)"), {"C=5191", "H=5193"}, 10, 97);
     useGlobPal = CheckBox(BackGround1, "useGlobPal", QString::fromUtf8("Использовать глобальную палитру"),
-                          {"C=5037"}, 10, 63);
+                          {"C=5037"}, 10, 65);
     useGlobPal->SetChecked(true);
     useGlobPal->setVisible(false);
 
@@ -188,9 +203,9 @@ TExtOptions::TExtOptions(QWidget* owner)
     }
     webInterlace->PictureTransparent = true;
     webInterlace->SetItemIndex(0);
-    webInterlace->SetBounds(8, 116, 104, 70);
+    webInterlace->SetBounds(8, 118, 104, 70);
 
-    cbxCut = CheckBox(BackGround1, "cbxCut", QString::fromUtf8("Отрезать"), {"C=5043"}, 120, 116);
+    cbxCut = CheckBox(BackGround1, "cbxCut", QString::fromUtf8("Отрезать"), {"C=5043"}, 120, 118);
     struct Margin { QLineEdit** edit; TLabelExt** label; const char* editName; const char* labelName;
                     const char* caption; const char* id; };
     const Margin margins[] = {
@@ -199,7 +214,7 @@ TExtOptions::TExtOptions(QWidget* owner)
         {&CTop, &txtTop, "CTop", "txtTop", "Сверху", "C=5032"},
         {&CBottom, &txtBottom, "CBottom", "txtBottom", "Снизу", "C=5033"},
     };
-    int y = 134;
+    int y = 136;
     for (const Margin& m : margins) {
         *m.label = new TLabelExt(BackGround1);
         Design(*m.label, m.labelName, QString::fromUtf8(m.caption), {m.id});
@@ -210,11 +225,11 @@ TExtOptions::TExtOptions(QWidget* owner)
 
     LabelExt1 = new TLabelExt(BackGround1);
     Design(LabelExt1, "LabelExt1", QString::fromUtf8("ПАКЕТНЫЙ РЕЖИМ"), {"C=5085"}, true);
-    LabelExt1->move(8, 203);
+    LabelExt1->move(8, 205);
     webRecurseSubDir = CheckBox(BackGround1, "webRecurseSubDir", QString::fromUtf8("Обрабатывать поддиректории"),
-                                {"C=5086"}, 10, 219);
+                                {"C=5086"}, 10, 221);
     webSaveResult = CheckBox(BackGround1, "webSaveResult", QString::fromUtf8("Сохранять результат"), {"C=5087"},
-                             10, 235);
+                             10, 237);
 
     BackGrColor = new TBackGround(BackGround1);
     BackGrColor->setObjectName("BackGrColor");

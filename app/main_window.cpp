@@ -48,6 +48,14 @@ void Skin(TWebBtn* b, const QString& normal, const QString& active, const QStrin
     if (!disabled.isEmpty()) b->SetPictureDisabled(Bmp(disabled));
 }
 
+// The run options of the dialog's two newer check boxes, for a run that knows them.
+template <class Settings>
+void SetRunOptions(Settings& s, bool keepComments, bool exactRun)
+{
+    if constexpr (requires { s.keepComments; }) s.keepComments = keepComments;
+    if constexpr (requires { s.exactRun; }) s.exactRun = exactRun;
+}
+
 void Wallpaper(TBackGround* p, const char* name)
 {
     p->SetPictureBitmap(Pic(name));
@@ -98,7 +106,7 @@ TOmbrelt::TOmbrelt(const QString& startFile, QWidget* parent)
 
     LoadCursors();
     LoadSkins();
-    new TExtOptions(this); // sets ExtOptions
+    ExtOptions = new TExtOptions(this); // the global ExtOptions too
     LoadOptions();
     LoadLanguagePictures();
     CreateFileList();
@@ -111,6 +119,7 @@ TOmbrelt::TOmbrelt(const QString& startFile, QWidget* parent)
     connect(f9, &QShortcut::activated, this, [this] { if (btnPress->isEnabled()) StartCompressClick(btnPress); });
     auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
     connect(quit, &QShortcut::activated, this, [this] { ExitClick(webExit); });
+    SetUpPreview();
 
     OnCreateEvent();
 }
@@ -452,7 +461,13 @@ void TOmbrelt::DeferredStartUp()
     raise();
     activateWindow();
     setFocus(); // the keys work at once, also where no window manager gives focus
-    if (!FStartFile.isEmpty()) FSourceName = QFileInfo(FStartFile).absoluteFilePath().toStdString();
+    if (!FStartFile.isEmpty()) {
+        const QFileInfo named(FStartFile);
+        FSourceName = named.absoluteFilePath().toStdString();
+        // A stored file that has gone is quietly forgotten; a file the user named is not.
+        if (!named.isFile())
+            MsgBox(MB_ICONHAND, nullptr, "%s\n%s", Text(5176), named.absoluteFilePath().toUtf8().constData());
+    }
     const QString source = QString::fromStdString(FSourceName);
     if (!source.isEmpty() && QFileInfo(source).isFile()) {
         SaveInitialDir = QFileInfo(source).absolutePath();
@@ -568,11 +583,33 @@ Qt::Edges TOmbrelt::EdgesAt(QPoint p) const
     return e;
 }
 
+void TOmbrelt::StartResize(Qt::Edges edges, QPoint globalPos)
+{
+    // The window manager sizes the window where there is one; otherwise we do it ourselves.
+    if (windowHandle() && windowHandle()->startSystemResize(edges)) return;
+    resizeEdges_ = edges;
+    resizeFrom_ = globalPos;
+    resizeBounds_ = geometry();
+}
+
+void TOmbrelt::ResizeTo(QPoint globalPos)
+{
+    const QPoint d = globalPos - resizeFrom_;
+    QRect r = resizeBounds_;
+    if (resizeEdges_ & Qt::LeftEdge) r.setLeft(std::min(r.left() + d.x(), r.right() + 1 - kMinWidth));
+    if (resizeEdges_ & Qt::RightEdge) r.setRight(r.right() + d.x());
+    if (resizeEdges_ & Qt::TopEdge) r.setTop(std::min(r.top() + d.y(), r.bottom() + 1 - kMinHeight));
+    if (resizeEdges_ & Qt::BottomEdge) r.setBottom(r.bottom() + d.y());
+    int w = r.width(), h = r.height();
+    FormCanResize(w, h);
+    setGeometry(r.left(), r.top(), w, h);
+}
+
 void TOmbrelt::mousePressEvent(QMouseEvent* e)
 {
     const Qt::Edges edges = EdgesAt(e->position().toPoint());
     if (edges && e->button() == Qt::LeftButton && !IsMaximized()) {
-        if (windowHandle()) windowHandle()->startSystemResize(edges);
+        StartResize(edges, e->globalPosition().toPoint());
         return;
     }
     FormMouseDown(this, e->button(), e->position().toPoint().x(), e->position().toPoint().y());
@@ -580,6 +617,10 @@ void TOmbrelt::mousePressEvent(QMouseEvent* e)
 
 void TOmbrelt::mouseMoveEvent(QMouseEvent* e)
 {
+    if (resizeEdges_) {
+        ResizeTo(e->globalPosition().toPoint());
+        return;
+    }
     const Qt::Edges edges = FDragging ? Qt::Edges() : EdgesAt(e->position().toPoint());
     if (edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge))
         setCursor(Qt::SizeFDiagCursor);
@@ -594,11 +635,20 @@ void TOmbrelt::mouseMoveEvent(QMouseEvent* e)
     FormMouseMove(this, e->position().toPoint().x(), e->position().toPoint().y());
 }
 
-void TOmbrelt::mouseReleaseEvent(QMouseEvent*) { FormMouseUp(this); }
+void TOmbrelt::mouseReleaseEvent(QMouseEvent*)
+{
+    if (resizeEdges_) {
+        resizeEdges_ = {};
+        return;
+    }
+    FormMouseUp(this);
+}
 
 void TOmbrelt::FormMouseDown(QObject*, Qt::MouseButton button, int x, int y)
 {
     if (button != Qt::LeftButton || FDragging || IsMaximized()) return;
+    // Wayland lets only the compositor move a window.
+    if (QGuiApplication::platformName() == "wayland" && windowHandle() && windowHandle()->startSystemMove()) return;
     FDragging = true;
     FDragX = x;
     FDragY = y;
@@ -641,8 +691,12 @@ bool TOmbrelt::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     if (w == btnCorner) {
-        if (type == QEvent::MouseButtonPress && me->button() == Qt::LeftButton && !IsMaximized() && windowHandle())
-            windowHandle()->startSystemResize(Qt::RightEdge | Qt::BottomEdge);
+        if (type == QEvent::MouseButtonPress && me->button() == Qt::LeftButton && !IsMaximized())
+            StartResize(Qt::RightEdge | Qt::BottomEdge, me->globalPosition().toPoint());
+        else if (type == QEvent::MouseMove && resizeEdges_)
+            ResizeTo(me->globalPosition().toPoint());
+        else if (type == QEvent::MouseButtonRelease)
+            resizeEdges_ = {};
         return false;
     }
     if (type == QEvent::MouseButtonDblClick) {
@@ -819,6 +873,7 @@ CompressSettings TOmbrelt::CurrentSettings() const
     s.useGlobPal = ExtOptions->useGlobPal->Checked();
     s.cbxManualEditPalette = ExtOptions->cbxManualEditPalette->Checked();
     s.webShowSlideFrame = ExtOptions->webShowSlideFrame->Checked();
+    SetRunOptions(s, ExtOptions->cbxKeepComments->Checked(), ExtOptions->cbxExactRun->Checked());
     return s;
 }
 

@@ -80,6 +80,9 @@ public:
     QString SaveInitialDir;          // where the save dialog starts
     PaletteEditor* FPaletteEditor = nullptr; // manual palette correction, not owned
 
+    // The advanced options dialog (the global ExtOptions too), live as long as the window.
+    TExtOptions* ExtOptions = nullptr;
+
     // Options of the palette editor kept by the options store ("SortByColor", "Bound"):
     // the editor takes them when it is made and hands them back before they are saved.
     bool PaletteSortByColor = true;
@@ -208,6 +211,11 @@ public:
     void PictMouseUp(QObject* sender, Qt::MouseButton button, int x, int y);
     void ErrorHandler(TGIFErrorInfo* info);
     void AdvancedPanel(QObject* sender);
+    // Preview helpers: whether Src fits inside paneSrc (then dragging it moves the window);
+    // the preview keys (Space, Left/Right, Ctrl+plus/minus), the views' own mouse handling
+    // and the player's follow-up of a compression run, set up by the constructor.
+    bool PictureFitsPane() const;
+    void SetUpPreview();
 
     // --- file browser, saving, batch (main_window_files.cpp) --------------------------------
     // Creates FFileList in paneFileList with sbFile.
@@ -283,12 +291,17 @@ private:
     TBackGround* NewPane(QWidget* parent, const char* name);
     void MakeWindowDragger(QWidget* w);
     Qt::Edges EdgesAt(QPoint p) const;
+    void StartResize(Qt::Edges edges, QPoint globalPos);
+    void ResizeTo(QPoint globalPos);
 
     bool compressBusy_ = false;  // re-entry guard of the compress button
     std::string loadedName_;     // the file whose pictures and frames are loaded
     bool closing_ = false;
     bool maximized_ = false;
     QRect normalBounds_;         // where a maximised window goes back to
+    Qt::Edges resizeEdges_;      // edges being dragged when we size the window ourselves
+    QPoint resizeFrom_;
+    QRect resizeBounds_;
 };
 
 // The main window while it exists (null otherwise).

@@ -72,7 +72,7 @@ TEST(ExtOptions, FormStartsAsDesigned)
         EXPECT_EQ(b.box->isVisibleTo(&dlg), b.visible);
         // Every visible check box lies wholly inside the face, below the top bar.
         if (b.visible) {
-            EXPECT_TRUE(QRect(1, 12, 228, 265).contains(b.box->geometry())) << b.box->geometry().x() << ","
+            EXPECT_TRUE(QRect(1, 15, 228, 262).contains(b.box->geometry())) << b.box->geometry().x() << ","
                                                                               << b.box->geometry().y();
         }
     }

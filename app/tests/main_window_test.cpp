@@ -599,3 +599,52 @@ TEST(OptionsStore, NumberGroupWritesUpToTheFirstTextThatIsNoNumber)
     }
     ClearStore();
 }
+
+TEST_F(MainWindow, EdgesAndTheCornerGripSizeTheWindowNoSmallerThanTheMinimum)
+{
+    auto w = OpenWindow();
+    const QRect start = w->geometry();
+    // The right edge, 50 pixels out.
+    QTest::mousePress(w.get(), Qt::LeftButton, {}, QPoint(w->width() - 1, 200));
+    QMouseEvent move(QEvent::MouseMove, QPointF(w->width() + 49, 200), w->mapToGlobal(QPointF(w->width() + 49, 200)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.get(), &move);
+    QTest::mouseRelease(w.get(), Qt::LeftButton, {}, QPoint(w->width() + 49, 200));
+    EXPECT_EQ(w->geometry(), QRect(start.topLeft(), start.size() + QSize(50, 0)));
+
+    // The grip, far up and left: the minimum stops it.
+    QWidget* grip = w->btnCorner;
+    QTest::mousePress(grip, Qt::LeftButton, {}, QPoint(5, 5));
+    QMouseEvent drag(QEvent::MouseMove, QPointF(-600, -400), grip->mapToGlobal(QPointF(-600, -400)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grip, &drag);
+    QTest::mouseRelease(grip, Qt::LeftButton, {}, QPoint(-600, -400));
+    EXPECT_EQ(w->geometry(), QRect(start.topLeft(), QSize(400, 280)));
+    Settle();
+    EXPECT_EQ(w->Client->size(), QSize(400 - 2 * TOmbrelt::kFrameWidth, 280 - 2 * TOmbrelt::kFrameWidth));
+}
+
+TEST(Startup, WhatIsThrownInAnEventIsShownAndTheEventCountsAsUnhandled)
+{
+    QStringList texts;
+    SetMsgBoxHook([&](QMessageBox& box) {
+        texts << box.text();
+        QTimer::singleShot(0, &box, [&box] { box.done(QMessageBox::Ok); });
+    });
+    EXPECT_FALSE(DeliverShowingExceptions([]() -> bool { throw std::runtime_error("disk on fire"); }));
+    EXPECT_FALSE(DeliverShowingExceptions([]() -> bool { throw 42; }));
+    EXPECT_TRUE(DeliverShowingExceptions([] { return true; }));
+    SetMsgBoxHook(nullptr);
+    EXPECT_EQ(texts, QStringList({"disk on fire", "Unknown error"}));
+}
+
+TEST_F(MainWindow, ANamedFileThatDoesNotExistIsReportedAndNothingIsOpened)
+{
+    Boxes boxes;
+    const QString missing = kCorpus + "/no-such-picture.gif";
+    auto w = OpenWindow(missing);
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_EQ(boxes.texts[0], Text(5176) + "\n" + missing);
+    EXPECT_TRUE(w->FSourceName.empty());
+    EXPECT_FALSE(w->btnPress->isEnabled());
+}
