@@ -770,7 +770,6 @@ void TOmbrelt::closeEvent(QCloseEvent* e)
     e->accept();
 }
 
-void TOmbrelt::keyPressEvent(QKeyEvent* e) { QWidget::keyPressEvent(e); }
 
 void TOmbrelt::dragEnterEvent(QDragEnterEvent* e)
 {
