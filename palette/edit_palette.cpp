@@ -6,6 +6,7 @@
 
 #include <QColorDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -133,7 +134,15 @@ TEditPalette::TEditPalette(QWidget* mainWindow) : QDialog(mainWindow, Qt::Dialog
     };
 }
 
-TEditPalette::~TEditPalette() { Screen().SetCursor(crDefault); }
+TEditPalette::~TEditPalette() { HoldCursor(crDefault); }
+
+void TEditPalette::HoldCursor(int id)
+{
+    // Only a cursor of our own is taken back: a busy cursor of the caller stays.
+    if (id == crDefault && !cursorHeld_) return;
+    cursorHeld_ = id != crDefault;
+    Screen().SetCursor(id);
+}
 
 void TEditPalette::BuildForm()
 {
@@ -314,7 +323,7 @@ int TEditPalette::Execute(const uint8_t* palette, int count, const uint32_t* usa
 
     const int result = exec();
     dragging_ = false;
-    Screen().SetCursor(crDefault);
+    HoldCursor(crDefault);
     if (result == QDialog::Accepted && !cbxShowNextTime->Checked() && OnShowNextTimeCleared) OnShowNextTimeCleared();
     return result;
 }
@@ -464,7 +473,7 @@ void TEditPalette::LoadFromFile()
                                      : QString();
     if (path.isEmpty()) return;
     std::vector<uint32_t> colours;
-    const PalRead read = ReadPalFile(path.toStdString(), colours);
+    const PalRead read = ReadPalFile(QFile::encodeName(path).toStdString(), colours);
     if (read == PalRead::CannotOpen) {
         MsgBox(MB_ICONHAND, nullptr, "Bad open for '%s'", path.toUtf8().constData());
         return;
@@ -488,7 +497,7 @@ void TEditPalette::SaveToFile()
         if (MsgBox(MB_YESNO | MB_ICONQUESTION, nullptr, ask.c_str(), file.constData()) != IDYES) return;
     }
     int error = 0;
-    if (!WritePalFile(path.toStdString(), AllColors(), &error))
+    if (!WritePalFile(QFile::encodeName(path).toStdString(), AllColors(), &error))
         MsgBox(MB_ICONHAND, nullptr, "%s\n%s: %s", Text(5063, "Не удаётся открыть или записать файл.").c_str(),
                file.constData(), std::strerror(error));
 }
@@ -508,7 +517,7 @@ bool TEditPalette::eventFilter(QObject* watched, QEvent* event)
         if (type == QEvent::MouseButtonPress && m->button() == Qt::LeftButton) {
             dragging_ = true;
             grab_ = m->globalPosition().toPoint() - pos();
-            Screen().SetCursor(crDrag);
+            HoldCursor(crDrag);
             return true;
         }
         if (type == QEvent::MouseMove && dragging_) {
@@ -517,13 +526,13 @@ bool TEditPalette::eventFilter(QObject* watched, QEvent* event)
         }
         if (type == QEvent::MouseButtonRelease && dragging_) {
             dragging_ = false;
-            Screen().SetCursor(crDefault);
+            HoldCursor(crDefault);
             return true;
         }
     } else if (qobject_cast<TWebBtn*>(watched)) {
         // A button held down shows the pressed hand until it is let go.
-        if (type == QEvent::MouseButtonPress) Screen().SetCursor(crHandPressed);
-        if (type == QEvent::MouseButtonRelease) Screen().SetCursor(crDefault);
+        if (type == QEvent::MouseButtonPress) HoldCursor(crHandPressed);
+        if (type == QEvent::MouseButtonRelease) HoldCursor(crDefault);
     }
     return QDialog::eventFilter(watched, event);
 }

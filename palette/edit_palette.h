@@ -102,8 +102,11 @@ private:
     void BuildForm();
     void RepaintCells();
     QString StartFolder(QString* name) const;
+    // Shows a screen-wide cursor of the form's own (crDefault: gives it back).
+    void HoldCursor(int id);
 
     bool dragging_ = false;
+    bool cursorHeld_ = false;
     QPoint grab_;
 };
 

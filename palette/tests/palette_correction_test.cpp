@@ -38,7 +38,7 @@ void Click(QWidget* w, Qt::KeyboardModifiers mods = Qt::NoModifier)
 struct QuietHost : CodecHost {
     std::vector<std::string> lines;
     void Report(const char* line) override { lines.push_back(line); }
-    const char* Text(int) override { return "%s: %s"; }
+    const char* Text(int id) override { return id == kTextCannotWrite ? "%s: %s" : ""; }
 };
 
 // Records the wait message the run asks for.
@@ -53,6 +53,26 @@ struct WaitRecorder : ConvertObserver {
         editorHidden = editor && !editor->isVisible();
     }
     void Close() override { ++closed; }
+};
+
+// Runs an action once, soon after the watched window is shown.
+class ShowWatcher : public QObject {
+public:
+    explicit ShowWatcher(std::function<void()> action) : action_(std::move(action)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && action_) {
+            QTimer::singleShot(0, this, [this] {
+                auto action = std::move(action_);
+                action_ = nullptr;
+                action();
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> action_;
 };
 
 std::vector<uint8_t> Read(const std::string& path)
@@ -98,12 +118,16 @@ protected:
         EXPECT_TRUE(ReadGif(doc, host));
         CompressSettings settings;
         settings.cbxManualEditPalette = manual;
+        // The user acts once the editor is up, if it comes up at all.
         bool shown = false;
-        QTimer::singleShot(0, &editor, [&] {
+        ShowWatcher watcher([&] {
             shown = editor.isVisible();
             user(editor);
+            if (editor.isVisible()) editor.ClickCancel();  // never left hanging
         });
+        editor.installEventFilter(&watcher);
         const CompressResult result = Compress(doc, host, settings, &correction);
+        editor.removeEventFilter(&watcher);
         if (editorShown) *editorShown = shown;
         EXPECT_TRUE(result.ran);
         std::vector<uint8_t> bytes = Read(result.resultName);
@@ -124,11 +148,9 @@ protected:
 TEST_F(Correction, CancelGivesExactlyTheAutomaticResult)
 {
     GifDocument automatic, cancelled;
-    const std::vector<uint8_t> expected = Run(false, [](TEditPalette&) { ADD_FAILURE() << "no editor without the option"; },
-                                              automatic);
-    // Nothing ran the queued user: drain it before the next run.
-    QCoreApplication::processEvents();
-    bool shown = false;
+    bool shown = true;
+    const std::vector<uint8_t> expected = Run(false, [](TEditPalette&) {}, automatic, &shown);
+    EXPECT_FALSE(shown) << "no editor without the option";
     wait.editor = &editor;
     const std::vector<uint8_t> got = Run(true, [](TEditPalette& e) {
         for (int i : {1, 2}) Click(e.Entries[i].Box, Qt::ControlModifier);
@@ -180,7 +202,6 @@ TEST_F(Correction, AnEditorAcceptedUnchangedStillGivesAPictureOfTheSameColours)
 {
     GifDocument automatic, accepted;
     const std::vector<uint8_t> expected = Run(false, [](TEditPalette&) {}, automatic);
-    QCoreApplication::processEvents();
     const std::vector<uint8_t> got = Run(true, [](TEditPalette& e) { Click(e.webExit); }, accepted);
     EXPECT_FALSE(accepted.FPaletteEdited);  // same number of colours
     EXPECT_EQ(got, expected);               // and the same mapping, found by nearest colour
