@@ -512,7 +512,8 @@ bool TEditPalette::eventFilter(QObject* watched, QEvent* event)
 {
     const bool dragArea = watched == BackGr || watched == Frame || watched == Name;
     const auto type = event->type();
-    if (dragArea) {
+    const bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease;
+    if (dragArea && mouse) {
         auto* m = static_cast<QMouseEvent*>(event);
         if (type == QEvent::MouseButtonPress && m->button() == Qt::LeftButton) {
             dragging_ = true;
