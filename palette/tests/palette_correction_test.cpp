@@ -85,7 +85,10 @@ std::vector<uint8_t> Read(const std::string& path)
 // transparent-free and shifted so that the global palette is worth a trial.
 class Correction : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { MakeSource(-1); }
+
+    // transparent: the index the frames leave see-through, -1 for none.
+    void MakeSource(int transparent)
     {
         GifDocument src;
         uint8_t pal[768] = {};
@@ -101,6 +104,10 @@ protected:
             BMPItem* f = new BMPItem(d);
             std::memcpy(f->OutDescriptor, d, 10);
             std::memcpy(f->OutPalette, pal, 768);
+            if (transparent >= 0) {
+                f->OutControl[CtlPacked] = 1;
+                f->OutControl[CtlTransparent] = uint8_t(transparent);
+            }
             for (int p = 0; p < 100; ++p) f->OutPixels[p] = uint8_t((p / 10 + frame * (p % 3)) % 10);
             src.FFrames.push_back(f);
         }
@@ -206,4 +213,31 @@ TEST_F(Correction, AnEditorAcceptedUnchangedStillGivesAPictureOfTheSameColours)
     EXPECT_FALSE(accepted.FPaletteEdited);  // same number of colours
     EXPECT_EQ(got, expected);               // and the same mapping, found by nearest colour
     EXPECT_EQ(wait.closed, 1);
+}
+
+TEST_F(Correction, WithTransparencyTheFirstEntryStaysReservedWhateverIsMerged)
+{
+    MakeSource(9);  // grey 225 is see-through
+    GifDocument doc;
+    bool locked = false;
+    Run(true, [&](TEditPalette& e) {
+        locked = e.Entries[0].Locked;
+        for (int i = 1; i < e.ColorCount; ++i) Click(e.Entries[i].Box, Qt::ControlModifier);
+        Click(e.btnMergeColors);  // every colour but the reserved one into the last clicked
+        EXPECT_EQ(e.CountColors(), 2);
+        Click(e.webExit);
+    }, doc);
+    EXPECT_TRUE(locked);
+    EXPECT_TRUE(doc.GlobalTransparentSlot);
+    EXPECT_EQ(doc.FGlobalUsed, 1);
+    for (BMPItem* f : doc.FFrames) {
+        ASSERT_TRUE(f->OutControl[CtlPacked] & 1);
+        const size_t n = size_t(f->OutWidth()) * f->OutHeight();
+        for (size_t p = 0; p < n; ++p) ASSERT_LE(f->OutPixels[p], 1);
+    }
+    // The first frame keeps its place: exactly the pixels that were see-through still are
+    // (rows of grey 225), every other one took the one opaque colour left.
+    const BMPItem& first = *doc.FFrames[0];
+    ASSERT_EQ(first.OutWidth() * first.OutHeight(), 100);
+    for (int p = 0; p < 100; ++p) EXPECT_EQ(first.OutPixels[p], p / 10 == 9 ? 0 : 1) << p;
 }
