@@ -125,3 +125,12 @@ TEST_F(Forms, AboutBoxShowsEveryTextWhole)
         Click(W().webRusLat);
     }
 }
+
+TEST_F(Forms, AdvancedOptionsShowEveryTextWhole)
+{
+    ASSERT_TRUE(Start());
+    for (const char* language : {"English", "Russian"}) {
+        InModal(W().webAdvanced, [&](QWidget* dialog) { ExpectReadable(dialog, language); });
+        Click(W().webRusLat);
+    }
+}

@@ -224,3 +224,22 @@ TEST_F(EndToEnd, TheLanguageChosenIsTheOneOfTheNextStart)
     EXPECT_EQ(ReportText(), AboutText());
     EXPECT_EQ(W().webRusLat->Hint(), QString::fromUtf8("Переключатель языков"));
 }
+
+TEST_F(EndToEnd, AfterASwitchThePlayButtonNamesWhatItDoesInTheNewLanguage)
+{
+    ASSERT_TRUE(Start(QString::fromStdString(Corpus("animations/spinner-ca65bd98.gif"))));
+    ASSERT_TRUE(W().Src->Active()) << "the animation plays once open";
+    EXPECT_EQ(W().vcrPlay->Hint(), LoadDynQStr(5095, InstOfLangRes));
+
+    Click(W().webRusLat);
+    EXPECT_EQ(W().vcrPlay->Hint(), QString::fromUtf8("Стоп"));
+    Click(W().vcrPlay); // stop
+    EXPECT_EQ(W().vcrPlay->Hint(), LoadDynQStr(5018, InstOfLangRes));
+    EXPECT_FALSE(W().vcrPlay->Hint().isEmpty());
+    EXPECT_EQ(Argb(W().vcrPlay->PictureNormal().Image()), Argb(ProgramBitmap("BMP_PLAYNORMAL")));
+
+    Click(W().webRusLat);
+    EXPECT_EQ(W().vcrPlay->Hint(), LoadDynQStr(5018, InstOfLangRes));
+    EXPECT_EQ(Language, 9);
+    EXPECT_TRUE(W().vcrNext->isEnabled()) << "stopped, the steps stay available";
+}
