@@ -6,6 +6,7 @@
 
 #include "app/tests/end_to_end_fixture.h"
 #include "kelvo/kelvo.h"
+#include "palette/edit_palette.h"
 
 namespace {
 
@@ -131,6 +132,33 @@ TEST_F(Forms, AdvancedOptionsShowEveryTextWhole)
     ASSERT_TRUE(Start());
     for (const char* language : {"English", "Russian"}) {
         InModal(W().webAdvanced, [&](QWidget* dialog) { ExpectReadable(dialog, language); });
+        Click(W().webRusLat);
+    }
+}
+
+TEST_F(Forms, PaletteEditorShowsEveryTextWhole)
+{
+    ASSERT_TRUE(Start());
+    // A palette of 24 colours, a few pixels each.
+    uint8_t palette[256 * 3] = {};
+    uint32_t usage[256] = {};
+    for (int i = 0; i < 24; ++i) {
+        palette[3 * i] = uint8_t(i * 10);
+        palette[3 * i + 1] = uint8_t(255 - i * 10);
+        palette[3 * i + 2] = uint8_t(i * 5);
+        usage[i] = uint32_t(i + 1);
+    }
+    TEditPalette editor(&W());
+    for (const char* language : {"English", "Russian"}) {
+        bool seen = false;
+        QTimer::singleShot(100, [&] {
+            if (QApplication::activeModalWidget() != &editor) return;
+            seen = true;
+            ExpectReadable(&editor, language);
+            editor.ClickCancel();
+        });
+        editor.Execute(palette, 24, usage, false);
+        EXPECT_TRUE(seen) << language;
         Click(W().webRusLat);
     }
 }

@@ -1,7 +1,7 @@
 // ombrelt-form-shots DIR GIF: every form of the program on the screen of a real X server
 // (run it under Xvfb), in English and then in Russian, each saved as DIR/NAME-LANG.png to be
-// looked over: the main window with GIF compressed, the advanced options dialog and the
-// about box. DIR/window.png is the main window in English for the README.
+// looked over: the main window with GIF compressed, the advanced options dialog, the about
+// box and the palette editor. DIR/window.png is the main window in English for the README.
 #include <cstdio>
 #include <functional>
 
@@ -18,6 +18,7 @@
 #include "app/main_window.h"
 #include "app/options_store.h"
 #include "kelvo/kelvo.h"
+#include "palette/edit_palette.h"
 
 namespace {
 
@@ -87,6 +88,24 @@ int main(int argc, char** argv)
         Shot(&w, QString("main-") + lang);
         ShootModal(w.webAdvanced, QString("options-") + lang);
         ShootModal(w.webAbout2, QString("about-") + lang);
+        {
+            // The palette editor as a compression run shows it: 40 colours of a ramp.
+            uint8_t palette[256 * 3] = {};
+            uint32_t usage[256] = {};
+            for (int i = 0; i < 40; ++i) {
+                palette[3 * i] = uint8_t(i * 6);
+                palette[3 * i + 1] = uint8_t(200 - i * 4);
+                palette[3 * i + 2] = uint8_t(60 + i * 4);
+                usage[i] = uint32_t(i + 1);
+            }
+            TEditPalette editor(&w);
+            const QString name = QString("palette-") + lang;
+            QTimer::singleShot(400, [&editor, name] {
+                Shot(&editor, name);
+                editor.ClickCancel();
+            });
+            editor.Execute(palette, 40, usage, false);
+        }
         QTest::mouseClick(w.webRusLat, Qt::LeftButton, Qt::NoModifier, w.webRusLat->rect().center());
         Pump(500);
     }
