@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Makes the README's screenshot: the built program on an X server of its own (Xvfb), a corpus
 # animation opened, compressed with F9 and shown zoomed, the window saved as a small PNG.
-# usage: docs/make_screenshot.sh [BUILD] [GIF] [OUT]
+# usage: [ZOOM=N] [SHOW=0|1|2] docs/make_screenshot.sh [BUILD] [GIF] [OUT]
 #   BUILD  the build folder (default build), GIF the animation (default the corpus's
-#   animated-red-blue.gif), OUT the picture (default docs/screenshot.png)
+#   small clock animation), OUT the picture (default docs/screenshot.png)
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build}
-file=$(realpath "${2:-$here/../../shared/corpus/real/animated-red-blue.gif}")
+file=$(realpath "${2:-$here/../../shared/corpus/animations/ajax_clock_small-4cee02ea.gif}")
 out=${3:-$here/screenshot.png}
 program="$build/bin/ombrelt"
 work=$(mktemp -d)
@@ -32,10 +32,12 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start"
 export DISPLAY=":$(head -1 "$work/display")"
 
-# Settings of a first start, with the pictures zoomed four times.
+# Settings of a first start with the pictures zoomed (ZOOM, 1 to 8) or stretched keeping
+# their proportions (SHOW=2).
+zoom=${ZOOM:-8} show=${SHOW:-0}
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" TMPDIR="$work/tmp"
 mkdir -p "$XDG_CONFIG_HOME/Ombrelt" "$TMPDIR"
-printf '[Configuration]\nZoomLevel=4\nShowType=0\nLanguage=9\n' >"$XDG_CONFIG_HOME/Ombrelt/Init.conf"
+printf '[Configuration]\nZoomLevel=%d\nShowType=%d\nLanguage=9\n' "$zoom" "$show" >"$XDG_CONFIG_HOME/Ombrelt/Init.conf"
 export QT_QPA_PLATFORM=xcb
 unset SESSION_MANAGER
 
