@@ -337,3 +337,37 @@ TEST_F(BatchScenario, ASavingRunReplacesEverySourceWithItsResult)
     EXPECT_EQ(W().Src->FrameCount(), 12);
     EXPECT_TRUE(boxes.empty());
 }
+
+TEST_F(UserScenario, LanguageSwitchedTwiceWhileAFileIsOpen)
+{
+    const std::string pictures = TempDir() + "/pictures";
+    QDir().mkpath(Q(pictures));
+    const std::pair<const char*, const char*> files[] = {{"spinner.gif", "animations/spinner-ca65bd98.gif"},
+                                                         {"clock.gif", "animations/ajax_clock_small-4cee02ea.gif"}};
+    for (const auto& [name, corpus] : files) ASSERT_TRUE(CopyBytes(Corpus(corpus), pictures + "/" + name));
+    StartIn(pictures);
+    OpenFromList("spinner.gif");
+    Click(W().btnPress);
+    const Buttons loaded = ButtonsOf(W());
+    ASSERT_TRUE(loaded.press && loaded.save && loaded.saveAs);
+
+    Click(W().webRusLat);
+    const QString russian5000 = QString::fromUtf8("Сжатие файлов формата GIF87a/GIF89a/Анимированных GIF89a.  DESIGN");
+    EXPECT_EQ(TitleText(), russian5000);
+    EXPECT_EQ(ReportText(), QString::fromStdString(LoadRawText("ABOUT", InstOfLangRes)));
+    EXPECT_EQ(ButtonsOf(W()), loaded) << "a switch changes no button's state";
+    EXPECT_TRUE(Exists(W().FResultName)) << "nor the result";
+
+    // The next file's title line and report are in the new language.
+    OpenFromList("clock.gif");
+    EXPECT_EQ(TitleText(), russian5000 + " v4.2 - " + Q(pictures + "/clock.gif"));
+    EXPECT_EQ(ReportLines().value(0), QString::fromUtf8("GIF89: кадров 12, 16x16, 5 бит, 1810 байт"));
+    Click(W().btnPress);
+    EXPECT_EQ(ReportLines().filter(QString::fromUtf8("Исходный файл 1810 байт")).size(), 1) << ReportText().toStdString();
+
+    Click(W().webRusLat);
+    EXPECT_EQ(TitleText(), English5000());
+    OpenFromList("spinner.gif");
+    EXPECT_EQ(TitleText(), English5000() + " v4.2 - " + Q(pictures + "/spinner.gif"));
+    EXPECT_EQ(ReportLines().value(0), "GIF89: 12 frame(s), 20x20, 5 bits, 1819 bytes");
+}
