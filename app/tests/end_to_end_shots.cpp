@@ -1,7 +1,7 @@
 // ombrelt-form-shots DIR GIF: every form of the program on the screen of a real X server
 // (run it under Xvfb), in English and then in Russian, each saved as DIR/NAME-LANG.png to be
 // looked over: the main window with GIF compressed, the advanced options dialog, the about
-// box and the palette editor. DIR/window.png is the main window in English for the README.
+// box, the palette editor and the wait message. DIR/window.png is the main window in English for the README.
 #include <cstdio>
 #include <functional>
 
@@ -17,6 +17,7 @@
 #include "app/ext_options.h"
 #include "app/main_window.h"
 #include "app/options_store.h"
+#include "app/wait_message.h"
 #include "kelvo/kelvo.h"
 #include "palette/edit_palette.h"
 
@@ -109,6 +110,11 @@ int main(int argc, char** argv)
         QTest::mouseClick(w.webRusLat, Qt::LeftButton, Qt::NoModifier, w.webRusLat->rect().center());
         Pump(500);
     }
+    // The wait message of the slow steps, with the longest of their texts.
+    TWaitMessage* wait = ShowWaitMessage(&w, "JPEG > GIF");
+    Pump(300);
+    Shot(wait, "wait");
+    delete wait;
     w.close();
     return 0;
 }
