@@ -31,6 +31,10 @@ void TOmbrelt::SwitchLanguage(QObject*)
     static bool busy = false;
     TNotReent guard(busy);
     if (!guard.entered()) return;
+    // A running batch writes its lines into the report, which a switch would replace with
+    // the about text: the record of the files done so far would be lost. The switch waits
+    // for the batch, as the browser does.
+    if (FBatchRunning) return;
     // On failure the old texts and pictures stay on screen; Language already holds the id
     // that failed, so it is what the next start asks for.
     if (!LoadLangLocale(Language == kEnglish ? kRussian : kEnglish)) return;

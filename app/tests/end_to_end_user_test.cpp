@@ -461,3 +461,30 @@ TEST_F(UserScenario, PaletteEditorThroughManualCorrectionMergesTwoColours)
     EXPECT_EQ(shown.size(), original.size() - 1);
     EXPECT_EQ(W().btnSave->isEnabled(), true);
 }
+
+TEST_F(BatchScenario, TheLanguageStaysWhileABatchRuns)
+{
+    const Tree tree = MakeTree(TempDir() + "/tree");
+    StartIn(tree.root);
+    SetOption(&TExtOptions::webRecurseSubDir, true);
+    SetOption(&TExtOptions::webSaveResult, false);
+    // A click on the language switch while the batch is at its second file.
+    bool clicked = false;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (!clicked && W().FBatchRunning && FileLines().size() == 1) {
+            clicked = true;
+            Click(W().webRusLat);
+        }
+    });
+    probe.start(1);
+    RunBatch();
+    probe.stop();
+    ASSERT_TRUE(clicked);
+    EXPECT_EQ(Language, 9);
+    EXPECT_EQ(FileLines().size(), 3u) << "every line of the batch is still there: " << ReportText().toStdString();
+    EXPECT_TRUE(ReportLines().contains("======= TEST =======")) << ReportText().toStdString();
+    // Once it is done, the switch works again.
+    Click(W().webRusLat);
+    EXPECT_EQ(Language, 25);
+}
