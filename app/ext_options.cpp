@@ -367,11 +367,15 @@ void TExtOptions::CloseForm(QObject*)
 
 int TExtOptions::ShowModal()
 {
-    if (QWidget* owner = parentWidget()) {
-        const QRect o = owner->window()->geometry();
+    QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (owner) {
+        const QRect o = owner->geometry();
         move(o.left() + (o.width() - width()) / 2, o.top() + (o.height() - height()) / 2);
     }
-    return exec();
+    const int result = exec();
+    // Keys go back to the owner; without a window manager nobody else gives them back.
+    if (owner && owner->isVisible()) owner->activateWindow();
+    return result;
 }
 
 bool TExtOptions::eventFilter(QObject* watched, QEvent* event)

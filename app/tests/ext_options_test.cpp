@@ -228,6 +228,8 @@ TEST(ExtOptions, EveryClosingButtonEndsTheModalShowCentredOverItsOwner)
         EXPECT_TRUE(wasModal);
         EXPECT_EQ(shownAt, QPoint(100 + (640 - 230) / 2, 80 + (480 - 278) / 2));
         EXPECT_FALSE(dlg->isVisible());
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::activeWindow(), &owner.window) << "keys go back to the owner";
     }
 }
 
