@@ -29,6 +29,11 @@
 
 TOmbrelt* Ombrelt = nullptr;
 
+std::function<int()> TOmbrelt::ScreenDepth = [] {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->depth() : 24;
+};
+
 namespace {
 
 // The colours of the skin.
@@ -46,6 +51,14 @@ void Skin(TWebBtn* b, const QString& normal, const QString& active, const QStrin
     b->SetPictureActive(Bmp(active));
     b->SetPicturePress(Bmp(active));
     if (!disabled.isEmpty()) b->SetPictureDisabled(Bmp(disabled));
+}
+
+// The run options of the dialog's two newer check boxes, for a run that knows them.
+template <class Settings>
+void SetRunOptions(Settings& s, bool keepComments, bool exactRun)
+{
+    if constexpr (requires { s.keepComments; }) s.keepComments = keepComments;
+    if constexpr (requires { s.exactRun; }) s.exactRun = exactRun;
 }
 
 void Wallpaper(TBackGround* p, const char* name)
@@ -89,8 +102,7 @@ TOmbrelt::TOmbrelt(const QString& startFile, QWidget* parent)
     resize(kDesignClientWidth + 2 * kFrameWidth, kDesignClientHeight + 2 * kFrameWidth);
 
     // A screen of 256 colours or fewer cannot show the pictures as they are.
-    if (QScreen* screen = QGuiApplication::primaryScreen(); screen && screen->depth() <= 8)
-        MsgBox(MB_ICONEXCLAMATION, nullptr, "%s", Text(5064));
+    if (ScreenDepth() <= 8) MsgBox(MB_ICONEXCLAMATION, nullptr, "%s", Text(5064));
 
     Target->hide();
     Src->Follower = Target;
@@ -453,7 +465,13 @@ void TOmbrelt::DeferredStartUp()
     raise();
     activateWindow();
     setFocus(); // the keys work at once, also where no window manager gives focus
-    if (!FStartFile.isEmpty()) FSourceName = QFileInfo(FStartFile).absoluteFilePath().toStdString();
+    if (!FStartFile.isEmpty()) {
+        const QFileInfo named(FStartFile);
+        FSourceName = named.absoluteFilePath().toStdString();
+        // A stored file that has gone is quietly forgotten; a file the user named is not.
+        if (!named.isFile())
+            MsgBox(MB_ICONHAND, nullptr, "%s\n%s", Text(5176), named.absoluteFilePath().toUtf8().constData());
+    }
     const QString source = QString::fromStdString(FSourceName);
     if (!source.isEmpty() && QFileInfo(source).isFile()) {
         SaveInitialDir = QFileInfo(source).absolutePath();
@@ -719,7 +737,13 @@ void TOmbrelt::Restore()
     const bool was = maximized_;
     maximized_ = false;
     setWindowState(windowState() & ~Qt::WindowMaximized);
-    if (was && normalBounds_.isValid()) setGeometry(normalBounds_);
+    if (was && !normalBounds_.isValid()) {
+        // Started maximised: the normal size is the first start's, in the middle of the screen.
+        const QScreen* sc = screen() ? screen() : QGuiApplication::primaryScreen();
+        const QRect g = sc ? sc->geometry() : QRect(0, 0, 640, 480);
+        normalBounds_ = QRect(g.left() + (g.width() - 640) / 2, g.top() + (g.height() - 480) / 2, 640, 480);
+    }
+    if (was) setGeometry(normalBounds_);
     webMaxOrg->SetPictureNormal(TBitmap(Pic("BMP_MAX")));
     webMaxOrg->SetPictureActive(TBitmap(Pic("BMP_MAX_A")));
     webMaxOrg->SetPicturePress(TBitmap(Pic("BMP_MAX_A")));
@@ -746,7 +770,6 @@ void TOmbrelt::closeEvent(QCloseEvent* e)
     e->accept();
 }
 
-void TOmbrelt::keyPressEvent(QKeyEvent* e) { QWidget::keyPressEvent(e); }
 
 void TOmbrelt::dragEnterEvent(QDragEnterEvent* e)
 {
@@ -859,6 +882,7 @@ CompressSettings TOmbrelt::CurrentSettings() const
     s.useGlobPal = ExtOptions->useGlobPal->Checked();
     s.cbxManualEditPalette = ExtOptions->cbxManualEditPalette->Checked();
     s.webShowSlideFrame = ExtOptions->webShowSlideFrame->Checked();
+    SetRunOptions(s, ExtOptions->cbxKeepComments->Checked(), ExtOptions->cbxExactRun->Checked());
     return s;
 }
 
@@ -978,6 +1002,7 @@ void TOmbrelt::LoadAppWinSize()
     const TWinPlacement p = ReadWinPlacement(store, size);
     if (p.maximized) {
         Maximize();
+        normalBounds_ = QRect(); // no stored normal bounds: restoring gives the first start's
         return;
     }
     Restore();

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QShortcut>
 
@@ -74,6 +77,39 @@ bool LooksLikePicture(const std::string& path, bool* opened)
     return n >= 2 && head[0] == 'B' && head[1] == 'M';
 }
 
+// Enter, Backspace and the keys that move through a list, when they reach the window itself
+// (it has the keys at start, before anything in it was clicked), are the browser's: they go
+// on to the list.
+class BrowserKeys : public QObject {
+public:
+    BrowserKeys(QWidget* window, QWidget* list) : QObject(window), window_(window), list_(list) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Keys that children left unused travel up to the window too: only the window's own
+        // keys are taken.
+        const QWidget* focus = window_->focusWidget();
+        if (watched != window_ || (focus && focus != window_) || busy_ ||
+            (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool ours = key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier;
+        static const int keys[] = {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Backspace, Qt::Key_Up,
+                                   Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End};
+        if (!ours || !list_->isEnabled() || std::find(std::begin(keys), std::end(keys), key->key()) == std::end(keys))
+            return false;
+        TNotReent guard(busy_);
+        QCoreApplication::sendEvent(list_, event);
+        return true;
+    }
+
+private:
+    QWidget* window_;
+    QWidget* list_;
+    bool busy_ = false;
+};
+
 TBitmap Picture(const char* name) { return TBitmap(ProgramBitmap(QString::fromLatin1(name))); }
 
 }  // namespace
@@ -115,8 +151,7 @@ void TOmbrelt::CreateFileList()
     };
     FFileList->OnModeChange();
     FFileList->SetMask(edtFileName->text());
-    // Enter and Backspace work in the list from the start.
-    FFileList->setFocus();
+    installEventFilter(new BrowserKeys(this, FFileList));
 
     // Saving from the keyboard, and the way out of a running batch.
     auto* save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);

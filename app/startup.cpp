@@ -39,8 +39,13 @@ TOmbreltApplication::TOmbreltApplication(int& argc, char** argv) : QApplication(
 
 bool TOmbreltApplication::notify(QObject* receiver, QEvent* event)
 {
+    return DeliverShowingExceptions([&] { return QApplication::notify(receiver, event); });
+}
+
+bool DeliverShowingExceptions(const std::function<bool()>& deliver)
+{
     try {
-        return QApplication::notify(receiver, event);
+        return deliver();
     } catch (const std::exception& e) {
         ShowExceptionBox(e.what());
     } catch (...) {

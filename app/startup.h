@@ -3,6 +3,8 @@
 // program ends with -1 when that fails, after the message), then the main window runs
 // until it is closed. Anything thrown that reaches the top is shown in a message box.
 
+#include <functional>
+
 #include <QApplication>
 #include <QStringList>
 
@@ -16,6 +18,9 @@ public:
 
 // Shows what was thrown, with the hand icon.
 void ShowExceptionBox(const char* what);
+
+// Runs deliver; anything it throws is shown with ShowExceptionBox and counts as not handled.
+bool DeliverShowingExceptions(const std::function<bool()>& deliver);
 
 // Loads the language, then builds, shows and runs the main window. args: the command line
 // (args[1], when given, is a file to open at start). Returns the program's exit code.

@@ -158,6 +158,32 @@ TEST_F(WindowTest, BrowserListsTheFolderAndEnterLoadsAFile)
     EXPECT_EQ(seen.count, 0);
 }
 
+TEST_F(WindowTest, EnterAndBackspaceGivenToTheWindowWorkTheBrowser)
+{
+    window->setFocus();
+    ASSERT_EQ(List().currentRow(), 0);
+    Press(*window, Qt::Key_Down);
+    EXPECT_EQ(List().EntryText(List().currentRow()), "\"[sub]");
+    // Moving through the list gives it the focus: the next keys are its own.
+    EXPECT_EQ(window->focusWidget(), window->FFileList);
+    Press(*window->focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(List().Directory(), dir + "/sub");
+    window->setFocus();
+    Press(*window, Qt::Key_Backspace);
+    EXPECT_EQ(List().Directory(), dir);
+    ASSERT_TRUE(List().SelectEntry(TFileEntryKind::File, "anim.gif"));
+    window->setFocus();
+    Press(*window, Qt::Key_Enter);
+    QApplication::processEvents();
+    EXPECT_EQ(window->FSourceName, dir + "/anim.gif");
+    // Backspace in the mask edit edits the mask.
+    window->edtFileName->setText("*.gif;");
+    Press(*window->edtFileName, Qt::Key_Backspace);
+    EXPECT_EQ(window->edtFileName->text(), "*.gif");
+    EXPECT_EQ(List().Directory(), dir);
+}
+
 TEST_F(WindowTest, MaskEditDecidesTheFilesAndKeepsTheFolders)
 {
     window->edtFileName->setText("*.gif");

@@ -165,6 +165,13 @@ TEST_F(MainWindow, MaximisedStartIgnoresTheBoundsAndSavesTheMaximisedOnes)
     w->close();
     EXPECT_EQ(Stored("Width").toInt(), max.width());
     EXPECT_EQ(Stored("Left").toInt(), max.left());
+    // Restoring a window that started maximised gives the first start's size in the middle.
+    auto again = OpenWindow();
+    again->MaximizeClick(again->webMaxOrg);
+    Settle();
+    EXPECT_FALSE(again->IsMaximized());
+    EXPECT_EQ(again->geometry(), QRect(192, 144, 640, 480));
+    EXPECT_EQ(Stored("Left").toInt(), max.left());
     EXPECT_TRUE(Stored("Maximized").toBool());
 }
 
@@ -622,4 +629,54 @@ TEST_F(MainWindow, EdgesAndTheCornerGripSizeTheWindowNoSmallerThanTheMinimum)
     EXPECT_EQ(w->geometry(), QRect(start.topLeft(), QSize(400, 280)));
     Settle();
     EXPECT_EQ(w->Client->size(), QSize(400 - 2 * TOmbrelt::kFrameWidth, 280 - 2 * TOmbrelt::kFrameWidth));
+}
+
+TEST(Startup, WhatIsThrownInAnEventIsShownAndTheEventCountsAsUnhandled)
+{
+    QStringList texts;
+    SetMsgBoxHook([&](QMessageBox& box) {
+        texts << box.text();
+        QTimer::singleShot(0, &box, [&box] { box.done(QMessageBox::Ok); });
+    });
+    EXPECT_FALSE(DeliverShowingExceptions([]() -> bool { throw std::runtime_error("disk on fire"); }));
+    EXPECT_FALSE(DeliverShowingExceptions([]() -> bool { throw 42; }));
+    EXPECT_TRUE(DeliverShowingExceptions([] { return true; }));
+    SetMsgBoxHook(nullptr);
+    EXPECT_EQ(texts, QStringList({"disk on fire", "Unknown error"}));
+}
+
+TEST_F(MainWindow, ANamedFileThatDoesNotExistIsReportedAndNothingIsOpened)
+{
+    Boxes boxes;
+    const QString missing = kCorpus + "/no-such-picture.gif";
+    auto w = OpenWindow(missing);
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_EQ(boxes.texts[0], Text(5176) + "\n" + missing);
+    EXPECT_TRUE(w->FSourceName.empty());
+    EXPECT_FALSE(w->btnPress->isEnabled());
+}
+
+TEST_F(MainWindow, ScreenOf256ColoursOrFewerIsWarnedAboutBeforeTheWindowShows)
+{
+    const auto depth = TOmbrelt::ScreenDepth;
+    for (int bits : {8, 4, 16, 24}) {
+        TOmbrelt::ScreenDepth = [bits] { return bits; };
+        QStringList texts;
+        bool windowShown = true;
+        SetMsgBoxHook([&](QMessageBox& box) {
+            texts << box.text();
+            windowShown = Ombrelt && Ombrelt->isVisible();
+            QTimer::singleShot(0, &box, [&box] { box.done(QMessageBox::Ok); });
+        });
+        auto w = OpenWindow();
+        SetMsgBoxHook(nullptr);
+        if (bits <= 8) {
+            EXPECT_EQ(texts, QStringList({Text(5064)})) << bits;
+            EXPECT_FALSE(windowShown);
+        } else {
+            EXPECT_TRUE(texts.isEmpty()) << bits;
+        }
+        EXPECT_TRUE(w->isVisible()) << "the program runs on";
+    }
+    TOmbrelt::ScreenDepth = depth;
 }

@@ -71,7 +71,7 @@ const IdArgs kIds[] = {
     // The compression run's refusals.
     {5110, "s s s s"}, {5111, ""}, {5112, "s"}, {5113, "s"},
     // The main window's hints.
-    {5170, ""}, {5171, ""}, {5172, ""}, {5173, ""}, {5174, ""}, {5175, ""},
+    {5170, ""}, {5171, ""}, {5172, ""}, {5173, ""}, {5174, ""}, {5175, ""}, {5176, ""},
     // The advanced options dialog's run options and closing buttons.
     {5190, ""}, {5191, ""}, {5192, ""}, {5193, ""}, {5194, ""},
     // The batch's progress and stop, the saving failures.
