@@ -372,6 +372,8 @@ int TExtOptions::ShowModal()
         const QRect o = owner->geometry();
         move(o.left() + (o.width() - width()) / 2, o.top() + (o.height() - height()) / 2);
     }
+    // The run unticks cbxCut by itself when it cut nothing; the edits follow the box.
+    for (QLineEdit* e : {CLeft, CRight, CTop, CBottom}) e->setEnabled(cbxCut->Checked());
     const int result = exec();
     // Keys go back to the owner; without a window manager nobody else gives them back.
     if (owner && owner->isVisible()) owner->activateWindow();
