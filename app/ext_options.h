@@ -71,7 +71,8 @@ public:
     void ApplyBackgroundColor(TColor c);
     TColor BackgroundColor() const;
 
-    // Centres the dialog over its owner and shows it modally; returns when it is closed.
+    // Centres the dialog over its owner and shows it modally (the margin edits enabled as
+    // cbxCut says); returns when it is closed, the owner active again.
     int ShowModal();
 
     // --- handlers ---
