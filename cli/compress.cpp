@@ -8,9 +8,9 @@
 
 #include "cli/commands.h"
 #include "codec/gif_io.h"
-#include "optimiser/filewalk.h"
+#include "codec/filewalk.h"
 #include "optimiser/optimiser.h"
-#include "optimiser/tempfiles.h"
+#include "codec/tempfiles.h"
 
 void PrintCompressHelp()
 {

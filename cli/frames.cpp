@@ -10,7 +10,7 @@
 
 #include "cli/commands.h"
 #include "kelvo/view/gifloader.h"
-#include "optimiser/tempfiles.h"
+#include "codec/tempfiles.h"
 
 namespace {
 

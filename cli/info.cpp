@@ -6,7 +6,7 @@
 
 #include "cli/commands.h"
 #include "codec/codec.h"
-#include "optimiser/tempfiles.h"
+#include "codec/tempfiles.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "codec/gif_io.h"
 #include "optimiser/compose.h"
 #include "optimiser/optimiser.h"
-#include "optimiser/tempfiles.h"
+#include "codec/tempfiles.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "codec/pending_file.h"
-#include "optimiser/tempfiles.h"
+#include "codec/tempfiles.h"
 #include "raster/quantize.h"
 #include "raster/readers.h"
 

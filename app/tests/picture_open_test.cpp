@@ -13,7 +13,7 @@
 #include "app/picture_open.h"
 #include "app/wait_message.h"
 #include "kelvo/kelvo.h"
-#include "optimiser/tempfiles.h"
+#include "codec/tempfiles.h"
 
 namespace {
 

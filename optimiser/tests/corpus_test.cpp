@@ -8,7 +8,7 @@
 #include "corpus.h"
 #include "optimiser/compose.h"
 #include "optimiser/optimiser.h"
-#include "optimiser/tempfiles.h"
+#include "codec/tempfiles.h"
 #include "test_doc.h"
 
 namespace {

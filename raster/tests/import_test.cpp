@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "optimiser/tempfiles.h"
+#include "codec/tempfiles.h"
 #include "raster/colour.h"
 #include "raster/quantize.h"
 #include "raster/readers.h"

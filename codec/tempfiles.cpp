@@ -1,4 +1,4 @@
-#include "optimiser/tempfiles.h"
+#include "codec/tempfiles.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "optimiser/tempfiles.h"
+#include "codec/tempfiles.h"
 
 TEST(TempName, FolderIsPrivateAndNameIsTheSourceBaseName)
 {
