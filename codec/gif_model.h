@@ -67,8 +67,9 @@ struct GifDocument {
     uint32_t FGlobalBits = 0;
     int32_t FMaxBitsPerPixel = 0;
     uint32_t FSourceSize = 0;
-    uint32_t FTotalSource = 0;
-    uint32_t FTotalResult = 0;
+    // Batch totals: 64 bits, so a batch over more than 4 GiB of files does not wrap.
+    uint64_t FTotalSource = 0;
+    uint64_t FTotalResult = 0;
     std::string FSourceName;
     bool GlobalTransparentSlot = false;  // slot 0 of the global palette is the transparent colour
 

@@ -266,16 +266,27 @@ TEST_F(CompressRun, InterlaceOptionSetsOrClearsTheBit)
 
 namespace {
 
+// The compress button's handler as a window has it: the window owns the busy flag, and a
+// second click while a run is under way does nothing. False when it did nothing.
+bool ClickCompress(bool& running, GifDocument& doc, CodecHost& host, CompressResult& result)
+{
+    TNotReent guard(running);
+    if (!guard.entered()) return false;
+    result = Compress(doc, host, CompressSettings{});
+    return true;
+}
+
 // A host whose busy cursor lets a second click through, as the program's does.
 class ClickingHost : public RecordingHost {
 public:
     GifDocument* doc = nullptr;
+    bool* running = nullptr;
     int inner = 0, refused = 0;
     void BusyProgress(uint32_t) override
     {
         CompressResult r;
         ++inner;
-        if (!StartCompressClick(*doc, *this, CompressSettings{}, nullptr, r)) ++refused;
+        if (!ClickCompress(*running, *doc, *this, r)) ++refused;
     }
 };
 
@@ -285,16 +296,18 @@ TEST_F(CompressRun, SecondClickWhileRunningDoesNothing)
 {
     GifDocument doc;
     Load("click.gif", 4, 4, {{0, 0, 4, 4, Ramp(16, 4), Greys(4), -1, 0, 0}, {0, 0, 4, 4, Ramp(16, 3), Greys(4), -1, 0, 0}}, doc);
+    bool running = false;
     ClickingHost host;
     host.doc = &doc;
+    host.running = &running;
     CompressResult res;
-    EXPECT_TRUE(StartCompressClick(doc, host, CompressSettings{}, nullptr, res));
+    EXPECT_TRUE(ClickCompress(running, doc, host, res));
     EXPECT_TRUE(res.ran);
     EXPECT_GT(host.inner, 0);
     EXPECT_EQ(host.refused, host.inner);
     // Once it is over, a click runs again.
     RecordingHost plain;
-    EXPECT_TRUE(StartCompressClick(doc, plain, CompressSettings{}, nullptr, res));
+    EXPECT_TRUE(ClickCompress(running, doc, plain, res));
     std::remove(res.resultName.c_str());
 }
 
@@ -332,12 +345,15 @@ TEST_F(CompressRun, SourceViewFramesLinkToTheFramesOfTheResult)
 
 TEST(BatchEnd, MarkerAndTotals)
 {
-    struct Case { uint32_t source, result; bool saved; std::vector<std::string> lines; };
+    struct Case { uint64_t source, result; bool saved; std::vector<std::string> lines; };
     const Case cases[] = {
         // 1000 and 3000 bytes compressed to 900 and 2400: 3300 is 82.5 % of 4000, rounded to 83.
         {1000 + 3000, 900 + 2400, false, {"======= TEST =======", "Source 4000 bytes, result 3300 bytes, saved 700 bytes (17%)"}},
         {0, 0, true, {"====================", "Source 0 bytes, result 0 bytes, saved 0 bytes (100%)"}},
         {100, 150, true, {"====================", "Source 100 bytes, result 150 bytes, saved -50 bytes (-50%)"}},
+        // Past 4 GiB nothing wraps: 6 GB compressed to 4.5 GB saves 25 %.
+        {6000000000ull, 4500000000ull, true,
+         {"====================", "Source 6000000000 bytes, result 4500000000 bytes, saved 1500000000 bytes (25%)"}},
     };
     for (const Case& c : cases) {
         GifDocument doc;
