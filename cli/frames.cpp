@@ -58,7 +58,7 @@ int RunFrames(int argc, char** argv)
     ScopedTempDir temp;
     CliHost host;
     std::string gifPath;
-    if (!PrepareInput(in, host, gifPath)) return 1;
+    if (!PrepareInput(in, host, gifPath, temp.Path())) return 1;
 
     QByteArray bytes;
     if (!ReadGifFile(QString::fromLocal8Bit(gifPath.c_str()), bytes)) {

@@ -56,6 +56,7 @@ struct GifDocument {
     bool FPaletteEdited = false;     // the palette editor changed the global colour count
     bool FBatchRunning = false;      // batch mode: no per-file report lines
     std::string FResultName;         // temporary result of the last run
+    std::string FTempFolder;         // where the run writes its temporary files; empty: the private folder
     ivector<BMPItem> FFrames;
     uint8_t FLoopData[3] = {};       // looping extension of the file read (zeros: none)
     bool FHasLoop = false;           // the file read had a looping extension

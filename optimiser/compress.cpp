@@ -175,11 +175,12 @@ bool LooksRight(CompressRun& run, const std::string& path)
 bool WriteLocalPaletteVersion(CompressRun& run)
 {
     GifDocument& doc = run.doc;
-    if (PrivateTempDir().empty()) {
+    run.tempFolder = TempFolder(doc.FTempFolder);
+    if (run.tempFolder.empty()) {
         ReportLine(run.host, run.host.Text(5112), doc.FSourceName.c_str());
         return false;
     }
-    doc.FResultName = TempName(doc.FSourceName, "tmp");
+    doc.FResultName = TempName(run.tempFolder, doc.FSourceName, "tmp");
     Candidate& local = WriteCandidate(run, doc.FResultName);
     if (local.size == 0) return false;  // the writer said why
     // With a lossy option this version is what the others are measured against.
@@ -195,7 +196,7 @@ void TryGlobalPalette(CompressRun& run)
     const bool edited = ApplyGlobalPalette(doc, host, run.settings.cbxManualEditPalette, run.editor);
     TrimFrames(doc, host);
     const uint32_t localSize = run.candidates.front().size;
-    Candidate& trial = WriteCandidate(run, TempName(doc.FSourceName, "tst"));
+    Candidate& trial = WriteCandidate(run, TempName(run.tempFolder, doc.FSourceName, "tst"));
     trial.globalPalette = true;
     TraceLine(host, "GLOB_PAL=%u, LOC_PAL=%u", trial.size, localSize);
 

@@ -32,6 +32,7 @@ struct CompressRun {
     PaletteEditor* editor;
     CompressResult res;
 
+    std::string tempFolder;  // where the candidates are written
     int left = 0, top = 0, right = 0, bottom = 0;  // margins to cut
     bool cut = false;
     // No lossy option: every candidate must show exactly what the source shows.

@@ -49,7 +49,8 @@ public:
 };
 
 // Compresses doc.FFrames as the settings say and reports through host. The result file is
-// doc.FResultName; it stays until the caller deletes or saves it.
+// doc.FResultName, in doc.FTempFolder (the private temporary folder when that is empty);
+// it stays until the caller deletes or saves it.
 CompressResult Compress(GifDocument& doc, CodecHost& host, const CompressSettings& settings,
                         PaletteEditor* editor = nullptr);
 

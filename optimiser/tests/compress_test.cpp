@@ -55,6 +55,7 @@ protected:
         RecordingHost quiet;
         ASSERT_GT(WriteGif(src, quiet, path), 0u);
         doc.FSourceName = path;
+        doc.FTempFolder = temp_.Path();
         ASSERT_TRUE(ReadGif(doc, quiet));
         ASSERT_EQ(doc.FFrames.size(), frames.size());
     }
@@ -120,7 +121,7 @@ TEST_F(CompressRun, BadMarginsGiveAReportLineAndNoRun)
         EXPECT_TRUE(res.badMargins);
         ASSERT_EQ(host.reports.size(), 1u);
         EXPECT_NE(host.reports[0].find("margins"), std::string::npos) << host.reports[0];
-        EXPECT_FALSE(Exists(TempName(doc.FSourceName, "tmp")));
+        EXPECT_FALSE(Exists(TempName(temp_.Path(), doc.FSourceName, "tmp")));
     }
     // Without cutting, the margin texts are not looked at.
     RecordingHost host;
@@ -231,8 +232,8 @@ TEST_F(CompressRun, GlobalPaletteTrialOnlyWhenAllColoursFit)
         const CompressResult res = Compress(doc, host, s);
         ASSERT_TRUE(res.ran);
         EXPECT_EQ(host.Traced("GLOB_PAL="), k.trial);
-        EXPECT_FALSE(Exists(TempName(doc.FSourceName, "tst")));
-        EXPECT_EQ(res.resultName, TempName(doc.FSourceName, "tmp"));
+        EXPECT_FALSE(Exists(TempName(temp_.Path(), doc.FSourceName, "tst")));
+        EXPECT_EQ(res.resultName, TempName(temp_.Path(), doc.FSourceName, "tmp"));
         EXPECT_TRUE(Exists(res.resultName));
         if (!k.trial) {
             EXPECT_FALSE(res.globalPaletteKept);
@@ -486,7 +487,7 @@ TEST_F(CompressRun, GlobalPaletteTrialThatLooksDifferentIsDeleted)
     };
     for (const Case& c : cases) {
         SpoilingHost host;
-        if (c.spoil) host.trial = TempName(doc.FSourceName, "tst");
+        if (c.spoil) host.trial = TempName(temp_.Path(), doc.FSourceName, "tst");
         CompressSettings s;
         s.FReduceLevel = c.level;
         const CompressResult res = Compress(doc, host, s);
@@ -495,7 +496,7 @@ TEST_F(CompressRun, GlobalPaletteTrialThatLooksDifferentIsDeleted)
         EXPECT_EQ(host.Traced("The global-palette version looks different; deleting it"), c.spoil) << c.what;
         EXPECT_EQ(res.globalPaletteKept, !c.spoil) << c.what;
         EXPECT_FALSE(res.sourceKept) << c.what;
-        EXPECT_FALSE(Exists(TempName(doc.FSourceName, "tst"))) << c.what;
+        EXPECT_FALSE(Exists(TempName(temp_.Path(), doc.FSourceName, "tst"))) << c.what;
         GifDocument result;
         ASSERT_TRUE(ReadForCompose(res.resultName, result)) << c.what;
         // The local-palette version has no global table; it still looks like the source.

@@ -65,7 +65,7 @@ Outcome Convert(const std::string& path, Wait* wait = nullptr)
 {
     TestHost host;
     Boxes boxes;
-    ConvertContext ctx{host, boxes, wait};
+    ConvertContext ctx{host, boxes, wait, {}};  // the private temporary folder
     Outcome o;
     o.name = path;
     o.ok = ConvertPicture(o.name, ctx);
