@@ -198,7 +198,6 @@ TEST_F(FramesCli, FailuresLeaveNoFrames)
     const Case cases[] = {
         {"missing", (tmp / "missing.gif").string(), "Bad open for"},
         {"not a GIF", (tmp / "text.gif").string(), "Bad format"},
-        {"damaged", (tmp / "damaged.gif").string(), "Decode error"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,6 +208,11 @@ TEST_F(FramesCli, FailuresLeaveNoFrames)
         EXPECT_EQ(r.out, "");
         EXPECT_TRUE(FrameFiles(dir).empty());
     }
+    // A damaged frame is written with what could be decoded, as --info and the run read it.
+    const fs::path dir = tmp / "out-damaged";
+    const CliRun r = Cli({(tmp / "damaged.gif").string(), dir.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(FrameFiles(dir).size(), 3u);
 }
 
 TEST_F(FramesCli, UsageErrors)

@@ -202,7 +202,7 @@ TEST(ReadGif, BlockRulesOfAnAnimation)
     g.Header("89a", 10, 8, 2)
         .Loop(7)
         .Raw({0x00, 0x17})  // stray bytes between blocks are passed over
-        .Control(0x09, 12, 3)  // disposal 2, transparent 3: in force for both images that follow
+        .Control(0x09, 12, 3)  // disposal 2, transparent 3: for the next image only
         .Image(1, 2, 5, 3, a)
         .Raw({0x21, 0xFE, 3, 'h', 'i', '!', 0})  // a comment
         .Image(0, 0, 2, 2, b, 0, false, 2)
@@ -229,7 +229,7 @@ TEST(ReadGif, BlockRulesOfAnAnimation)
     EXPECT_EQ(r.host.FrameTraces(),
               (std::vector<std::string>{
                   "#0, (1,2,5,3) BPP=8,8,INTRL=0,LOCALPAL=0,USETR=1,TR=3,USERINP=0,DISPOSE=2,DELAY=12",
-                  "#1, (0,0,2,2) BPP=2,2,INTRL=0,LOCALPAL=0,USETR=1,TR=3,USERINP=0,DISPOSE=2,DELAY=12",
+                  "#1, (0,0,2,2) BPP=2,2,INTRL=0,LOCALPAL=0,USETR=0,TR=0,USERINP=0,DISPOSE=0,DELAY=0",
                   "#2, (0,0,3,1) BPP=2,2,INTRL=0,LOCALPAL=1,USETR=0,TR=0,USERINP=1,DISPOSE=0,DELAY=0"}));
     EXPECT_EQ(r.host.reports, (std::vector<std::string>{"GIF89: 3 frame(s), 10x8, 2 bits, " + std::to_string(g.Get().size()) + " bytes"}));
     EXPECT_NE(std::find(r.host.traces.begin(), r.host.traces.end(), "APPLICATION EXT: 1,loopCounter=7"), r.host.traces.end());
