@@ -215,6 +215,31 @@ TEST_F(FramesCli, FailuresLeaveNoFrames)
     EXPECT_EQ(FrameFiles(dir).size(), 3u);
 }
 
+// Two frames of 2 x 1 on a table of red and green; the only control extension (index 1
+// transparent, 1/10 s) precedes frame 0, which is red; frame 1 is all index 1, green.
+const std::string kOneControlForTwoFrames = std::string("GIF89a\x02\x00\x01\x00\x80\x00\x00", 13) +
+                                            std::string("\xff\x00\x00\x00\xff\x00", 6) +
+                                            std::string("\x21\xf9\x04\x01\x0a\x00\x01\x00", 8) +
+                                            std::string(",\0\0\0\0\x02\0\x01\0\0\x02\x02\x04\x0a\0", 15) +
+                                            std::string(",\0\0\0\0\x02\0\x01\0\0\x02\x02\x4c\x0a\0;", 16);
+
+// A control extension governs the next image only: frame 1 has none, so it shows opaque.
+TEST_F(FramesCli, ControlExtensionGovernsTheNextFrameOnly)
+{
+    std::ofstream(tmp / "once.gif", std::ios::binary) << kOneControlForTwoFrames;
+    const fs::path dir = tmp / "out-once";
+    const CliRun r = Cli({(tmp / "once.gif").string(), dir.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(FrameFiles(dir).size(), 2u);
+    EXPECT_NE(r.out.find("frame-0001.png 0 ms"), std::string::npos) << r.out;
+    const QImage first = QImage(QString::fromStdString((dir / "frame-0000.png").string())).convertToFormat(QImage::Format_ARGB32);
+    const QImage second = QImage(QString::fromStdString((dir / "frame-0001.png").string())).convertToFormat(QImage::Format_ARGB32);
+    for (int x = 0; x < 2; ++x) {
+        EXPECT_EQ(first.pixel(x, 0), qRgb(255, 0, 0)) << x;
+        EXPECT_EQ(second.pixel(x, 0), qRgb(0, 255, 0)) << x;
+    }
+}
+
 TEST_F(FramesCli, UsageErrors)
 {
     const std::vector<std::vector<std::string>> cases = {{}, {"in.gif"}, {"in.gif", "dir", "extra"}};

@@ -694,7 +694,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WriteGif, CodeSizeByteAndVersion)
 {
-    // Size field 0 (2 colours) gets code size 2, 3 gets 4; the version is the source's.
+    // Size field 0 (2 colours) gets code size 2, 3 gets 4; a still without extensions is GIF87a.
     for (auto [bits, code] : {std::pair{1, 2}, {2, 2}, {4, 4}, {8, 8}}) {
         TempDir dir;
         GifDocument doc;
@@ -704,6 +704,34 @@ TEST(WriteGif, CodeSizeByteAndVersion)
         Bytes g = ReadWholeFile(dir.File("o.gif"));
         EXPECT_EQ(std::string(g.begin(), g.begin() + 6), "GIF87a");
         EXPECT_EQ(g[13 + 10 + (3u << bits)], code) << bits;
+    }
+}
+
+TEST(WriteGif, VersionFollowsTheContent)
+{
+    // GIF89a exactly when the file holds an extension (a control extension, the looping block).
+    struct Case {
+        const char* what;
+        const char* source;
+        std::vector<OutFrame> frames;
+        bool loop;
+        const char* version;
+    };
+    const Case cases[] = {
+        {"GIF87a animation that loops", "87a", {{2, 2}, {2, 2}}, true, "GIF89a"},
+        {"GIF87a animation with times", "87a", {{2, 2, 10}, {2, 2, 10}}, false, "GIF89a"},
+        {"GIF87a still with a transparent index", "87a", {{2, 2, 0, 1}}, false, "GIF89a"},
+        {"GIF89a still without extensions", "89a", {{2, 2}}, false, "GIF87a"},
+        {"GIF89a still that looped", "89a", {{2, 2}}, true, "GIF87a"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        GifDocument doc;
+        MakeDoc(doc, c.frames, c.loop, c.source);
+        RecordingHost host;
+        ASSERT_GT(WriteGif(doc, host, dir.File("o.gif")), 0u) << c.what;
+        const Bytes g = ReadWholeFile(dir.File("o.gif"));
+        EXPECT_EQ(std::string(g.begin(), g.begin() + 6), c.version) << c.what;
     }
 }
 
