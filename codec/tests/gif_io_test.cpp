@@ -486,7 +486,8 @@ TEST(ReadGif, CorpusAgreesWithGiflib)
 }
 
 // Random damage to real files (fixed seeds): every variant is read, and what was read is
-// written back, without a fault the sanitizer build would see.
+// written back, without a fault the sanitizer build would see; the file written reads
+// back as the frames that were written.
 TEST(ReadGif, MutatedFilesAreReadAndWrittenSafely)
 {
     TempDir dir;
@@ -514,6 +515,20 @@ TEST(ReadGif, MutatedFilesAreReadAndWrittenSafely)
             std::memcpy(f->OutPixels.get(), f->SrcPixels.get(), f->PixelCount());
         }
         if (WriteGif(r.doc, r.host, dir.File("out.gif")) == 0) FAIL() << r.host.reports.back();
+        GifDocument back;
+        RecordingHost backHost;
+        back.FSourceName = dir.File("out.gif");
+        ASSERT_TRUE(ReadGif(back, backHost));
+        std::vector<const BMPItem*> written;  // the writer leaves out frames without rows
+        for (const BMPItem* f : r.doc.FFrames)
+            if (f->OutHeight() != 0) written.push_back(f);
+        ASSERT_EQ(back.FFrames.size(), written.size());
+        for (size_t i = 0; i < written.size(); ++i) {
+            const BMPItem& w = *written[i];
+            const BMPItem& b = *back.FFrames[i];
+            ASSERT_EQ(Bytes(b.SrcDescriptor, b.SrcDescriptor + 10), Bytes(w.OutDescriptor, w.OutDescriptor + 10)) << "frame " << i;
+            EXPECT_TRUE(std::equal(b.SrcPixels.get(), b.SrcPixels.get() + b.PixelCount(), w.OutPixels.get())) << "frame " << i;
+        }
     }
 }
 
