@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <vector>
+#include "codec/tests/corpus_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -68,7 +69,7 @@ protected:
     fs::path tmp;
 };
 
-std::string Corpus(const std::string& relative) { return std::string(OMBRELT_CORPUS_DIR) + "/" + relative; }
+std::string Corpus(const std::string& relative) { return CorpusFile(relative); }
 
 // Width, height, bit depth and colour type from a PNG's header chunk.
 struct PngHeader {

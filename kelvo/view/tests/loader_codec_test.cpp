@@ -13,6 +13,7 @@
 #include "kelvo/view/gifloader.h"
 #include "kelvo/view/tests/gif_builder.h"
 #include "optimiser/compose.h"
+#include "codec/tests/corpus_dir.h"
 
 namespace {
 
@@ -29,8 +30,8 @@ QRgb AsLoaderPixel(Rgba codec)
 
 TEST(LoaderAndCodec, AgreeOnEveryCorpusFile)
 {
-    const fs::path root(OMBRELT_CORPUS_DIR);
-    ASSERT_TRUE(fs::is_directory(root)) << "the test corpus is missing: " << root.string();
+    const fs::path root(CorpusFile(""));
+    ASSERT_TRUE(fs::is_directory(root));
     int compared = 0;
     for (const auto& e : fs::recursive_directory_iterator(root)) {
         if (!e.is_regular_file() || e.path().extension() != ".gif") continue;

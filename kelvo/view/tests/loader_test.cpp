@@ -463,6 +463,7 @@ TEST(LoaderSharing, SharedTilesGiveTheSamePicturesAsFullCopies)
         SCOPED_TRACE(file);
         QByteArray bytes = ReadAll(Corpus(file));
         const Decoded plain = DecodeBytes(bytes, true, 0x808080);
+        ASSERT_FALSE(plain.frames.empty());
         TGIFAnimate view;
         GIFX loader(&view, nullptr, 0x808080);
         QBuffer buffer(&bytes);
