@@ -7,7 +7,7 @@
 #include <memory>
 #include <new>
 
-#include "codec/gif_blocks.h"
+#include "codec/gif_block_reader.h"
 #include "codec/gif_io.h"
 #include "codec/lzw.h"
 #include "codec/plain_file.h"

@@ -1,7 +1,7 @@
 // The LZW coder of GIF image data, and its file and memory subclasses.
 #include "codec/lzw.h"
 
-#include "codec/gif_blocks.h"
+#include "codec/gif_block_reader.h"
 
 #include <algorithm>
 #include <cstring>

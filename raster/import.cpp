@@ -9,7 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "codec/gif_io.h"
+#include "codec/gif_model.h"
+#include "codec/gif_stream_writer.h"
 #include "codec/plain_file.h"
 #include "codec/tempfiles.h"
 #include "raster/quantize.h"

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "codec/gif_blocks.h"
+#include "codec/gif_block_reader.h"
 #include "codec/gif_model.h"
 
 #include "kelvo/view/gifanimate.h"
