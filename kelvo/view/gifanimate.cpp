@@ -1,6 +1,7 @@
 #include "kelvo/view/gifanimate.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QPainter>
 #include <QTimer>
 #include <algorithm>
