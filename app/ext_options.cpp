@@ -367,11 +367,17 @@ void TExtOptions::CloseForm(QObject*)
 
 int TExtOptions::ShowModal()
 {
-    if (QWidget* owner = parentWidget()) {
-        const QRect o = owner->window()->geometry();
+    QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (owner) {
+        const QRect o = owner->geometry();
         move(o.left() + (o.width() - width()) / 2, o.top() + (o.height() - height()) / 2);
     }
-    return exec();
+    // The run unticks cbxCut by itself when it cut nothing; the edits follow the box.
+    for (QLineEdit* e : {CLeft, CRight, CTop, CBottom}) e->setEnabled(cbxCut->Checked());
+    const int result = exec();
+    // Keys go back to the owner; without a window manager nobody else gives them back.
+    if (owner && owner->isVisible()) owner->activateWindow();
+    return result;
 }
 
 bool TExtOptions::eventFilter(QObject* watched, QEvent* event)
