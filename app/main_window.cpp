@@ -91,6 +91,7 @@ TOmbrelt::TOmbrelt(const QString& startFile, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), FStartFile(startFile)
 {
     Ombrelt = this;
+    Doc.FTempFolder = FTempDir.Path();
     setObjectName("Ombrelt");
     setAcceptDrops(true);
     setMouseTracking(true);
@@ -823,7 +824,7 @@ bool TOmbrelt::LoadSource()
     }
     WaitMessageObserver wait(this);
     MessageBoxes boxes;
-    ConvertContext ctx{*this, boxes, &wait};
+    ConvertContext ctx{*this, boxes, &wait, Doc.FTempFolder};
     if (!ConvertPicture(FSourceName, ctx)) {
         // What is on screen stays loaded, so it keeps its own name: a later save must never
         // write over the file that could not be opened.

@@ -28,6 +28,7 @@
 #include <QWidget>
 
 #include "codec/gif_model.h"
+#include "codec/tempfiles.h"
 #include "kelvo/support/codechost.h"
 #include "optimiser/optimiser.h"
 
@@ -60,6 +61,11 @@ public:
     static std::function<int()> ScreenDepth;
 
     // --- the loaded file -------------------------------------------------------------
+    // This window's temporary files (results, trials, converted pictures) go into a folder
+    // of its own inside the private one: two running programs on files of the same name
+    // would otherwise write over each other's results and converted sources. The folder
+    // goes with the window.
+    ScopedTempDir FTempDir;
     GifDocument Doc;
     decltype(GifDocument::FSourceName)& FSourceName = Doc.FSourceName;   // full path of the current source
     decltype(GifDocument::FResultName)& FResultName = Doc.FResultName;   // temporary result of the last run

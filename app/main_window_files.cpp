@@ -275,7 +275,7 @@ void TOmbrelt::SaveFileAs(QObject*)
     // A picture converted from BMP or JPEG lives in our temporary folder: the dialog starts
     // in the folder the browser shows instead.
     QString folder = source.absolutePath();
-    const std::string temp = PrivateTempDir();
+    const std::string temp = TempFolder(Doc.FTempFolder);
     if (!temp.empty() && folder == QString::fromStdString(temp)) folder = FileListDirectory();
 
     QFileDialog dialog(this);

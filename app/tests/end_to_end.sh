@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The built program as a user starts it: "ombrelt FILE" on an X server of its own (Xvfb).
-# Checks that the title names FILE, that F9 leaves the result in the private temporary
-# folder and that Ctrl+Q closes the program and deletes it. Screenshots before and after F9
+# Checks that the title names FILE, that F9 leaves the result in the window's own temporary
+# folder and that Ctrl+Q closes the program and deletes both. Screenshots before and after F9
 # go to SHOTS (the build folder).
 # usage: end_to_end.sh PROGRAM FILE SHOTS
 set -u
@@ -54,10 +54,16 @@ xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
 import -window root "$shots/e2e-before-f9.png" || fail "no screenshot"
 
 base=$(basename "$file"); base=${base%.*}
-result="$TMPDIR/ombrelt-$(id -u)/$base.tmp"
+# The window's temporary files are in a folder of its own inside the private one.
+private="$TMPDIR/ombrelt-$(id -u)"
+result=""
 xdotool key --clearmodifiers F9
-for _ in $(seq 200); do [ -s "$result" ] && break; sleep 0.1; done
-[ -s "$result" ] || { ls -laR "$TMPDIR"; fail "F9 left no result at $result"; }
+for _ in $(seq 200); do
+  result=$(ls "$private"/run-*/"$base".tmp 2>/dev/null | head -1)
+  [ -n "$result" ] && [ -s "$result" ] && break
+  sleep 0.1
+done
+[ -n "$result" ] && [ -s "$result" ] || { ls -laR "$TMPDIR"; fail "F9 left no result in $private/run-*/$base.tmp"; }
 echo "result: $result ($(stat -c %s "$result") bytes)"
 sleep 1 # the result view shows it
 import -window root "$shots/e2e-after-f9.png" || fail "no screenshot"
@@ -70,5 +76,6 @@ wait "$app_pid"; code=$?
 app_pid=""
 [ "$code" -eq 0 ] || { cat "$work/app.log"; fail "the program ended with $code"; }
 [ ! -e "$result" ] || fail "the result $result is still there after closing"
+[ ! -e "$(dirname "$result")" ] || fail "the window's temporary folder $(dirname "$result") is still there after closing"
 grep -q "^FileName=$file\$" "$XDG_CONFIG_HOME/Ombrelt/Init.conf" || fail "the options were not saved on closing"
 echo "PASS"

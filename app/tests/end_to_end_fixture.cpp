@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 
@@ -16,6 +17,12 @@
 
 void EndToEnd::SetUp()
 {
+    // Every test starts as a first start, also when one process runs several of them.
+    {
+        QSettings settings("Ombrelt", "Init");
+        settings.clear();
+        settings.sync();
+    }
     SetMsgBoxHook([this](QMessageBox& box) {
         boxes.push_back({box.text(), box.icon()});
         QMessageBox* b = &box;

@@ -488,3 +488,47 @@ TEST_F(BatchScenario, TheLanguageStaysWhileABatchRuns)
     Click(W().webRusLat);
     EXPECT_EQ(Language, 25);
 }
+
+TEST_F(UserScenario, TwoWindowsOnFilesOfTheSameNameKeepTheirOwnResults)
+{
+    // Two programs running at once, each on a picture called logo.gif of its own folder.
+    const std::string one = TempDir() + "/one", two = TempDir() + "/two";
+    QDir().mkpath(Q(one));
+    QDir().mkpath(Q(two));
+    ASSERT_TRUE(CopyBytes(Corpus("animations/spinner-ca65bd98.gif"), one + "/logo.gif"));
+    ASSERT_TRUE(CopyBytes(Corpus("animations/ajax_clock_small-4cee02ea.gif"), two + "/logo.gif"));
+    ASSERT_TRUE(CopyBytes(Corpus("raster/hippopotamus.bmp"), one + "/photo.bmp"));
+    ASSERT_TRUE(CopyBytes(Corpus("raster/pjw-thumbnail.bmp"), two + "/photo.bmp"));
+    StartIn(one);
+    OpenFromList("logo.gif");
+    Click(W().btnPress);
+    const std::string firstResult = FileBytes(W().FResultName);
+    ASSERT_FALSE(firstResult.empty());
+
+    {
+        TOmbrelt second;
+        second.show();
+        Pump(50);
+        second.FSourceName = two + "/logo.gif";
+        ASSERT_TRUE(second.LoadSource());
+        second.StartCompressClick(second.btnPress);
+        EXPECT_NE(second.FResultName, W().FResultName);
+        EXPECT_TRUE(FileBytes(W().FResultName) == firstResult) << "the other window wrote over this one's result";
+        // Converted pictures of the same name stay apart too.
+        second.FSourceName = two + "/photo.bmp";
+        ASSERT_TRUE(second.LoadSource());
+        const std::string secondConverted = second.FSourceName, secondPicture = FileBytes(secondConverted);
+        OpenFromList("photo.bmp");
+        EXPECT_NE(W().FSourceName, secondConverted);
+        EXPECT_TRUE(FileBytes(secondConverted) == secondPicture) << "the other window's source was written over";
+        second.close();
+    }
+    // Back to the first file: saving writes this window's own result over it.
+    OpenFromList("logo.gif");
+    Click(W().btnPress);
+    const std::string again = FileBytes(W().FResultName);
+    Click(W().btnSave);
+    EXPECT_TRUE(FileBytes(one + "/logo.gif") == again);
+    EXPECT_EQ(W().Src->FrameCount(), 12) << "the spinner, not the other window's clock";
+    EXPECT_EQ(ReportLines().value(0), "GIF89: 12 frame(s), 20x20, 5 bits, " + QString::number(again.size()) + " bytes");
+}

@@ -16,7 +16,7 @@
 
 #include "codec/gif_io.h"
 #include "optimiser/optimiser.h"
-#include "optimiser/tempfiles.h"
+#include "codec/tempfiles.h"
 #include "palette/color_box.h"
 #include "palette/edit_palette.h"
 #include "palette/palette_correction.h"
