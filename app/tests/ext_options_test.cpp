@@ -84,6 +84,12 @@ TEST(ExtOptions, FormStartsAsDesigned)
         EXPECT_FALSE(e->isEnabled());
     }
     EXPECT_EQ(dlg.BackgroundColor(), clBlack);
+    // What can be clicked shows the pointing hand, the face the arrow.
+    const Qt::CursorShape point = Screen().CursorOf(crHandPoint).shape(), arrow = Screen().CursorOf(crArrow).shape();
+    for (QWidget* w : std::initializer_list<QWidget*>{dlg.BackGrColor, dlg.cbxCut, dlg.webInterlace, dlg.webExit})
+        EXPECT_EQ(w->cursor().shape(), point) << w->objectName().toStdString();
+    for (QWidget* w : std::initializer_list<QWidget*>{dlg.BackGround1, dlg.LabelExt2, dlg.txtLeft})
+        EXPECT_EQ(w->cursor().shape(), arrow) << w->objectName().toStdString();
     for (TWebBtn* b : {dlg.webExit, dlg.webCancel}) EXPECT_EQ(b->geometry().bottom() + 1, 278 - 3);
     EXPECT_EQ(dlg.WebBtn2->y(), 1);
     EXPECT_FALSE(dlg.FColorChanged);
