@@ -22,8 +22,8 @@
 #include "app/file_list_box.h"
 #include "kelvo/kelvo.h"
 #include "ombrelt_version.h"
-#include "optimiser/filewalk.h"
-#include "optimiser/tempfiles.h"
+#include "codec/filewalk.h"
+#include "codec/tempfiles.h"
 #include "resources/program_resources.h"
 
 namespace {
