@@ -20,10 +20,10 @@
 
 #include "app/ext_options.h"
 #include "app/file_list_box.h"
+#include "codec/filewalk.h"
+#include "codec/tempfiles.h"
 #include "kelvo/kelvo.h"
 #include "ombrelt_version.h"
-#include "optimiser/filewalk.h"
-#include "optimiser/tempfiles.h"
 #include "resources/program_resources.h"
 
 namespace {

@@ -26,7 +26,7 @@
 #include "app/memo_ex.h"
 #include "kelvo/kelvo.h"
 #include "kelvo/support/tests/test_app.h"
-#include "optimiser/tempfiles.h"
+#include "codec/tempfiles.h"
 #include "resources/program_resources.h"
 
 
