@@ -29,6 +29,11 @@
 
 TOmbrelt* Ombrelt = nullptr;
 
+std::function<int()> TOmbrelt::ScreenDepth = [] {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->depth() : 24;
+};
+
 namespace {
 
 // The colours of the skin.
@@ -97,8 +102,7 @@ TOmbrelt::TOmbrelt(const QString& startFile, QWidget* parent)
     resize(kDesignClientWidth + 2 * kFrameWidth, kDesignClientHeight + 2 * kFrameWidth);
 
     // A screen of 256 colours or fewer cannot show the pictures as they are.
-    if (QScreen* screen = QGuiApplication::primaryScreen(); screen && screen->depth() <= 8)
-        MsgBox(MB_ICONEXCLAMATION, nullptr, "%s", Text(5064));
+    if (ScreenDepth() <= 8) MsgBox(MB_ICONEXCLAMATION, nullptr, "%s", Text(5064));
 
     Target->hide();
     Src->Follower = Target;
@@ -733,7 +737,13 @@ void TOmbrelt::Restore()
     const bool was = maximized_;
     maximized_ = false;
     setWindowState(windowState() & ~Qt::WindowMaximized);
-    if (was && normalBounds_.isValid()) setGeometry(normalBounds_);
+    if (was && !normalBounds_.isValid()) {
+        // Started maximised: the normal size is the first start's, in the middle of the screen.
+        const QScreen* sc = screen() ? screen() : QGuiApplication::primaryScreen();
+        const QRect g = sc ? sc->geometry() : QRect(0, 0, 640, 480);
+        normalBounds_ = QRect(g.left() + (g.width() - 640) / 2, g.top() + (g.height() - 480) / 2, 640, 480);
+    }
+    if (was) setGeometry(normalBounds_);
     webMaxOrg->SetPictureNormal(TBitmap(Pic("BMP_MAX")));
     webMaxOrg->SetPictureActive(TBitmap(Pic("BMP_MAX_A")));
     webMaxOrg->SetPicturePress(TBitmap(Pic("BMP_MAX_A")));
@@ -760,7 +770,6 @@ void TOmbrelt::closeEvent(QCloseEvent* e)
     e->accept();
 }
 
-void TOmbrelt::keyPressEvent(QKeyEvent* e) { QWidget::keyPressEvent(e); }
 
 void TOmbrelt::dragEnterEvent(QDragEnterEvent* e)
 {
@@ -993,6 +1002,7 @@ void TOmbrelt::LoadAppWinSize()
     const TWinPlacement p = ReadWinPlacement(store, size);
     if (p.maximized) {
         Maximize();
+        normalBounds_ = QRect(); // no stored normal bounds: restoring gives the first start's
         return;
     }
     Restore();

@@ -18,6 +18,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <functional>
+#include <functional>
 #include <string>
 
 #include <QPoint>
@@ -54,6 +55,8 @@ public:
     static constexpr int kDesignClientWidth = 632, kDesignClientHeight = 453;
     static constexpr int kMinWidth = 400, kMinHeight = 280;
     static constexpr int kToolsHeight = 207, kButtonsWidth = 199, kBottomHeight = 14;
+    // Bits per pixel of the screen (the primary screen's unless replaced, as the tests do).
+    static std::function<int()> ScreenDepth;
 
     // --- the loaded file -------------------------------------------------------------
     GifDocument Doc;
@@ -277,7 +280,6 @@ protected:
     void mousePressEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
-    void keyPressEvent(QKeyEvent*) override;
     void dragEnterEvent(QDragEnterEvent*) override;
     void dropEvent(QDropEvent*) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include <QHelpEvent>
 #include <QPalette>
 #include <QProxyStyle>
 #include <QToolTip>
@@ -24,13 +25,31 @@ public:
     }
 };
 
+// A hint goes after five seconds.
+class HintTimes : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::ToolTip) return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w || w->toolTip().isEmpty()) return false;
+        auto* help = static_cast<QHelpEvent*>(event);
+        QToolTip::showText(help->globalPos(), w->toolTip(), w, QRect(), 5000);
+        return true;
+    }
+};
+
 void SetUpHints()
 {
     QPalette pal = QToolTip::palette();
     pal.setColor(QPalette::ToolTipBase, ColorToQColor(16751715));
     pal.setColor(QPalette::ToolTipText, Qt::black);
     QToolTip::setPalette(pal);
-    if (qApp && !dynamic_cast<HintStyle*>(QApplication::style())) QApplication::setStyle(new HintStyle);
+    if (qApp && !dynamic_cast<HintStyle*>(QApplication::style())) {
+        QApplication::setStyle(new HintStyle);
+        qApp->installEventFilter(new HintTimes(qApp));
+    }
 }
 
 } // namespace

@@ -53,6 +53,14 @@ sleep 1 # let the pictures start
 xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
 import -window root "$shots/e2e-before-f9.png" || fail "no screenshot"
 
+# The window is drawn: its skin is far from black, and so is the source pane holding FILE.
+eval "$(xdotool getwindowgeometry --shell "$win")"
+brightness() { convert "$shots/e2e-before-f9.png" -crop "$1" +repage -format "%[fx:mean>$2]" info:; }
+[ "$(brightness "${WIDTH}x${HEIGHT}+${X}+${Y}" 0.03)" = 1 ] || fail "the window looks blank"
+tools_h=207 frame=3
+# FILE is 32 x 32 and sits at the pane's top left corner.
+[ "$(brightness "32x32+$((X + frame))+$((Y + frame + tools_h))" 0.05)" = 1 ] || fail "the source pane shows no picture"
+
 base=$(basename "$file"); base=${base%.*}
 result="$TMPDIR/ombrelt-$(id -u)/$base.tmp"
 xdotool key --clearmodifiers F9

@@ -2,9 +2,11 @@
 // languages, the margin switch, the change flags, the colour pick, closing and dragging.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTimer>
@@ -262,5 +264,47 @@ TEST(ExtOptions, DragsByFaceAndColourLabelWithTheDragHand)
         EXPECT_FALSE(dlg.Dragging());
         Mouse(*w, QEvent::MouseButtonRelease, {200, 200});
         EXPECT_EQ(Screen().Cursor(), int(crDefault));
+    }
+}
+
+TEST(ExtOptions, ThePlatformColourDialogStartsFromTheSwatch)
+{
+    Owner owner;
+    auto* dlg = new TExtOptions(&owner.window);
+    dlg->ApplyBackgroundColor(0x00112233);
+    struct { bool accept; TColor pick; TColor after; bool changed; } cases[] = {
+        {false, 0x00445566, 0x00112233, false},
+        {true, 0x00445566, 0x00445566, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.accept);
+        dlg->FColorChanged = false;
+        QColor initial;
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* picker = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+            if (!picker) return;
+            seen = true;
+            initial = picker->currentColor();
+            picker->setCurrentColor(ColorToQColor(c.pick));
+            if (c.accept) picker->accept();
+            else picker->reject();
+        });
+        QTimer guard; // a dialog left open would hang the test
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();
+        });
+        guard.start(5000);
+        Click(*dlg->BackGrColor);
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(QColorToColor(initial), 0x00112233u);
+        EXPECT_EQ(dlg->BackgroundColor(), c.after);
+        EXPECT_EQ(owner.Target->BackGroundColor, c.after);
+        EXPECT_EQ(dlg->FColorChanged, c.changed);
+        const QWidgetList tops = QApplication::topLevelWidgets();
+        EXPECT_EQ(std::count_if(tops.begin(), tops.end(),
+                                [](QWidget* w) { return qobject_cast<QColorDialog*>(w) != nullptr; }), 0)
+            << "the colour dialog is gone once it has answered";
     }
 }

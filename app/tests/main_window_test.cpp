@@ -165,6 +165,13 @@ TEST_F(MainWindow, MaximisedStartIgnoresTheBoundsAndSavesTheMaximisedOnes)
     w->close();
     EXPECT_EQ(Stored("Width").toInt(), max.width());
     EXPECT_EQ(Stored("Left").toInt(), max.left());
+    // Restoring a window that started maximised gives the first start's size in the middle.
+    auto again = OpenWindow();
+    again->MaximizeClick(again->webMaxOrg);
+    Settle();
+    EXPECT_FALSE(again->IsMaximized());
+    EXPECT_EQ(again->geometry(), QRect(192, 144, 640, 480));
+    EXPECT_EQ(Stored("Left").toInt(), max.left());
     EXPECT_TRUE(Stored("Maximized").toBool());
 }
 
@@ -647,4 +654,29 @@ TEST_F(MainWindow, ANamedFileThatDoesNotExistIsReportedAndNothingIsOpened)
     EXPECT_EQ(boxes.texts[0], Text(5176) + "\n" + missing);
     EXPECT_TRUE(w->FSourceName.empty());
     EXPECT_FALSE(w->btnPress->isEnabled());
+}
+
+TEST_F(MainWindow, ScreenOf256ColoursOrFewerIsWarnedAboutBeforeTheWindowShows)
+{
+    const auto depth = TOmbrelt::ScreenDepth;
+    for (int bits : {8, 4, 16, 24}) {
+        TOmbrelt::ScreenDepth = [bits] { return bits; };
+        QStringList texts;
+        bool windowShown = true;
+        SetMsgBoxHook([&](QMessageBox& box) {
+            texts << box.text();
+            windowShown = Ombrelt && Ombrelt->isVisible();
+            QTimer::singleShot(0, &box, [&box] { box.done(QMessageBox::Ok); });
+        });
+        auto w = OpenWindow();
+        SetMsgBoxHook(nullptr);
+        if (bits <= 8) {
+            EXPECT_EQ(texts, QStringList({Text(5064)})) << bits;
+            EXPECT_FALSE(windowShown);
+        } else {
+            EXPECT_TRUE(texts.isEmpty()) << bits;
+        }
+        EXPECT_TRUE(w->isVisible()) << "the program runs on";
+    }
+    TOmbrelt::ScreenDepth = depth;
 }

@@ -1,6 +1,7 @@
 // The main window's preview: player buttons and stepping, show type and zoom, the level
 // marks, panning a large picture, drawing errors, the preview keys, and what the advanced
-// options dialog starts when it closes.
+// options dialog starts when it closes. Runs with the window tests' main: a store and a
+// temporary folder per process, the English texts loaded.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -20,8 +20,16 @@
 #include "app/memo_ex.h"
 #include "kelvo/kelvo.h"
 #include "kelvo/view/tests/gif_builder.h"
+#include "resources/program_resources.h"
 
 namespace {
+
+bool Shows(const TBitmap& b, const char* picture)
+{
+    const QImage want = ProgramBitmap(picture);
+    return !b.Empty() && !want.isNull() &&
+           b.Image().convertToFormat(QImage::Format_ARGB32) == want.convertToFormat(QImage::Format_ARGB32);
+}
 
 void Mouse(QWidget& w, QEvent::Type type, QPoint at)
 {
@@ -76,9 +84,7 @@ class Preview : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QStandardPaths::setTestModeEnabled(true);
         ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(LoadLangLocale(9));
         win = std::make_unique<TOmbrelt>();
         win->FPaletteEditor = &editor;
         win->move(40, 30);
@@ -171,9 +177,13 @@ TEST_F(Preview, PlayStopAndSteppingClampAtBothEnds)
     EXPECT_FALSE(win->vcrNext->isEnabled()) << "no stepping while playing";
     EXPECT_EQ(win->vcrPlay->Hint(), QString::fromUtf8(LoadDynStr(5095, InstOfLangRes).c_str()));
 
+    EXPECT_TRUE(Shows(win->vcrPlay->PictureNormal(), "BMP_STOPNORMAL"));
+    EXPECT_TRUE(Shows(win->vcrPlay->PictureActive(), "BMP_STOPACTIVE"));
     Click(*win->vcrPlay);
     EXPECT_FALSE(win->Src->Active());
     EXPECT_FALSE(win->Target->Active());
+    EXPECT_TRUE(Shows(win->vcrPlay->PictureNormal(), "BMP_PLAYNORMAL"));
+    EXPECT_TRUE(Shows(win->vcrPlay->PicturePress(), "BMP_PLAYACTIVE"));
     EXPECT_EQ(win->vcrPlay->Hint(), QString::fromUtf8(LoadDynStr(5018, InstOfLangRes).c_str()));
     for (TWebBtn* b : {win->vcrFirst, win->vcrPrev, win->vcrNext, win->vcrLast}) EXPECT_TRUE(b->isEnabled());
 
@@ -202,6 +212,16 @@ TEST_F(Preview, PlayStopAndSteppingClampAtBothEnds)
     const int shown = win->Src->DefImageNum();
     QTest::keyClick(win.get(), Qt::Key_Left);
     EXPECT_EQ(win->Src->DefImageNum(), shown);
+
+    // While the file mask is being typed, Space and the arrows belong to the edit.
+    QApplication::setActiveWindow(win.get());
+    win->edtFileName->setFocus();
+    win->edtFileName->setText("*.gif");
+    win->edtFileName->setCursorPosition(5);
+    QTest::keyClick(win->edtFileName, Qt::Key_Left);
+    QTest::keyClick(win->edtFileName, Qt::Key_Space);
+    EXPECT_EQ(win->edtFileName->text(), "*.gi f");
+    EXPECT_TRUE(win->Src->Active()) << "Space typed into the edit does not stop playback";
 }
 
 TEST_F(Preview, ZoomButtonInStretchModeSwitchesToZoomMode)
@@ -212,6 +232,9 @@ TEST_F(Preview, ZoomButtonInStretchModeSwitchesToZoomMode)
     EXPECT_EQ(win->Src->ShowType(), stStretch);
     EXPECT_EQ(win->btnShowZoom->Caption(), "");
     EXPECT_EQ(win->Src->size(), win->paneSrc->size());
+    EXPECT_TRUE(Shows(win->btnShowStretch->PictureNormal(), "BMP_STRETCH_ACTIVE"));
+    EXPECT_TRUE(Shows(win->btnShowZoom->PictureNormal(), "BMP_ZOOM_NORMAL"));
+    EXPECT_TRUE(Shows(win->btnShowProportional->PictureNormal(), "BMP_PROPOR_NORMAL"));
 
     Click(*win->btnZoom[3]);
     EXPECT_EQ(win->FZoomLevel, 4);
@@ -222,7 +245,12 @@ TEST_F(Preview, ZoomButtonInStretchModeSwitchesToZoomMode)
     EXPECT_EQ(win->Src->ZoomLevel(), 4);
     EXPECT_EQ(win->Src->size(), QSize(600, 400));
     EXPECT_EQ(win->Src->pos(), QPoint(0, 0));
-    for (int k = 0; k < 8; ++k) EXPECT_EQ(win->btnZoom[k]->property("Tag").toInt(), k == 3 ? 1 : 0) << k;
+    for (int k = 0; k < 8; ++k) {
+        EXPECT_EQ(win->btnZoom[k]->property("Tag").toInt(), k == 3 ? 1 : 0) << k;
+        EXPECT_TRUE(Shows(win->btnZoom[k]->PictureBackGr(), k == 3 ? "BMP_REDBOX" : "BMP_BLUEBOX")) << k;
+    }
+    EXPECT_TRUE(Shows(win->btnShowZoom->PictureNormal(), "BMP_ZOOM_ACTIVE"));
+    EXPECT_TRUE(Shows(win->btnShowStretch->PictureNormal(), "BMP_STRETCH_NORMAL"));
 
     // Ctrl+minus and Ctrl+plus walk the levels through the buttons, stopping at 1 and 8.
     struct { Qt::Key key; int times; int level; } keys[] = {
@@ -381,6 +409,7 @@ TEST_F(Preview, ColourChangeReloadsAndRerunsWithoutThePaletteEditor)
     ASSERT_FALSE(firstResult.empty());
     ASSERT_TRUE(QFile::exists(QString::fromStdString(firstResult)));
     const int editorBefore = editor.opened;
+    ASSERT_EQ(editorBefore, 1) << "a run of this file with manual correction on opens the editor";
 
     const int runs = Advanced([](TExtOptions& d) {
         d.PickColor = [](TColor& c) {
