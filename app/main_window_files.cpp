@@ -129,12 +129,10 @@ void TOmbrelt::CreateFileList()
     pal.setColor(QPalette::Text, ColorToQColor(kListText));
     FFileList->setPalette(pal);
     QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(14);
+    font.setPixelSize(12);  // as the report pane
     FFileList->setFont(font);
     FFileList->setCursor(Screen().CursorOf(crHandPoint));
     FFileList->setGeometry(0, 0, std::max(0, paneFileList->width() - TSBarEx::ButtonWidth), paneFileList->height());
-    // The mask is taken as it stands; the list is filled by the start-up.
-    const QSignalBlocker quiet(FFileList);
     FFileList->OnDblClick = [this] { OnFileListDblClick(FFileList); };
     FFileList->OnOpenFile = [this](const std::string& path) {
         FSourceName = path;
@@ -150,7 +148,8 @@ void TOmbrelt::CreateFileList()
         webDiskSelect->repaint();
     };
     FFileList->OnModeChange();
-    FFileList->SetMask(edtFileName->text());
+    // The mask is taken as it stands; the start-up fills the list.
+    FFileList->SetMask(edtFileName->text(), false);
     installEventFilter(new BrowserKeys(this, FFileList));
 
     // Saving from the keyboard, and the way out of a running batch.
