@@ -680,3 +680,22 @@ TEST_F(MainWindow, ScreenOf256ColoursOrFewerIsWarnedAboutBeforeTheWindowShows)
     }
     TOmbrelt::ScreenDepth = depth;
 }
+
+TEST_F(MainWindow, TwoWindowsNeverShareATemporaryResult)
+{
+    auto one = OpenWindow(kSpinner);
+    auto two = OpenWindow(kSpinner);
+    one->StartCompressClick(one->btnPress);
+    two->StartCompressClick(two->btnPress);
+    const std::string a = one->FResultName, b = two->FResultName;
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(b.empty());
+    EXPECT_NE(a, b);
+    EXPECT_EQ(access(a.c_str(), F_OK), 0);
+    EXPECT_EQ(access(b.c_str(), F_OK), 0);
+    one.reset();
+    EXPECT_NE(access(a.c_str(), F_OK), 0);
+    EXPECT_NE(access(QFileInfo(QString::fromStdString(a)).absolutePath().toUtf8().constData(), F_OK), 0)
+        << "the window's folder goes with it";
+    EXPECT_EQ(access(b.c_str(), F_OK), 0) << "the other window's result stays";
+}
