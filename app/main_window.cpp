@@ -845,6 +845,8 @@ bool TOmbrelt::LoadSource()
         Target->Assign(Src);
         Target->ShowSlideFrame = CurrentSettings().webShowSlideFrame;
         Target->show();
+    } else {
+        Target->Clear(); // not the last file's picture beside a file that did not load
     }
     ReadGif(Doc, *this);
     EnableActions(ok);

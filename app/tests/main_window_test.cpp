@@ -699,3 +699,22 @@ TEST_F(MainWindow, TwoWindowsNeverShareATemporaryResult)
         << "the window's folder goes with it";
     EXPECT_EQ(access(b.c_str(), F_OK), 0) << "the other window's result stays";
 }
+
+TEST_F(MainWindow, AGifTheViewsCannotShowLeavesBothPanesEmptyAndTheButtonsOff)
+{
+    QTemporaryDir dir;
+    const QString broken = dir.filePath("broken.gif");
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("GIF12a", 6); // a version the views do not know
+    f.close();
+    auto w = OpenWindow(kHat);
+    ASSERT_GT(w->Target->FrameCount(), 0);
+    Boxes boxes;
+    w->FSourceName = broken.toStdString();
+    EXPECT_FALSE(w->LoadSource());
+    EXPECT_FALSE(boxes.texts.isEmpty()) << "the failure is shown";
+    EXPECT_EQ(w->Src->FrameCount(), 0);
+    EXPECT_EQ(w->Target->FrameCount(), 0) << "not the last file's picture";
+    for (TWebBtn* b : {w->btnPress, w->btnSave, w->btnSaveAs}) EXPECT_FALSE(b->isEnabled());
+}
