@@ -91,7 +91,7 @@ TOmbrelt::TOmbrelt(const QString& startFile, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), FStartFile(startFile)
 {
     Ombrelt = this;
-    Doc.FTempFolder = FTempDir.Path();
+    Doc.FTempFolder = resultFolder_.Path();
     setObjectName("Ombrelt");
     setAcceptDrops(true);
     setMouseTracking(true);
@@ -824,7 +824,8 @@ bool TOmbrelt::LoadSource()
     }
     WaitMessageObserver wait(this);
     MessageBoxes boxes;
-    ConvertContext ctx{*this, boxes, &wait, Doc.FTempFolder};
+    // A converted picture goes to the shared private folder, where the next start finds it.
+    ConvertContext ctx{*this, boxes, &wait, std::string()};
     if (!ConvertPicture(FSourceName, ctx)) {
         // What is on screen stays loaded, so it keeps its own name: a later save must never
         // write over the file that could not be opened.
@@ -844,6 +845,8 @@ bool TOmbrelt::LoadSource()
         Target->Assign(Src);
         Target->ShowSlideFrame = CurrentSettings().webShowSlideFrame;
         Target->show();
+    } else {
+        Target->Clear(); // not the last file's picture beside a file that did not load
     }
     ReadGif(Doc, *this);
     EnableActions(ok);
@@ -920,6 +923,42 @@ void TOmbrelt::About(QObject* sender)
     if (!sender) return;
     TAboutDial box(this);
     box.exec();
+}
+
+void TOmbrelt::SwitchLanguage(QObject*)
+{
+    static bool busy = false;
+    TNotReent guard(busy);
+    if (!guard.entered()) return;
+    if (!LoadLangLocale(Language == 9 ? 25 : 9)) return;
+    LangLocalize(this);
+    LoadLanguagePictures();
+    vcrPlayShow();
+    About(nullptr);
+    setWindowTitle(Title->Caption());
+}
+
+void TOmbrelt::LoadLanguagePictures()
+{
+    // The switch button names the language it switches to, so it shows the other set.
+    const QString own = Language == 9 ? "PICTEXT_E_" : "PICTEXT_R_";
+    const QString other = Language == 9 ? "PICTEXT_R_" : "PICTEXT_E_";
+    ptxtAnim->SetPictureBackGr(Bmp(own + "ANIM_ACTIVE"));
+    ptxtAnim->SetPictureDisabled(Bmp(own + "ANIM_DISABLED"));
+    ptxtZoom->SetPictureBackGr(Bmp(own + "ZOOM_ACTIVE"));
+    ptxtRedu->SetPictureBackGr(Bmp(own + "REDU_ACTIVE"));
+    ptxtView->SetPictureBackGr(Bmp(own + "VIEW_ACTIVE"));
+    ptxtInfo->SetPictureBackGr(Bmp(own + "INFO_ACTIVE"));
+    const std::pair<TWebBtn*, const char*> big[] = {
+        {btnPress, "BTNPRESS"}, {btnOpen, "BTNOPEN"}, {btnSave, "BTNSAVE"}, {btnSaveAs, "BTNSAVEAS"}};
+    for (const auto& [b, n] : big) Skin(b, own + n + "_NORMAL", own + n + "_ACTIVE", own + n + "_DISABLED");
+    paneSrcText->SetPictureBitmap(Pic(own + "SRCTEXT"));
+    paneTargetText->SetPictureBitmap(Pic(own + "TARGETTEXT"));
+    Skin(webRusLat, other + "SWLANG_NORMAL", other + "SWLANG_ACTIVE");
+    for (QWidget* w : std::initializer_list<QWidget*>{ptxtAnim, ptxtZoom, ptxtRedu, ptxtView, ptxtInfo, webRusLat,
+                                                       btnPress, btnOpen, btnSave, btnSaveAs, paneSrcText,
+                                                       paneTargetText})
+        w->update();
 }
 
 void TOmbrelt::PlaySound(const char* name) { PlayProgramSound(QString::fromLatin1(name)); }

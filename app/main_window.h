@@ -61,11 +61,6 @@ public:
     static std::function<int()> ScreenDepth;
 
     // --- the loaded file -------------------------------------------------------------
-    // This window's temporary files (results, trials, converted pictures) go into a folder
-    // of its own inside the private one: two running programs on files of the same name
-    // would otherwise write over each other's results and converted sources. The folder
-    // goes with the window.
-    ScopedTempDir FTempDir;
     GifDocument Doc;
     decltype(GifDocument::FSourceName)& FSourceName = Doc.FSourceName;   // full path of the current source
     decltype(GifDocument::FResultName)& FResultName = Doc.FResultName;   // temporary result of the last run
@@ -303,6 +298,9 @@ private:
     void StartResize(Qt::Edges edges, QPoint globalPos);
     void ResizeTo(QPoint globalPos);
 
+    // Results go to a folder of this window's own, so that two running programs never write
+    // the same temporary name; it goes, with whatever is left in it, when the window does.
+    ScopedTempDir resultFolder_;
     bool compressBusy_ = false;  // re-entry guard of the compress button
     std::string loadedName_;     // the file whose pictures and frames are loaded
     bool closing_ = false;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The built program as a user starts it: "ombrelt FILE" on an X server of its own (Xvfb).
-# Checks that the title names FILE, that F9 leaves the result in the window's own temporary
-# folder and that Ctrl+Q closes the program and deletes both. Screenshots before and after F9
+# Checks that the title names FILE, that F9 leaves the result in the private temporary
+# folder and that Ctrl+Q closes the program and deletes it. Screenshots before and after F9
 # go to SHOTS (the build folder).
 # usage: end_to_end.sh PROGRAM FILE SHOTS
 set -u
@@ -62,16 +62,15 @@ tools_h=207 frame=3
 [ "$(brightness "32x32+$((X + frame))+$((Y + frame + tools_h))" 0.05)" = 1 ] || fail "the source pane shows no picture"
 
 base=$(basename "$file"); base=${base%.*}
-# The window's temporary files are in a folder of its own inside the private one.
 private="$TMPDIR/ombrelt-$(id -u)"
-result=""
 xdotool key --clearmodifiers F9
+result=""
 for _ in $(seq 200); do
-  result=$(ls "$private"/run-*/"$base".tmp 2>/dev/null | head -1)
-  [ -n "$result" ] && [ -s "$result" ] && break
+  result=$(find "$private" -name "$base.tmp" -size +0 2>/dev/null | head -1)
+  [ -n "$result" ] && break
   sleep 0.1
 done
-[ -n "$result" ] && [ -s "$result" ] || { ls -laR "$TMPDIR"; fail "F9 left no result in $private/run-*/$base.tmp"; }
+[ -n "$result" ] || { ls -laR "$TMPDIR"; fail "F9 left no result $base.tmp in $private"; }
 echo "result: $result ($(stat -c %s "$result") bytes)"
 sleep 1 # the result view shows it
 import -window root "$shots/e2e-after-f9.png" || fail "no screenshot"
@@ -84,6 +83,6 @@ wait "$app_pid"; code=$?
 app_pid=""
 [ "$code" -eq 0 ] || { cat "$work/app.log"; fail "the program ended with $code"; }
 [ ! -e "$result" ] || fail "the result $result is still there after closing"
-[ ! -e "$(dirname "$result")" ] || fail "the window's temporary folder $(dirname "$result") is still there after closing"
+[ -z "$(find "$private" -mindepth 1 2>/dev/null)" ] || { ls -laR "$private"; fail "temporary files left behind"; }
 grep -q "^FileName=$file\$" "$XDG_CONFIG_HOME/Ombrelt/Init.conf" || fail "the options were not saved on closing"
 echo "PASS"

@@ -497,8 +497,6 @@ TEST_F(UserScenario, TwoWindowsOnFilesOfTheSameNameKeepTheirOwnResults)
     QDir().mkpath(Q(two));
     ASSERT_TRUE(CopyBytes(Corpus("animations/spinner-ca65bd98.gif"), one + "/logo.gif"));
     ASSERT_TRUE(CopyBytes(Corpus("animations/ajax_clock_small-4cee02ea.gif"), two + "/logo.gif"));
-    ASSERT_TRUE(CopyBytes(Corpus("raster/hippopotamus.bmp"), one + "/photo.bmp"));
-    ASSERT_TRUE(CopyBytes(Corpus("raster/pjw-thumbnail.bmp"), two + "/photo.bmp"));
     StartIn(one);
     OpenFromList("logo.gif");
     Click(W().btnPress);
@@ -514,13 +512,6 @@ TEST_F(UserScenario, TwoWindowsOnFilesOfTheSameNameKeepTheirOwnResults)
         second.StartCompressClick(second.btnPress);
         EXPECT_NE(second.FResultName, W().FResultName);
         EXPECT_TRUE(FileBytes(W().FResultName) == firstResult) << "the other window wrote over this one's result";
-        // Converted pictures of the same name stay apart too.
-        second.FSourceName = two + "/photo.bmp";
-        ASSERT_TRUE(second.LoadSource());
-        const std::string secondConverted = second.FSourceName, secondPicture = FileBytes(secondConverted);
-        OpenFromList("photo.bmp");
-        EXPECT_NE(W().FSourceName, secondConverted);
-        EXPECT_TRUE(FileBytes(secondConverted) == secondPicture) << "the other window's source was written over";
         second.close();
     }
     // Back to the first file: saving writes this window's own result over it.
