@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "codec/gif_model.h"
 #include "kelvo/view/gifloader.h"
-#include "optimiser/tempfiles.h"
+#include "codec/tempfiles.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ public:
             return false;
         }
         written.push_back(path);
-        lines.push_back(name.toStdString() + " " + std::to_string((control[1] | (control[2] << 8)) * 10) + " ms");
+        lines.push_back(name.toStdString() + " " + std::to_string(ControlDelay(control) * 10) + " ms");
         return true;
     }
 
@@ -58,7 +59,7 @@ int RunFrames(int argc, char** argv)
     ScopedTempDir temp;
     CliHost host;
     std::string gifPath;
-    if (!PrepareInput(in, host, gifPath)) return 1;
+    if (!PrepareInput(in, host, gifPath, temp.Path())) return 1;
 
     QByteArray bytes;
     if (!ReadGifFile(QString::fromLocal8Bit(gifPath.c_str()), bytes)) {

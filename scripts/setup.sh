@@ -10,6 +10,7 @@ packages=(
   libgif-dev gifsicle libpng-dev
   xvfb xauth
   fonts-liberation fonts-dejavu-core
+  libasound2-dev
 )
 
 missing=()

@@ -13,7 +13,8 @@
 #include "app/picture_open.h"
 #include "app/wait_message.h"
 #include "kelvo/kelvo.h"
-#include "optimiser/tempfiles.h"
+#include "codec/tempfiles.h"
+#include "codec/tests/corpus_dir.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ public:
     bool closeIt = false, sawBox = false;
 };
 
-const std::string kBmp = std::string(OMBRELT_CORPUS_DIR) + "/raster/pjw-thumbnail.bmp";
+std::string Bmp() { return CorpusFile("raster/pjw-thumbnail.bmp"); }
 
 }  // namespace
 
@@ -62,8 +63,8 @@ TEST(PictureOpen, WaitMessageRunsWithTheConversionAndItsCloseButtonAbandonsIt)
         MessageBoxes boxes;
         User user(&owner);
         user.closeIt = close;
-        ConvertContext ctx{texts, boxes, &user};
-        std::string name = kBmp;
+        ConvertContext ctx{texts, boxes, &user, temp.Path()};
+        std::string name = Bmp();
         int shown = 0;
         SetMsgBoxHook([&](QMessageBox& box) {
             ++shown;
@@ -75,7 +76,7 @@ TEST(PictureOpen, WaitMessageRunsWithTheConversionAndItsCloseButtonAbandonsIt)
         EXPECT_EQ(user.Box(), nullptr) << "the wait message goes with the conversion";
         EXPECT_EQ(shown, 0) << "no message box either way";
         EXPECT_EQ(ok, !close);
-        EXPECT_EQ(name == kBmp, close) << name;
+        EXPECT_EQ(name == Bmp(), close) << name;
     }
 }
 
@@ -90,7 +91,7 @@ TEST(PictureOpen, FailuresAreShownInAMessageBoxWithTheHandIcon)
 
     Texts texts;
     MessageBoxes boxes;
-    ConvertContext ctx{texts, boxes, nullptr};
+    ConvertContext ctx{texts, boxes, nullptr, temp.Path()};
     QString seen;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     SetMsgBoxHook([&](QMessageBox& box) {

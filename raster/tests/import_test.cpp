@@ -8,11 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include "optimiser/tempfiles.h"
+#include "codec/tempfiles.h"
 #include "raster/colour.h"
 #include "raster/quantize.h"
 #include "raster/readers.h"
 #include "raster_fixtures.h"
+#include "codec/tests/corpus_dir.h"
 
 using namespace fixtures;
 
@@ -65,7 +66,7 @@ Outcome Convert(const std::string& path, Wait* wait = nullptr)
 {
     TestHost host;
     Boxes boxes;
-    ConvertContext ctx{host, boxes, wait};
+    ConvertContext ctx{host, boxes, wait, {}};  // the private temporary folder
     Outcome o;
     o.name = path;
     o.ok = ConvertPicture(o.name, ctx);
@@ -73,7 +74,7 @@ Outcome Convert(const std::string& path, Wait* wait = nullptr)
     return o;
 }
 
-std::string Corpus(const std::string& name) { return std::string(OMBRELT_CORPUS_DIR) + "/raster/" + name; }
+std::string Corpus(const std::string& name) { return CorpusFile("raster/" + name); }
 
 // Files left in the private folder whose names start with `stem`.
 std::vector<std::string> Leftovers(const std::string& stem)
