@@ -16,7 +16,7 @@
 
 #include "codec/gif_io.h"
 #include "optimiser/optimiser.h"
-#include "optimiser/tempfiles.h"
+#include "codec/tempfiles.h"
 #include "palette/color_box.h"
 #include "palette/edit_palette.h"
 #include "palette/palette_correction.h"
@@ -122,6 +122,7 @@ protected:
     {
         QuietHost host;
         doc.FSourceName = path_;
+        doc.FTempFolder = temp_.Path();
         EXPECT_TRUE(ReadGif(doc, host));
         CompressSettings settings;
         settings.cbxManualEditPalette = manual;
