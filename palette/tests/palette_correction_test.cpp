@@ -122,6 +122,7 @@ protected:
     {
         QuietHost host;
         doc.FSourceName = path_;
+        doc.FTempFolder = temp_.Path();
         EXPECT_TRUE(ReadGif(doc, host));
         CompressSettings settings;
         settings.cbxManualEditPalette = manual;
