@@ -56,7 +56,7 @@ sleep 1
 xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
 base=$(basename "$file"); base=${base%.*}
 xdotool key --clearmodifiers F9
-for _ in $(seq 200); do ls "$TMPDIR"/ombrelt-*/run-*/"$base".tmp >/dev/null 2>&1 && break; sleep 0.1; done
+for _ in $(seq 200); do [ -n "$(find "$TMPDIR" -name "$base.tmp" -size +0 2>/dev/null)" ] && break; sleep 0.1; done
 sleep 2 # the result view shows it and both views play
 import -window "$win" "$work/shot.png" || fail "no screenshot"
 # A palette of its own keeps the picture small; the skin has few colours.
