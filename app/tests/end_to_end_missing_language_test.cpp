@@ -4,6 +4,7 @@
 #include <QImage>
 
 #include "app/options_store.h"
+#include "app/startup.h"
 #include "app/tests/end_to_end_fixture.h"
 #include "kelvo/kelvo.h"
 #include "resources/program_resources.h"
@@ -54,8 +55,8 @@ TEST_F(EndToEnd, AMissingLanguageFileKeepsTheScreenAndItsIdIsStoredAtClose)
 
     Close();
     EXPECT_EQ(StoredLanguage(), 25);
-    // The next start asks for the same file and ends after the same message.
-    EXPECT_FALSE(Start());
+    // The next start asks for the same file and ends with -1 after the same message.
+    EXPECT_EQ(RunOmbrelt({"ombrelt"}), -1);
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[1].text, "Load failed for Res0019.dll");
 }
