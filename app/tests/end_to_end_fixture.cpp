@@ -1,5 +1,7 @@
 #include "app/tests/end_to_end_fixture.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <iterator>
 
@@ -7,10 +9,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
 
+#include "app/ext_options.h"
+#include "app/file_list_box.h"
 #include "app/memo_ex.h"
 #include "app/options_store.h"
 #include "kelvo/kelvo.h"
@@ -124,4 +130,73 @@ bool CopyBytes(const std::string& from, const std::string& to)
     std::ofstream out(to, std::ios::binary | std::ios::trunc);
     out << in.rdbuf();
     return bool(out);
+}
+
+Buttons ButtonsOf(TOmbrelt& w)
+{
+    return {w.btnPress->isEnabled(), w.btnSave->isEnabled(), w.btnSaveAs->isEnabled(), w.vcrPlay->isEnabled(),
+            w.vcrFirst->isEnabled(), w.vcrPrev->isEnabled(),  w.vcrNext->isEnabled(),   w.vcrLast->isEnabled()};
+}
+
+void PrintTo(const Buttons& b, std::ostream* os)
+{
+    *os << "press " << b.press << " save " << b.save << " saveAs " << b.saveAs << " play " << b.play << " first "
+        << b.first << " prev " << b.prev << " next " << b.next << " last " << b.last;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0;
+}
+
+QString Text5000() { return LoadDynQStr(5000, InstOfLangRes); }
+
+void UserScenario::StartIn(const std::string& folder)
+{
+    QDir().mkpath(Q(folder));
+    ASSERT_TRUE(QDir::setCurrent(Q(folder)));
+    ASSERT_TRUE(Start());
+    ASSERT_EQ(W().FFileList->Directory(), QFileInfo(Q(folder)).canonicalFilePath().toStdString());
+}
+
+TFileListBoxEx& UserScenario::List() { return *W().FFileList; }
+
+int UserScenario::RowOf(TFileEntryKind kind, const std::string& name)
+{
+    for (int row = 0; row < List().count(); ++row)
+        if (List().Kind(row) == kind && List().EntryName(row) == name) return row;
+    return -1;
+}
+
+void UserScenario::DoubleClickEntry(TFileEntryKind kind, const std::string& name)
+{
+    const int row = RowOf(kind, name);
+    ASSERT_GE(row, 0) << name << " is not in the list: " << List().EntryTexts().join(", ").toStdString();
+    List().scrollToItem(List().item(row));
+    const QPoint at = List().visualItemRect(List().item(row)).center();
+    QTest::mouseDClick(List().viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    Pump(50);
+}
+
+void UserScenario::OpenFromList(const std::string& name) { DoubleClickEntry(TFileEntryKind::File, name); }
+
+QStringList UserScenario::LinesStartingWith(const QString& prefix)
+{
+    return ReportLines().filter(QRegularExpression("^" + QRegularExpression::escape(prefix)));
+}
+
+void UserScenario::SetOption(TWebCbx* TExtOptions::*box, bool on)
+{
+    bool done = false;
+    QTimer::singleShot(100, [&] {
+        if (QApplication::activeModalWidget() != ExtOptions) return;
+        TWebCbx* b = ExtOptions->*box;
+        if (b->Checked() != on) QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, QPoint(5, b->height() / 2));
+        done = b->Checked() == on;
+        Click(ExtOptions->webExit);
+    });
+    Click(W().webAdvanced);
+    Pump(200);
+    ASSERT_TRUE(done) << "the advanced options dialog did not take the click";
 }

@@ -64,6 +64,41 @@ private:
     std::string temp_;
 };
 
+class TExtOptions;
+class TFileListBoxEx;
+class TWebCbx;
+enum class TFileEntryKind;
+
+// The buttons that need an open file, and the player's, as the user sees them.
+struct Buttons {
+    bool press, save, saveAs, play, first, prev, next, last;
+    bool operator==(const Buttons&) const = default;
+};
+Buttons ButtonsOf(TOmbrelt& w);
+void PrintTo(const Buttons& b, std::ostream* os);
+
+// The program started in a folder of its own and driven through its file list.
+class UserScenario : public EndToEnd {
+protected:
+    // Starts the program in folder (the file list shows it, as for a program started there).
+    void StartIn(const std::string& folder);
+    TFileListBoxEx& List();
+    // The row of the entry of that kind and name; -1 when the list has none.
+    int RowOf(TFileEntryKind kind, const std::string& name);
+    // A double click on the entry, as the mouse gives it.
+    void DoubleClickEntry(TFileEntryKind kind, const std::string& name);
+    void OpenFromList(const std::string& name);
+    // Lines of the report that start with prefix.
+    QStringList LinesStartingWith(const QString& prefix);
+    // Ticks or clears an option of the advanced options dialog by clicking it there.
+    void SetOption(TWebCbx* TExtOptions::*box, bool on);
+};
+
+inline QString Q(const std::string& s) { return QString::fromStdString(s); }
+bool Exists(const std::string& path);
+// Text 5000 of the language loaded now.
+QString Text5000();
+
 // The path of a file of the test corpus.
 std::string Corpus(const std::string& relative);
 // Whole file contents; empty when it cannot be read.

@@ -203,9 +203,9 @@ TEST_F(EndToEnd, TheSwitchButtonNamesTheOtherLanguage)
         ASSERT_EQ(Language, c.language);
         EXPECT_EQ(Argb(W().webRusLat->PictureNormal().Image()), Argb(ProgramBitmap(c.normal)));
         EXPECT_EQ(Argb(W().webRusLat->PictureActive().Image()), Argb(ProgramBitmap(c.active)));
-        // The pictures differ between the sets, so the comparisons above can fail.
-        EXPECT_NE(Argb(ProgramBitmap("PICTEXT_R_SWLANG_NORMAL")), Argb(ProgramBitmap("PICTEXT_E_SWLANG_NORMAL")));
     }
+    // The sets differ, so the comparisons above can fail.
+    EXPECT_NE(Argb(ProgramBitmap("PICTEXT_R_SWLANG_NORMAL")), Argb(ProgramBitmap("PICTEXT_E_SWLANG_NORMAL")));
 }
 
 TEST_F(EndToEnd, TheLanguageChosenIsTheOneOfTheNextStart)
