@@ -1,0 +1,736 @@
+// The exact version: the composed pictures of the source, coded again frame by frame with
+// whatever rectangle, disposal, transparency, table and LZW stream codes shortest.
+//
+// Frames are chosen one after another. For each picture that differs from the one before,
+// every disposal the previous frame could have (leave, clear to background, restore what was
+// under it) gives a screen the new frame is drawn on; the frame covers the pixels that
+// differ from that screen, and its unchanged pixels may be transparent, keep their colour or
+// continue the run before them. Each way is coded with the project's LZW encoder and the
+// shortest wins. A frame whose next picture cannot be reached (a pixel must become clear
+// where nothing clears it) never takes that disposal; "leave" always reaches any picture
+// that clears no pixel, and clearing to background reaches the others when the previous
+// frame covered them.
+#include "optimiser/exact_version.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "codec/lzw.h"
+#include "optimiser/compose.h"
+#include "optimiser/optimiser.h"
+
+namespace {
+
+// LZW of a buffer into memory (or only counted when out is null).
+class MemoryLzw : public GIFLZW {
+public:
+    MemoryLzw(const uint8_t* input, size_t count, std::vector<uint8_t>* out) : in_(input), left_(count), out_(out) {}
+    int ReadBytes(uint8_t* buffer, int n) override
+    {
+        const size_t take = std::min(size_t(std::max(n, 0)), left_);
+        if (take) std::memcpy(buffer, in_, take);
+        in_ += take;
+        left_ -= take;
+        return int(take);
+    }
+    void PutRow(const uint8_t* bytes, int n) override
+    {
+        if (out_) out_->insert(out_->end(), bytes, bytes + n);
+        size_ += size_t(n);
+    }
+    size_t Size() const { return size_; }
+
+private:
+    const uint8_t* in_;
+    size_t left_;
+    std::vector<uint8_t>* out_;
+    size_t size_ = 0;
+};
+
+// Coded size of indices (sub-blocks and terminator), or 0 when they cannot be coded.
+size_t LzwSize(const std::vector<uint8_t>& px, int codeSize, LzwClear clear, std::vector<uint8_t>* out = nullptr)
+{
+    MemoryLzw lzw(px.data(), px.size(), out);
+    if (!lzw.Encode(codeSize, clear)) return 0;
+    return lzw.Size();
+}
+
+// Colour (never 0, the clear token) to a small number, open addressing.
+class ColourMap {
+public:
+    explicit ColourMap(int slotsLog2 = 10) : mask_((1u << slotsLog2) - 1), keys_(size_t(mask_) + 1, 0), vals_(keys_.size(), 0) {}
+    int Find(Rgba c) const
+    {
+        for (uint32_t s = Hash(c);; s = (s + 1) & mask_) {
+            if (keys_[s] == c) return vals_[s];
+            if (keys_[s] == 0) return -1;
+        }
+    }
+    // The colour's number, given the next one when it is new; -1 once `limit` colours are held.
+    int Add(Rgba c, int limit)
+    {
+        uint32_t s = Hash(c);
+        for (; keys_[s] != 0; s = (s + 1) & mask_)
+            if (keys_[s] == c) return vals_[s];
+        if (count_ >= limit) return -1;
+        keys_[s] = c;
+        vals_[s] = count_;
+        colours_.push_back(c);
+        return count_++;
+    }
+    int Count() const { return count_; }
+    Rgba Colour(int number) const { return colours_[size_t(number)]; }
+    void Clear()
+    {
+        // Every key goes, so emptying the slots one by one leaves no probe run broken.
+        for (Rgba c : colours_) {
+            uint32_t s = Hash(c);
+            while (keys_[s] != c) s = (s + 1) & mask_;
+            keys_[s] = 0;
+        }
+        colours_.clear();
+        count_ = 0;
+    }
+
+private:
+    uint32_t Hash(Rgba c) const { return (c * 0x9E3779B1u) >> 16 & mask_; }
+    uint32_t mask_;
+    std::vector<Rgba> keys_;
+    std::vector<int> vals_;
+    std::vector<Rgba> colours_;
+    int count_ = 0;
+};
+
+struct Rect {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool Contains(int px, int py) const { return px >= x && px < x + w && py >= y && py < y + h; }
+};
+
+struct FrameOut {
+    Rect r;
+    int disposal = 0;
+    uint32_t delay = 0;
+    bool transparent = false;
+    int transparentIndex = 0;
+    bool local = false;
+    int bits = 1;                 // colour table bits (local) or code bits (global)
+    std::vector<uint8_t> table;   // local table, 3 x 2^bits bytes
+    std::vector<uint8_t> data;    // code size byte, sub-blocks and terminator
+    bool interlaced = false;
+};
+
+// One way of coding a frame, with its cost in bytes.
+struct Coding {
+    bool ok = false;
+    size_t cost = 0;
+    FrameOut frame;
+    std::vector<uint8_t> indices;  // in stored row order
+};
+
+class ExactBuilder {
+public:
+    ExactBuilder(const GifDocument& doc, const ExactOptions& opt) : doc_(doc), opt_(opt), W_(doc.ScreenWidth()), H_(doc.ScreenHeight()) {}
+
+    bool Build(std::vector<uint8_t>& gif)
+    {
+        if (doc_.FFrames.empty() || W_ == 0 || H_ == 0) return false;
+        if (uint64_t(W_) * H_ > opt_.maxScreenPixels) return false;
+        if (!Survey()) return false;
+        std::vector<FrameOut> withGlobal, localOnly;
+        bool usedGlobal = false;
+        size_t best = SIZE_MAX;
+        if (globalOk_) {
+            if (!Frames(true, withGlobal, usedGlobal)) return false;
+            gif = Serialise(withGlobal, usedGlobal);
+            best = gif.size();
+        }
+        // Tables of their own for every frame can win when the global table would be big.
+        if (!globalOk_ || (usedGlobal && pictures_ > 1 && (opt_.techniques & kExactLocalTables))) {
+            bool none = false;
+            if (Frames(false, localOnly, none)) {
+                std::vector<uint8_t> alt = Serialise(localOnly, false);
+                if (alt.size() < best) {
+                    gif.swap(alt);
+                    best = gif.size();
+                }
+            }
+        }
+        if (best == SIZE_MAX) gif.clear();
+        return !gif.empty();
+    }
+
+private:
+    // First pass: the pictures' display times and the colours they show.
+    bool Survey()
+    {
+        Compositor c(doc_);
+        uint64_t work = 0;
+        while (c.Next()) {
+            int x0, y0, x1, y1;
+            c.TakeDirty(x0, y0, x1, y1);
+            if (!c.Changed() && !delays_.empty()) {
+                delays_.back() += c.Delay();
+                continue;
+            }
+            delays_.push_back(c.Delay());
+            work += uint64_t(x1 - x0) * (y1 - y0);
+            if (work > opt_.maxWorkPixels) return false;
+            const std::vector<Rgba>& pic = c.Picture();
+            for (int y = y0; y < y1; ++y) {
+                const Rgba* row = pic.data() + size_t(y) * W_;
+                Rgba last = 0;
+                int lastK = 0;
+                for (int x = x0; x < x1; ++x) {
+                    const Rgba p = row[x];
+                    if (p == 0) {
+                        sawClear_ = true;
+                        continue;
+                    }
+                    if (!globalOk_) continue;
+                    if (p != last) {
+                        lastK = survey_.Add(p, 256);
+                        if (lastK < 0) {
+                            globalOk_ = false;
+                            continue;
+                        }
+                        last = p;
+                        if (uses_.size() <= size_t(lastK)) uses_.resize(size_t(lastK) + 1, 0);
+                    }
+                    ++uses_[size_t(lastK)];
+                }
+            }
+        }
+        pictures_ = delays_.size();
+        if (pictures_ == 1) delays_[0] = 0;  // a still shows for ever
+        if (globalOk_) SetUpGlobal();
+        return true;
+    }
+
+    // The global table: the most used colours first (frames that use few of them then need
+    // fewer code bits), the clear slot at 0 when anything must be clear or a slot is free.
+    void SetUpGlobal()
+    {
+        const int n = survey_.Count();
+        std::vector<int> order(static_cast<size_t>(n));
+        for (int k = 0; k < n; ++k) order[size_t(k)] = k;
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return uses_[size_t(a)] > uses_[size_t(b)]; });
+        const bool freeSlot = n == 0 || BitsFor(uint32_t(n)) == BitsFor(uint32_t(n - 1));
+        globalClear_ = n < 256 && (sawClear_ || ((opt_.techniques & kExactTransparency) && freeSlot));
+        const int first = globalClear_ ? 1 : 0;
+        const int entries = n + first;
+        if (entries == 0) {
+            globalOk_ = false;
+            return;
+        }
+        globalBits_ = BitsFor(uint32_t(std::max(entries - 1, 1)));
+        globalTable_.assign(size_t(3) << globalBits_, 0);
+        globalIndex_.assign(size_t(n), 0);
+        for (int k = 0; k < n; ++k) {
+            const int number = order[size_t(k)];
+            const Rgba p = survey_.Colour(number);
+            const int idx = first + k;
+            globalTable_[size_t(3 * idx)] = uint8_t(p);
+            globalTable_[size_t(3 * idx + 1)] = uint8_t(p >> 8);
+            globalTable_[size_t(3 * idx + 2)] = uint8_t(p >> 16);
+            globalIndex_[size_t(number)] = uint8_t(idx);
+        }
+    }
+
+    int GlobalIndex(Rgba p) const
+    {
+        const int k = survey_.Find(p);
+        return k < 0 ? -1 : globalIndex_[size_t(k)];
+    }
+
+    // Second pass: the frames, each picture in turn.
+    bool Frames(bool allowGlobal, std::vector<FrameOut>& out, bool& usedGlobal)
+    {
+        out.clear();
+        usedGlobal = false;
+        FramesBox();
+        Compositor c(doc_);
+        std::vector<Rgba> shown(size_t(W_) * H_, 0), before(shown.size(), 0);
+        int dx0 = W_, dy0 = H_, dx1 = 0, dy1 = 0;
+        size_t kept = 0;
+        while (c.Next()) {
+            int x0, y0, x1, y1;
+            c.TakeDirty(x0, y0, x1, y1);
+            if (x1 > x0) dx0 = std::min(dx0, x0), dy0 = std::min(dy0, y0), dx1 = std::max(dx1, x1), dy1 = std::max(dy1, y1);
+            if (kept > 0 && !c.Changed()) continue;
+            const std::vector<Rgba>& pic = c.Picture();
+            Rect region;
+            if (dx1 > dx0) region = {dx0, dy0, dx1 - dx0, dy1 - dy0};
+            dx0 = W_, dy0 = H_, dx1 = 0, dy1 = 0;
+            const Rect prev = out.empty() ? Rect{} : out.back().r;
+            if (prev.w > 0) region = Union(region, prev);
+
+            Coding best;
+            int bestDisposal = 0;
+            const int disposals[3] = {0, 2, 3};
+            const int tries = kept == 0 ? 1 : ((opt_.techniques & kExactDisposal) ? 3 : 1);
+            for (int t = 0; t < tries; ++t) {
+                const int d = disposals[t];
+                Coding cd = CodeFrame(pic, shown, before, prev, d, kept == 0, region, allowGlobal, delays_[kept]);
+                if (!cd.ok) continue;
+                // A disposal other than "leave" may need a control extension the previous
+                // frame would not have had otherwise.
+                if (d != 0 && kept > 0 && !NeedsControl(out.back()) && (opt_.techniques & kExactNoIdleBytes)) cd.cost += 8;
+                if (!best.ok || cd.cost < best.cost) {
+                    best = std::move(cd);
+                    bestDisposal = d;
+                }
+            }
+            if (!best.ok && kept > 0 && !(opt_.techniques & kExactDisposal)) {
+                // Without the choice, clearing still reaches pictures that leaving cannot.
+                for (int d : {2, 3}) {
+                    best = CodeFrame(pic, shown, before, prev, d, false, region, allowGlobal, delays_[kept]);
+                    if (best.ok) {
+                        bestDisposal = d;
+                        break;
+                    }
+                }
+            }
+            if (!best.ok) return false;
+            Finish(best);
+            if (kept > 0) out.back().disposal = bestDisposal;
+            usedGlobal |= !best.frame.local;
+
+            // The screen the frame was drawn on becomes what a "restore" brings back.
+            if (kept > 0) {
+                ApplyDisposal(shown, before, prev, bestDisposal);
+            }
+            CopyBox(pic, shown);
+            out.push_back(std::move(best.frame));
+            ++kept;
+        }
+        return kept > 0;
+    }
+
+    static Rect Union(const Rect& a, const Rect& b)
+    {
+        if (a.w <= 0 || a.h <= 0) return b;
+        if (b.w <= 0 || b.h <= 0) return a;
+        const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+        const int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+        return {x0, y0, x1 - x0, y1 - y0};
+    }
+
+    void FramesBox()
+    {
+        box_ = {};
+        for (const BMPItem* f : doc_.FFrames) {
+            const int x0 = std::min<int>(f->SrcLeft(), W_), y0 = std::min<int>(f->SrcTop(), H_);
+            const int x1 = std::min(f->SrcLeft() + f->SrcWidth(), W_), y1 = std::min(f->SrcTop() + f->SrcHeight(), H_);
+            if (x1 > x0 && y1 > y0) box_ = Union(box_, Rect{x0, y0, x1 - x0, y1 - y0});
+        }
+    }
+
+    void CopyBox(const std::vector<Rgba>& from, std::vector<Rgba>& to) const
+    {
+        for (int y = box_.y; y < box_.y + box_.h; ++y)
+            std::memcpy(to.data() + size_t(y) * W_ + box_.x, from.data() + size_t(y) * W_ + box_.x, size_t(box_.w) * sizeof(Rgba));
+    }
+
+    // before becomes the screen the next frame is drawn on: shown with the previous frame's
+    // rectangle disposed of.
+    void ApplyDisposal(const std::vector<Rgba>& shown, std::vector<Rgba>& before, const Rect& prev, int d) const
+    {
+        for (int y = box_.y; y < box_.y + box_.h; ++y) {
+            Rgba* b = before.data() + size_t(y) * W_;
+            const Rgba* s = shown.data() + size_t(y) * W_;
+            for (int x = box_.x; x < box_.x + box_.w; ++x) {
+                if (prev.Contains(x, y)) {
+                    if (d == 2) b[x] = 0;
+                    else if (d != 3) b[x] = s[x];
+                } else {
+                    b[x] = s[x];
+                }
+            }
+        }
+    }
+
+    bool NeedsControl(const FrameOut& f) const
+    {
+        if (!(opt_.techniques & kExactNoIdleBytes)) return pictures_ > 1 || f.transparent;
+        return f.transparent || f.delay != 0 || f.disposal != 0;
+    }
+
+    // The frame that turns the screen (shown after disposal d of prev) into pic.
+    Coding CodeFrame(const std::vector<Rgba>& pic, const std::vector<Rgba>& shown, const std::vector<Rgba>& before,
+                     const Rect& prev, int d, bool first, const Rect& region, bool allowGlobal, uint32_t delay)
+    {
+        Coding none;
+        auto under = [&](int x, int y) -> Rgba {
+            if (first) return 0;
+            if (prev.Contains(x, y)) {
+                if (d == 2) return 0;
+                if (d == 3) return before[size_t(y) * W_ + x];
+            }
+            return shown[size_t(y) * W_ + x];
+        };
+        // The pixels that differ; a pixel that must become clear can only be reached by a
+        // screen that is clear there.
+        int bx0 = W_, by0 = H_, bx1 = -1, by1 = -1;
+        for (int y = region.y; y < region.y + region.h; ++y)
+            for (int x = region.x; x < region.x + region.w; ++x) {
+                const Rgba p = pic[size_t(y) * W_ + x];
+                const Rgba u = under(x, y);
+                if (p == u) continue;
+                if (p == 0) return none;
+                bx0 = std::min(bx0, x), by0 = std::min(by0, y), bx1 = std::max(bx1, x), by1 = std::max(by1, y);
+            }
+        Rect r;
+        if (bx1 < 0) {
+            // Nothing to draw, yet the frame must be there to show the picture for its time.
+            r = {prev.w > 0 ? prev.x : region.x, prev.w > 0 ? prev.y : region.y, 1, 1};
+            r.x = std::clamp(r.x, 0, W_ - 1), r.y = std::clamp(r.y, 0, H_ - 1);
+        } else {
+            r = {bx0, by0, bx1 - bx0 + 1, by1 - by0 + 1};
+        }
+
+        // The pixels as tokens: 0 draws nothing, a colour draws that colour. Unchanged
+        // pixels are free; the variants fill them differently.
+        const size_t n = size_t(r.w) * r.h;
+        std::vector<Rgba> want(n), keep(n);
+        std::vector<uint8_t> free(n);
+        bool anyFree = false, mustClear = false;
+        for (int y = 0; y < r.h; ++y)
+            for (int x = 0; x < r.w; ++x) {
+                const size_t k = size_t(y) * r.w + x;
+                const Rgba p = pic[size_t(r.y + y) * W_ + r.x + x];
+                const Rgba u = under(r.x + x, r.y + y);
+                want[k] = p;
+                free[k] = p == u;
+                if (free[k]) {
+                    anyFree = true;
+                    if (p == 0) mustClear = true;  // clear on clear: only "draw nothing" keeps it
+                }
+            }
+
+        enum { kClearFree, kKeepColour, kRunFill };
+        std::vector<int> variants;
+        const bool tr = opt_.techniques & kExactTransparency;
+        if (!mustClear) variants.push_back(kKeepColour);
+        if (anyFree && (tr || mustClear)) variants.push_back(kClearFree);
+        if (anyFree && tr && (opt_.techniques & kExactRunFill)) variants.push_back(kRunFill);
+
+        Coding best;
+        std::vector<Rgba> tok(n);
+        for (int v : variants) {
+            Rgba prevTok = 0;
+            bool uses0 = false;
+            for (size_t k = 0; k < n; ++k) {
+                Rgba t = want[k];
+                if (free[k]) {
+                    if (want[k] == 0 || v == kClearFree) t = 0;
+                    else if (v == kRunFill) t = (prevTok == 0 || prevTok == want[k]) ? prevTok : 0;
+                }
+                tok[k] = t;
+                uses0 |= t == 0;
+                prevTok = t;
+            }
+            if (allowGlobal && globalOk_) Consider(best, MapGlobal(tok, r, uses0, delay));
+            if (!allowGlobal || !globalOk_ || (opt_.techniques & kExactLocalTables)) Consider(best, MapLocal(tok, r, uses0, delay));
+        }
+        return best;
+    }
+
+    static void Consider(Coding& best, Coding&& c)
+    {
+        if (c.ok && (!best.ok || c.cost < best.cost)) best = std::move(c);
+    }
+
+    // Stored row order of a frame of h rows: plain, or the four interlace passes.
+    std::vector<int> RowOrder(int h) const
+    {
+        std::vector<int> rows;
+        if (opt_.interlace && h > 4) {
+            static const int kFirst[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
+            for (int pass = 0; pass < 4; ++pass)
+                for (int row = kFirst[pass]; row < h; row += kStep[pass]) rows.push_back(row);
+        } else {
+            for (int row = 0; row < h; ++row) rows.push_back(row);
+        }
+        return rows;
+    }
+
+    size_t FixedCost(const FrameOut& f) const
+    {
+        size_t cost = 10 + f.table.size();
+        if (NeedsControl(f)) cost += 8;
+        return cost;
+    }
+
+    Coding MapGlobal(const std::vector<Rgba>& tok, const Rect& r, bool uses0, uint32_t delay)
+    {
+        Coding c;
+        if (uses0 && !globalClear_) return c;
+        c.frame.r = r;
+        c.frame.delay = delay;
+        c.frame.transparent = uses0;
+        c.frame.transparentIndex = 0;
+        c.frame.interlaced = opt_.interlace && r.h > 4;
+        c.indices.resize(tok.size());
+        int top = 1;
+        Rgba last = 0;
+        int lastIdx = 0;
+        const std::vector<int> rows = RowOrder(r.h);
+        size_t to = 0;
+        for (int row : rows)
+            for (int x = 0; x < r.w; ++x) {
+                const Rgba t = tok[size_t(row) * r.w + x];
+                int idx = 0;
+                if (t != 0) {
+                    if (t != last) {
+                        lastIdx = GlobalIndex(t);
+                        last = t;
+                    }
+                    idx = lastIdx;
+                    top = std::max(top, idx);
+                }
+                c.indices[to++] = uint8_t(idx);
+            }
+        c.frame.bits = BitsFor(uint32_t(top));
+        const size_t lzw = LzwSize(c.indices, std::max(2, c.frame.bits), kClearWhenFull);
+        if (!lzw) return c;
+        c.cost = FixedCost(c.frame) + 1 + lzw;
+        c.ok = true;
+        return c;
+    }
+
+    Coding MapLocal(const std::vector<Rgba>& tok, const Rect& r, bool uses0, uint32_t delay)
+    {
+        Coding c;
+        local_.Clear();
+        const int first = uses0 ? 1 : 0;
+        for (const Rgba t : tok)
+            if (t != 0 && local_.Add(t, 256 - first) < 0) return c;
+        const int entries = local_.Count() + first;
+        c.frame.r = r;
+        c.frame.delay = delay;
+        c.frame.local = true;
+        c.frame.transparent = uses0;
+        c.frame.transparentIndex = 0;
+        c.frame.interlaced = opt_.interlace && r.h > 4;
+        c.frame.bits = BitsFor(uint32_t(std::max(entries - 1, 1)));
+        c.frame.table.assign(size_t(3) << c.frame.bits, 0);
+        c.indices.resize(tok.size());
+        const std::vector<int> rows = RowOrder(r.h);
+        size_t to = 0;
+        for (int row : rows)
+            for (int x = 0; x < r.w; ++x) {
+                const Rgba t = tok[size_t(row) * r.w + x];
+                int idx = 0;
+                if (t != 0) {
+                    idx = first + local_.Find(t);
+                    uint8_t* e = c.frame.table.data() + size_t(3 * idx);
+                    e[0] = uint8_t(t), e[1] = uint8_t(t >> 8), e[2] = uint8_t(t >> 16);
+                }
+                c.indices[to++] = uint8_t(idx);
+            }
+        const size_t lzw = LzwSize(c.indices, std::max(2, c.frame.bits), kClearWhenFull);
+        if (!lzw) return c;
+        c.cost = FixedCost(c.frame) + 1 + lzw;
+        c.ok = true;
+        return c;
+    }
+
+    // The chosen coding's stream, with the dictionary policy that codes it shortest.
+    void Finish(Coding& c) const
+    {
+        const int codeSize = std::max(2, c.frame.bits);
+        std::vector<uint8_t>& data = c.frame.data;
+        data.assign(1, uint8_t(codeSize));
+        LzwSize(c.indices, codeSize, kClearWhenFull, &data);
+        // The dictionary fills only after thousands of codes; smaller frames code alike.
+        if ((opt_.techniques & kExactClearPolicy) && c.indices.size() > 3000) {
+            for (LzwClear policy : {kClearNever, kClearWhenWorse}) {
+                std::vector<uint8_t> alt(1, uint8_t(codeSize));
+                if (LzwSize(c.indices, codeSize, policy, &alt) && alt.size() < data.size()) data.swap(alt);
+            }
+        }
+        c.indices.clear();
+        c.indices.shrink_to_fit();
+    }
+
+    std::vector<uint8_t> Serialise(const std::vector<FrameOut>& frames, bool withGlobal) const
+    {
+        std::vector<uint8_t> g;
+        auto put = [&](const void* p, size_t n) {
+            const uint8_t* b = static_cast<const uint8_t*>(p);
+            g.insert(g.end(), b, b + n);
+        };
+        auto put16 = [&](uint32_t v) {
+            g.push_back(uint8_t(v));
+            g.push_back(uint8_t(v >> 8));
+        };
+        const bool animation = frames.size() > 1;
+        bool extensions = !opt_.comments.empty() || (animation && doc_.FHasLoop);
+        for (const FrameOut& f : frames) extensions |= NeedsControl(f);
+        put(extensions ? "GIF89a" : "GIF87a", 6);
+        put16(uint32_t(W_));
+        put16(uint32_t(H_));
+        if (withGlobal) {
+            const uint8_t field = uint8_t(globalBits_ - 1);
+            g.push_back(uint8_t(0x80 | field << 4 | field));
+        } else {
+            g.push_back(0);
+        }
+        g.push_back(0);  // background index: every frame draws on a clear screen
+        g.push_back(doc_.FSrcHeader[HdrAspect]);
+        if (withGlobal) put(globalTable_.data(), globalTable_.size());
+        if (animation && doc_.FHasLoop) {
+            static const uint8_t kLoop[14] = {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+            put(kLoop, sizeof kLoop);
+            g.push_back(3);
+            put(doc_.FLoopData, 3);
+            g.push_back(0);
+        }
+        for (const std::string& text : opt_.comments) AppendComment(g, text);
+        for (const FrameOut& f : frames) {
+            if (NeedsControl(f)) {
+                const uint8_t ext[8] = {0x21, 0xF9, 0x04, uint8_t((f.disposal & 7) << 2 | (f.transparent ? 1 : 0)),
+                                        uint8_t(f.delay), uint8_t(f.delay >> 8), uint8_t(f.transparentIndex), 0};
+                put(ext, sizeof ext);
+            }
+            g.push_back(0x2C);
+            put16(uint32_t(f.r.x));
+            put16(uint32_t(f.r.y));
+            put16(uint32_t(f.r.w));
+            put16(uint32_t(f.r.h));
+            uint8_t packed = f.interlaced ? 0x40 : 0;
+            if (f.local) packed |= uint8_t(0x80 | (f.bits - 1));
+            g.push_back(packed);
+            if (f.local) put(f.table.data(), f.table.size());
+            put(f.data.data(), f.data.size());
+        }
+        g.push_back(0x3B);
+        return g;
+    }
+
+public:
+    static void AppendComment(std::vector<uint8_t>& g, const std::string& text)
+    {
+        g.push_back(0x21);
+        g.push_back(0xFE);
+        for (size_t at = 0; at < text.size();) {
+            const size_t n = std::min<size_t>(255, text.size() - at);
+            g.push_back(uint8_t(n));
+            g.insert(g.end(), text.begin() + long(at), text.begin() + long(at + n));
+            at += n;
+        }
+        g.push_back(0);
+    }
+
+private:
+    const GifDocument& doc_;
+    const ExactOptions& opt_;
+    const int W_, H_;
+    std::vector<uint32_t> delays_;  // per picture shown
+    size_t pictures_ = 0;
+    bool sawClear_ = false;
+    bool globalOk_ = true;
+    bool globalClear_ = false;
+    int globalBits_ = 1;
+    ColourMap survey_{12};         // every colour shown, numbered as first seen
+    std::vector<uint64_t> uses_;   // pixels of each, over the parts that changed
+    std::vector<uint8_t> globalTable_;
+    std::vector<uint8_t> globalIndex_;  // global index of each colour number
+    ColourMap local_{10};
+    Rect box_;
+};
+
+}  // namespace
+
+bool BuildExactVersion(const GifDocument& doc, const ExactOptions& options, std::vector<uint8_t>& gif)
+{
+    gif.clear();
+    try {
+        ExactBuilder builder(doc, options);
+        if (builder.Build(gif)) return true;
+    } catch (const std::bad_alloc&) {
+    }
+    gif.clear();
+    return false;
+}
+
+namespace {
+
+// Steps over the blocks of a GIF held in memory; false at the end or on damage.
+struct BlockWalk {
+    const std::vector<uint8_t>& f;
+    size_t at = 0;
+    bool SkipSubBlocks()
+    {
+        while (at < f.size()) {
+            const size_t n = f[at++];
+            if (n == 0) return true;
+            at += n;
+        }
+        return false;
+    }
+};
+
+size_t HeaderLength(const std::vector<uint8_t>& f)
+{
+    if (f.size() < 13 || std::memcmp(f.data(), "GIF8", 4) != 0) return 0;
+    size_t n = 13;
+    if (f[HdrPacked] & 0x80) n += size_t(3) << ((f[HdrPacked] & 7) + 1);
+    return n <= f.size() ? n : 0;
+}
+
+}  // namespace
+
+std::vector<std::string> ReadGifComments(const std::vector<uint8_t>& f)
+{
+    std::vector<std::string> out;
+    BlockWalk w{f, HeaderLength(f)};
+    if (!w.at) return out;
+    while (w.at < f.size()) {
+        const uint8_t b = f[w.at++];
+        if (b == 0x21 && w.at < f.size()) {
+            const uint8_t label = f[w.at++];
+            if (label != 0xFE) {
+                if (!w.SkipSubBlocks()) break;
+                continue;
+            }
+            std::string text;
+            bool whole = false;
+            while (w.at < f.size()) {
+                const size_t n = f[w.at++];
+                if (n == 0) {
+                    whole = true;
+                    break;
+                }
+                if (w.at + n > f.size()) break;
+                text.append(reinterpret_cast<const char*>(f.data() + w.at), n);
+                w.at += n;
+            }
+            if (!whole) break;
+            out.push_back(std::move(text));
+        } else if (b == 0x2C) {
+            if (w.at + 9 > f.size()) break;
+            const uint8_t packed = f[w.at + 8];
+            w.at += 9;
+            if (packed & 0x80) w.at += size_t(3) << ((packed & 7) + 1);
+            ++w.at;  // code size
+            if (!w.SkipSubBlocks()) break;
+        } else if (b == 0x3B) {
+            break;
+        }
+    }
+    return out;
+}
+
+bool InsertGifComments(std::vector<uint8_t>& file, const std::vector<std::string>& comments)
+{
+    const size_t at = HeaderLength(file);
+    if (!at) return false;
+    if (comments.empty()) return true;
+    std::vector<uint8_t> blocks;
+    for (const std::string& text : comments) ExactBuilder::AppendComment(blocks, text);
+    file.insert(file.begin() + long(at), blocks.begin(), blocks.end());
+    std::memcpy(file.data() + 3, "89a", 3);
+    return true;
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The exact version: a GIF that shows the same pictures for the same times as a document's
+// as-read side, rebuilt from the composed pictures rather than from the source's frames, and
+// made as small as the techniques below allow. It is free to choose every frame's rectangle,
+// disposal, transparency, colour table and code size, since only what is shown counts.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "codec/gif_model.h"
+
+// Techniques of the exact version, each of which can be switched off to measure what it gains.
+enum ExactTechnique : uint32_t {
+    kExactDisposal = 1,      // choose each frame's disposal for the smallest next frame
+    kExactTransparency = 2,  // unchanged pixels may become transparent where that codes shorter
+    kExactRunFill = 4,       // unchanged pixels may also continue the run of the pixel before
+    kExactLocalTables = 8,   // a frame may take a table of its own instead of the global one
+    kExactClearPolicy = 16,  // the LZW dictionary starts over when that codes shorter
+    kExactNoIdleBytes = 32,  // no control extension that says only what a decoder assumes
+    kExactAll = 63,
+};
+
+struct ExactOptions {
+    uint32_t techniques = kExactAll;
+    bool interlace = false;  // frames taller than 4 rows are stored interlaced
+    // Comment extensions to carry, each the data of one extension (its sub-blocks joined).
+    std::vector<std::string> comments;
+    // Pictures larger than this many pixels (screen width x height), or frame lists that
+    // would take more than this many pixels of work in all, are left to the other versions.
+    uint64_t maxScreenPixels = uint64_t(1) << 26;
+    uint64_t maxWorkPixels = uint64_t(1) << 30;
+};
+
+// Builds the exact version of what doc's as-read side shows into `gif` (the whole file).
+// False, with `gif` empty, when it cannot be built: no frames, a picture change that needs
+// more than 256 colours in one frame, or more work than the limits allow.
+bool BuildExactVersion(const GifDocument& doc, const ExactOptions& options, std::vector<uint8_t>& gif);
+
+// The comment extensions of a GIF file in file order (each one's data joined), for carrying
+// them into a result; an unreadable file gives none.
+std::vector<std::string> ReadGifComments(const std::vector<uint8_t>& file);
+
+// Puts comment extensions into a GIF file's bytes right after its header and global colour
+// table (and marks it GIF89a). False when the bytes are not a GIF with a whole header.
+bool InsertGifComments(std::vector<uint8_t>& file, const std::vector<std::string>& comments);
