@@ -160,6 +160,8 @@ public:
         return !gif.empty();
     }
 
+    const std::vector<bool>& Starts() const { return starts_; }
+
 private:
     // First pass: the pictures' display times and the colours they show.
     bool Survey()
@@ -169,7 +171,9 @@ private:
         while (c.Next()) {
             int x0, y0, x1, y1;
             c.TakeDirty(x0, y0, x1, y1);
-            if (!c.Changed() && !delays_.empty()) {
+            const bool starts = c.Changed() || delays_.empty();
+            starts_.push_back(starts);
+            if (!starts) {
                 delays_.back() += c.Delay();
                 continue;
             }
@@ -628,6 +632,7 @@ private:
     const ExactOptions& opt_;
     const int W_, H_;
     std::vector<uint32_t> delays_;  // per picture shown
+    std::vector<bool> starts_;      // per source frame: begins a picture shown
     size_t pictures_ = 0;
     bool sawClear_ = false;
     bool globalOk_ = true;
@@ -643,12 +648,16 @@ private:
 
 }  // namespace
 
-bool BuildExactVersion(const GifDocument& doc, const ExactOptions& options, std::vector<uint8_t>& gif)
+bool BuildExactVersion(const GifDocument& doc, const ExactOptions& options, std::vector<uint8_t>& gif,
+                       std::vector<bool>* starts)
 {
     gif.clear();
     try {
         ExactBuilder builder(doc, options);
-        if (builder.Build(gif)) return true;
+        if (builder.Build(gif)) {
+            if (starts) *starts = builder.Starts();
+            return true;
+        }
     } catch (const std::bad_alloc&) {
     }
     gif.clear();
@@ -721,6 +730,38 @@ std::vector<std::string> ReadGifComments(const std::vector<uint8_t>& f)
         }
     }
     return out;
+}
+
+bool StripGifComments(std::vector<uint8_t>& f)
+{
+    BlockWalk w{f, HeaderLength(f)};
+    if (!w.at) return false;
+    std::vector<uint8_t> out(f.begin(), f.begin() + long(w.at));
+    while (w.at < f.size()) {
+        const size_t start = w.at;
+        const uint8_t b = f[w.at++];
+        if (b == 0x21 && w.at < f.size()) {
+            const uint8_t label = f[w.at++];
+            if (!w.SkipSubBlocks()) return false;
+            if (label == 0xFE) continue;
+        } else if (b == 0x2C) {
+            if (w.at + 9 > f.size()) return false;
+            const uint8_t packed = f[w.at + 8];
+            w.at += 9;
+            if (packed & 0x80) w.at += size_t(3) << ((packed & 7) + 1);
+            ++w.at;
+            if (!w.SkipSubBlocks()) return false;
+        } else if (b == 0x3B) {
+            out.push_back(b);
+            f.swap(out);
+            return true;
+        } else {
+            return false;
+        }
+        if (w.at > f.size()) return false;
+        out.insert(out.end(), f.begin() + long(start), f.begin() + long(w.at));
+    }
+    return false;
 }
 
 bool InsertGifComments(std::vector<uint8_t>& file, const std::vector<std::string>& comments)

@@ -71,7 +71,7 @@ const IdArgs kIds[] = {
     // The compression run's refusals.
     {5110, "s s s s"}, {5111, ""}, {5112, "s"}, {5113, "s"},
     // The batch totals, 64-bit.
-    {5120, "llu llu lld d"},
+    {5120, "llu llu lld d"}, {5150, ""},
 };
 
 // The Russian texts the forms carry, which the Russian file must hold as they stand.

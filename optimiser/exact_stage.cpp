@@ -1,0 +1,151 @@
+// The stages of the run that go beyond the local-palette version and the global-palette
+// trial: the exact version, the source's own bytes as the fallback that is never larger
+// than the source, and the comments carried on request.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "codec/pending_file.h"
+#include "codec/tempfiles.h"
+#include "optimiser/compose.h"
+#include "optimiser/compress_run.h"
+#include "optimiser/exact_version.h"
+
+namespace {
+
+// The whole of a plain file, or false.
+bool ReadAll(const std::string& path, std::vector<uint8_t>& bytes)
+{
+    bytes.clear();
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok) {
+        bytes.resize(size_t(st.st_size));
+        size_t got = 0;
+        while (ok && got < bytes.size()) {
+            const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+            if (n > 0)
+                got += size_t(n);
+            else if (n == 0 || errno != EINTR)
+                ok = false;
+        }
+    }
+    close(fd);
+    if (!ok) bytes.clear();
+    return ok;
+}
+
+uint32_t WriteAll(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    PendingFile out(path);
+    if (!out.File() || !out.Put(bytes.data(), bytes.size())) return 0;
+    return out.Commit();
+}
+
+// Interlacing changes nothing that is shown: the exact version stores frames interlaced
+// only when asked to, or when keeping the interlace bits of a source that had them.
+bool InterlaceExact(const CompressRun& run)
+{
+    if (run.settings.webInterlace == 2) return true;
+    if (run.settings.webInterlace == 1) return false;
+    for (const BMPItem* f : run.doc.FFrames)
+        if ((f->SrcDescriptor[DescPacked] & 0x40) && f->SrcHeight() > 4) return true;
+    return false;
+}
+
+// Whether the source's frames already are as the interlace option asks.
+bool SourceInterlaceFits(const CompressRun& run)
+{
+    const int option = run.settings.webInterlace;
+    if (option == 0) return true;
+    for (const BMPItem* f : run.doc.FFrames) {
+        if (f->SrcHeight() <= 4) continue;
+        if (((f->SrcDescriptor[DescPacked] & 0x40) != 0) != (option == 2)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void TryExactVersion(CompressRun& run)
+{
+    if (run.settings.exactRun || run.candidates.empty()) return;
+    GifDocument& doc = run.doc;
+    // Built from what the result must show: the source itself, or with a lossy option or an
+    // edited palette the version that the user's choices made.
+    GifDocument reference;
+    const GifDocument* from = &doc;
+    if (!run.lossless || run.settings.cbxManualEditPalette) {
+        const Candidate* base = &run.candidates.front();
+        if (run.settings.cbxManualEditPalette)
+            for (const Candidate& c : run.candidates)
+                if (c.globalPalette && c.size && c.look == Candidate::Same) base = &c;
+        if (!ReadForCompose(base->path, reference)) return;
+        from = &reference;
+    }
+    ExactOptions options;
+    options.interlace = InterlaceExact(run);
+    std::vector<uint8_t> gif;
+    std::vector<bool> starts;
+    if (!BuildExactVersion(*from, options, gif, &starts)) {
+        TraceLine(run.host, "No exact version for this file");
+        return;
+    }
+    Candidate c;
+    c.path = TempName(run.tempFolder, doc.FSourceName, "exa");
+    c.size = WriteAll(c.path, gif);
+    c.exact = true;
+    // Source frames map to result frames only when the version was built from the source.
+    if (from == &doc) c.kept = starts;
+    else c.kept = run.candidates.front().kept;
+    TraceLine(run.host, "EXACT=%u", c.size);
+    if (c.size == 0) c.look = Candidate::Different;
+    run.candidates.push_back(std::move(c));
+}
+
+void OfferSourceBytes(CompressRun& run)
+{
+    GifDocument& doc = run.doc;
+    std::vector<uint8_t> bytes;
+    const bool readable = ReadAll(doc.FSourceName, bytes);
+    if (readable) {
+        run.comments = ReadGifComments(bytes);
+        run.commentBytes = 0;
+        for (const std::string& t : run.comments) run.commentBytes += uint32_t(3 + t.size() + (t.size() + 254) / 255);
+    }
+    if (!run.settings.keepComments) run.comments.clear(), run.commentBytes = 0;
+    // Cutting margins changes the picture on purpose, and interlacing asked for is asked for:
+    // the source would not do then.
+    if (run.settings.exactRun || run.cut || !readable || !SourceInterlaceFits(run)) return;
+    if (!run.settings.keepComments) StripGifComments(bytes);
+    Candidate c;
+    c.path = TempName(run.tempFolder, doc.FSourceName, "src");
+    c.size = WriteAll(c.path, bytes);
+    c.look = c.size ? Candidate::Same : Candidate::Different;
+    c.sourceBytes = true;
+    c.kept.assign(doc.FFrames.size(), true);
+    // The other versions get the comments only once chosen: compare them as they will be.
+    if (c.size > run.commentBytes) c.size -= run.commentBytes;
+    run.candidates.push_back(std::move(c));
+}
+
+bool CarryComments(CompressRun& run)
+{
+    if (run.res.nothingGained) {
+        run.resultSize += run.commentBytes;  // the source's bytes hold them already
+        return true;
+    }
+    if (run.comments.empty() || run.res.sourceKept) return true;
+    std::vector<uint8_t> bytes;
+    if (!ReadAll(run.doc.FResultName, bytes) || !InsertGifComments(bytes, run.comments)) return true;
+    const uint32_t size = WriteAll(run.doc.FResultName, bytes);
+    if (size) run.resultSize = size;
+    return size != 0;
+}
