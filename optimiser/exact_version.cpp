@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "codec/lzw.h"
+#include "optimiser/choice_lzw.h"
 #include "optimiser/compose.h"
 #include "optimiser/optimiser.h"
 
@@ -123,10 +124,15 @@ struct FrameOut {
 // One way of coding a frame, with its cost in bytes.
 struct Coding {
     bool ok = false;
+    bool plain = false;  // coded by the usual encoder, clearing when full
     size_t cost = 0;
     FrameOut frame;
     std::vector<uint8_t> indices;  // in stored row order
 };
+
+// Frames of more pixels than this are coded in fewer ways, to keep the time in bounds.
+constexpr size_t kLargeFrame = 16384;
+constexpr uint64_t kHeavyPixels = uint64_t(16) << 20;
 
 class ExactBuilder {
 public:
@@ -146,7 +152,8 @@ public:
             best = gif.size();
         }
         // Tables of their own for every frame can win when the global table would be big.
-        if (!globalOk_ || (usedGlobal && pictures_ > 1 && (opt_.techniques & kExactLocalTables))) {
+        // (Only for few pictures: it saves at most the global table's bytes.)
+        if (!globalOk_ || (usedGlobal && pictures_ > 1 && pictures_ <= 16 && (opt_.techniques & kExactLocalTables))) {
             bool none = false;
             if (Frames(false, localOnly, none)) {
                 std::vector<uint8_t> alt = Serialise(localOnly, false);
@@ -180,6 +187,7 @@ private:
             delays_.push_back(c.Delay());
             work += uint64_t(x1 - x0) * (y1 - y0);
             if (work > opt_.maxWorkPixels) return false;
+            if (delays_.size() > 1 && work > opt_.maxAnimationPixels) return false;
             const std::vector<Rgba>& pic = c.Picture();
             for (int y = y0; y < y1; ++y) {
                 const Rgba* row = pic.data() + size_t(y) * W_;
@@ -206,39 +214,77 @@ private:
             }
         }
         pictures_ = delays_.size();
+        // Files of very many pixels are coded in fewer ways, to keep the time in bounds.
+        uint64_t pixels = 0;
+        for (const BMPItem* f : doc_.FFrames) pixels += f->PixelCount();
+        heavy_ = pictures_ > 1 && pixels > kHeavyPixels;
         if (pictures_ == 1) delays_[0] = 0;  // a still shows for ever
         if (globalOk_) SetUpGlobal();
         return true;
     }
 
-    // The global table: the most used colours first (frames that use few of them then need
-    // fewer code bits), the clear slot at 0 when anything must be clear or a slot is free.
+    // The global table. A source whose own global table holds every colour keeps its order
+    // (its author's, often chosen so that frames need few code bits); otherwise the most
+    // used colours go first. No entry is kept for transparency: each frame takes as its
+    // transparent index one that none of its pixels needs.
     void SetUpGlobal()
     {
         const int n = survey_.Count();
-        std::vector<int> order(static_cast<size_t>(n));
-        for (int k = 0; k < n; ++k) order[size_t(k)] = k;
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return uses_[size_t(a)] > uses_[size_t(b)]; });
-        const bool freeSlot = n == 0 || BitsFor(uint32_t(n)) == BitsFor(uint32_t(n - 1));
-        globalClear_ = n < 256 && (sawClear_ || ((opt_.techniques & kExactTransparency) && freeSlot));
-        const int first = globalClear_ ? 1 : 0;
-        const int entries = n + first;
-        if (entries == 0) {
-            globalOk_ = false;
-            return;
-        }
-        globalBits_ = BitsFor(uint32_t(std::max(entries - 1, 1)));
-        globalTable_.assign(size_t(3) << globalBits_, 0);
         globalIndex_.assign(size_t(n), 0);
-        for (int k = 0; k < n; ++k) {
-            const int number = order[size_t(k)];
-            const Rgba p = survey_.Colour(number);
-            const int idx = first + k;
-            globalTable_[size_t(3 * idx)] = uint8_t(p);
-            globalTable_[size_t(3 * idx + 1)] = uint8_t(p >> 8);
-            globalTable_[size_t(3 * idx + 2)] = uint8_t(p >> 16);
-            globalIndex_[size_t(number)] = uint8_t(idx);
+        int entries = n;
+        bool fromSource = (doc_.FSrcHeader[HdrPacked] & 0x80) != 0 && n > 0;
+        if (fromSource) {
+            ColourMap sourceTable(10);
+            const int size = 2 << (doc_.FSrcHeader[HdrPacked] & 7);
+            const uint8_t* t = doc_.FSrcGlobalPalette;
+            std::vector<int> at;
+            for (int k = 0; k < size; ++k) {
+                const int number = sourceTable.Add(MakeRgba(t[3 * k], t[3 * k + 1], t[3 * k + 2]), 256);
+                if (number == int(at.size())) at.push_back(k);
+            }
+            int top = 0;
+            for (int c = 0; c < n && fromSource; ++c) {
+                const int number = sourceTable.Find(survey_.Colour(c));
+                if (number < 0) fromSource = false;
+                else globalIndex_[size_t(c)] = uint8_t(at[size_t(number)]), top = std::max(top, at[size_t(number)]);
+            }
+            if (fromSource) {
+                entries = top + 1;
+                globalTable_.assign(t, t + 3 * entries);
+            }
         }
+        if (!fromSource) {
+            std::vector<int> order(static_cast<size_t>(n));
+            for (int k = 0; k < n; ++k) order[size_t(k)] = k;
+            std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return uses_[size_t(a)] > uses_[size_t(b)]; });
+            globalTable_.assign(size_t(3) * n, 0);
+            for (int k = 0; k < n; ++k) {
+                const int number = order[size_t(k)];
+                const Rgba p = survey_.Colour(number);
+                globalTable_[size_t(3 * k)] = uint8_t(p);
+                globalTable_[size_t(3 * k + 1)] = uint8_t(p >> 8);
+                globalTable_[size_t(3 * k + 2)] = uint8_t(p >> 16);
+                globalIndex_[size_t(number)] = uint8_t(k);
+            }
+        }
+        // Room for a transparent index past the colours, when the table's size has it anyway
+        // or when something must be clear and nothing else is free.
+        globalBits_ = BitsFor(uint32_t(std::max(entries - 1, 1)));
+        if (entries == 0 || (sawClear_ && entries == (1 << globalBits_) && entries < 256 && !HasGap()))
+            globalBits_ = BitsFor(uint32_t(std::max(entries, 1)));
+        globalTable_.resize(size_t(3) << globalBits_, 0);
+        globalEntries_ = 1 << globalBits_;
+    }
+
+    // Whether some entry of the global table is no colour the pictures show.
+    bool HasGap() const
+    {
+        std::vector<char> used(256, 0);
+        for (uint8_t i : globalIndex_) used[i] = 1;
+        const int size = int(globalTable_.size() / 3);
+        for (int k = 0; k < size; ++k)
+            if (!used[size_t(k)]) return true;
+        return false;
     }
 
     int GlobalIndex(Rgba p) const
@@ -252,11 +298,11 @@ private:
     {
         out.clear();
         usedGlobal = false;
-        FramesBox();
         Compositor c(doc_);
         std::vector<Rgba> shown(size_t(W_) * H_, 0), before(shown.size(), 0);
         int dx0 = W_, dy0 = H_, dx1 = 0, dy1 = 0;
         size_t kept = 0;
+        Rect lastRegion;
         while (c.Next()) {
             int x0, y0, x1, y1;
             c.TakeDirty(x0, y0, x1, y1);
@@ -271,11 +317,31 @@ private:
 
             Coding best;
             int bestDisposal = 0;
-            const int disposals[3] = {0, 2, 3};
-            const int tries = kept == 0 ? 1 : ((opt_.techniques & kExactDisposal) ? 3 : 1);
-            for (int t = 0; t < tries; ++t) {
-                const int d = disposals[t];
-                Coding cd = CodeFrame(pic, shown, before, prev, d, kept == 0, region, allowGlobal, delays_[kept]);
+            const bool choose = kept > 0 && (opt_.techniques & kExactDisposal) && !heavy_;
+            Reach reach[4];
+            size_t fewest = SIZE_MAX;
+            for (int d : {0, 2, 3}) {
+                if (d != 0 && !choose && kept == 0) continue;
+                reach[d] = Measure(pic, shown, before, prev, d, kept == 0, region);
+                if (reach[d].ok && (d == 0 || choose)) fewest = std::min(fewest, reach[d].changed);
+            }
+            // Without the choice, "leave" is taken, and clearing only when leaving cannot
+            // reach the picture.
+            if (!choose && kept > 0 && !reach[0].ok) {
+                for (int d : {2, 3})
+                    if (reach[d].ok) {
+                        fewest = reach[d].changed;
+                        break;
+                    }
+            }
+            bool tried = false;
+            for (int d : {0, 2, 3}) {
+                if (!reach[d].ok) continue;
+                if (!choose && (tried || reach[d].changed != fewest)) continue;
+                // A disposal that leaves far more to draw than the best one cannot code shorter.
+                if (choose && reach[d].changed > fewest + fewest / 4 + 16 && reach[d].r.w * reach[d].r.h > int(kLargeFrame)) continue;
+                tried = true;
+                Coding cd = CodeFrame(pic, shown, before, prev, d, kept == 0, reach[d].r, allowGlobal, delays_[kept]);
                 if (!cd.ok) continue;
                 // A disposal other than "leave" may need a control extension the previous
                 // frame would not have had otherwise.
@@ -285,26 +351,16 @@ private:
                     bestDisposal = d;
                 }
             }
-            if (!best.ok && kept > 0 && !(opt_.techniques & kExactDisposal)) {
-                // Without the choice, clearing still reaches pictures that leaving cannot.
-                for (int d : {2, 3}) {
-                    best = CodeFrame(pic, shown, before, prev, d, false, region, allowGlobal, delays_[kept]);
-                    if (best.ok) {
-                        bestDisposal = d;
-                        break;
-                    }
-                }
-            }
             if (!best.ok) return false;
             Finish(best);
             if (kept > 0) out.back().disposal = bestDisposal;
             usedGlobal |= !best.frame.local;
 
-            // The screen the frame was drawn on becomes what a "restore" brings back.
-            if (kept > 0) {
-                ApplyDisposal(shown, before, prev, bestDisposal);
-            }
-            CopyBox(pic, shown);
+            // The screen the frame was drawn on becomes what a "restore" brings back. Both
+            // pictures change only where the last step's region and this one's lie.
+            if (kept > 0) ApplyDisposal(shown, before, prev, bestDisposal, lastRegion);
+            CopyBox(pic, shown, region);
+            lastRegion = region;
             out.push_back(std::move(best.frame));
             ++kept;
         }
@@ -320,30 +376,20 @@ private:
         return {x0, y0, x1 - x0, y1 - y0};
     }
 
-    void FramesBox()
+    void CopyBox(const std::vector<Rgba>& from, std::vector<Rgba>& to, const Rect& r) const
     {
-        box_ = {};
-        for (const BMPItem* f : doc_.FFrames) {
-            const int x0 = std::min<int>(f->SrcLeft(), W_), y0 = std::min<int>(f->SrcTop(), H_);
-            const int x1 = std::min(f->SrcLeft() + f->SrcWidth(), W_), y1 = std::min(f->SrcTop() + f->SrcHeight(), H_);
-            if (x1 > x0 && y1 > y0) box_ = Union(box_, Rect{x0, y0, x1 - x0, y1 - y0});
-        }
-    }
-
-    void CopyBox(const std::vector<Rgba>& from, std::vector<Rgba>& to) const
-    {
-        for (int y = box_.y; y < box_.y + box_.h; ++y)
-            std::memcpy(to.data() + size_t(y) * W_ + box_.x, from.data() + size_t(y) * W_ + box_.x, size_t(box_.w) * sizeof(Rgba));
+        for (int y = r.y; y < r.y + r.h; ++y)
+            std::memcpy(to.data() + size_t(y) * W_ + r.x, from.data() + size_t(y) * W_ + r.x, size_t(r.w) * sizeof(Rgba));
     }
 
     // before becomes the screen the next frame is drawn on: shown with the previous frame's
-    // rectangle disposed of.
-    void ApplyDisposal(const std::vector<Rgba>& shown, std::vector<Rgba>& before, const Rect& prev, int d) const
+    // rectangle disposed of (only inside r, where it can differ from what before holds).
+    void ApplyDisposal(const std::vector<Rgba>& shown, std::vector<Rgba>& before, const Rect& prev, int d, const Rect& r) const
     {
-        for (int y = box_.y; y < box_.y + box_.h; ++y) {
+        for (int y = r.y; y < r.y + r.h; ++y) {
             Rgba* b = before.data() + size_t(y) * W_;
             const Rgba* s = shown.data() + size_t(y) * W_;
-            for (int x = box_.x; x < box_.x + box_.w; ++x) {
+            for (int x = r.x; x < r.x + r.w; ++x) {
                 if (prev.Contains(x, y)) {
                     if (d == 2) b[x] = 0;
                     else if (d != 3) b[x] = s[x];
@@ -360,85 +406,196 @@ private:
         return f.transparent || f.delay != 0 || f.disposal != 0;
     }
 
-    // The frame that turns the screen (shown after disposal d of prev) into pic.
-    Coding CodeFrame(const std::vector<Rgba>& pic, const std::vector<Rgba>& shown, const std::vector<Rgba>& before,
-                     const Rect& prev, int d, bool first, const Rect& region, bool allowGlobal, uint32_t delay)
+    struct Reach {
+        bool ok = false;
+        size_t changed = 0;  // pixels that must be drawn
+        Rect r;              // the frame's rectangle
+    };
+
+    // The screen the frame is drawn on: shown after disposal d of prev (clear for the first).
+    Rgba Under(const std::vector<Rgba>& shown, const std::vector<Rgba>& before, const Rect& prev, int d, bool first,
+               int x, int y) const
     {
-        Coding none;
-        auto under = [&](int x, int y) -> Rgba {
-            if (first) return 0;
-            if (prev.Contains(x, y)) {
-                if (d == 2) return 0;
-                if (d == 3) return before[size_t(y) * W_ + x];
-            }
-            return shown[size_t(y) * W_ + x];
-        };
-        // The pixels that differ; a pixel that must become clear can only be reached by a
-        // screen that is clear there.
+        if (first) return 0;
+        if (prev.Contains(x, y)) {
+            if (d == 2) return 0;
+            if (d == 3) return before[size_t(y) * W_ + x];
+        }
+        return shown[size_t(y) * W_ + x];
+    }
+
+    // The pixels that differ from the screen under disposal d; a pixel that must become
+    // clear can only be reached by a screen that is clear there.
+    Reach Measure(const std::vector<Rgba>& pic, const std::vector<Rgba>& shown, const std::vector<Rgba>& before,
+                  const Rect& prev, int d, bool first, const Rect& region) const
+    {
+        Reach reach;
         int bx0 = W_, by0 = H_, bx1 = -1, by1 = -1;
         for (int y = region.y; y < region.y + region.h; ++y)
             for (int x = region.x; x < region.x + region.w; ++x) {
                 const Rgba p = pic[size_t(y) * W_ + x];
-                const Rgba u = under(x, y);
-                if (p == u) continue;
-                if (p == 0) return none;
+                if (p == Under(shown, before, prev, d, first, x, y)) continue;
+                if (p == 0) return reach;
+                ++reach.changed;
                 bx0 = std::min(bx0, x), by0 = std::min(by0, y), bx1 = std::max(bx1, x), by1 = std::max(by1, y);
             }
-        Rect r;
         if (bx1 < 0) {
             // Nothing to draw, yet the frame must be there to show the picture for its time.
+            Rect& r = reach.r;
             r = {prev.w > 0 ? prev.x : region.x, prev.w > 0 ? prev.y : region.y, 1, 1};
             r.x = std::clamp(r.x, 0, W_ - 1), r.y = std::clamp(r.y, 0, H_ - 1);
         } else {
-            r = {bx0, by0, bx1 - bx0 + 1, by1 - by0 + 1};
+            reach.r = {bx0, by0, bx1 - bx0 + 1, by1 - by0 + 1};
         }
+        reach.ok = true;
+        return reach;
+    }
 
-        // The pixels as tokens: 0 draws nothing, a colour draws that colour. Unchanged
-        // pixels are free; the variants fill them differently.
+    // The frame that turns the screen (shown after disposal d of prev) into pic, in r.
+    Coding CodeFrame(const std::vector<Rgba>& pic, const std::vector<Rgba>& shown, const std::vector<Rgba>& before,
+                     const Rect& prev, int d, bool first, const Rect& r, bool allowGlobal, uint32_t delay)
+    {
+        auto under = [&](int x, int y) { return Under(shown, before, prev, d, first, x, y); };
+
+        // The pixels as tokens: 0 draws nothing, a colour draws that colour. An unchanged
+        // pixel may be drawn in its colour or not at all (on a clear cell only the latter).
         const size_t n = size_t(r.w) * r.h;
-        std::vector<Rgba> want(n), keep(n);
+        std::vector<Rgba> want(n);
         std::vector<uint8_t> free(n);
         bool anyFree = false, mustClear = false;
-        for (int y = 0; y < r.h; ++y)
-            for (int x = 0; x < r.w; ++x) {
-                const size_t k = size_t(y) * r.w + x;
+        const std::vector<int> rows = RowOrder(r.h);
+        size_t k = 0;
+        for (int y : rows)
+            for (int x = 0; x < r.w; ++x, ++k) {
                 const Rgba p = pic[size_t(r.y + y) * W_ + r.x + x];
-                const Rgba u = under(r.x + x, r.y + y);
                 want[k] = p;
-                free[k] = p == u;
+                free[k] = p == under(r.x + x, r.y + y);
                 if (free[k]) {
                     anyFree = true;
-                    if (p == 0) mustClear = true;  // clear on clear: only "draw nothing" keeps it
+                    if (p == 0) mustClear = true;
                 }
             }
-
-        enum { kClearFree, kKeepColour, kRunFill };
-        std::vector<int> variants;
-        const bool tr = opt_.techniques & kExactTransparency;
-        if (!mustClear) variants.push_back(kKeepColour);
-        if (anyFree && (tr || mustClear)) variants.push_back(kClearFree);
-        if (anyFree && tr && (opt_.techniques & kExactRunFill)) variants.push_back(kRunFill);
-
+        const bool tr = (opt_.techniques & kExactTransparency) != 0;
+        const bool clearFree = anyFree && (tr || mustClear);  // the transparent index is wanted
         Coding best;
-        std::vector<Rgba> tok(n);
-        for (int v : variants) {
-            Rgba prevTok = 0;
-            bool uses0 = false;
-            for (size_t k = 0; k < n; ++k) {
-                Rgba t = want[k];
-                if (free[k]) {
-                    if (want[k] == 0 || v == kClearFree) t = 0;
-                    else if (v == kRunFill) t = (prevTok == 0 || prevTok == want[k]) ? prevTok : 0;
+        // Global table first, then a table of the frame's own; the ways of filling the
+        // unchanged pixels are tried with the table that did better with the first way.
+        Indexed tables[2];
+        int count = 0;
+        if (allowGlobal && globalOk_ && IndexGlobal(want, clearFree, tables[count])) ++count;
+        const bool large = n > kLargeFrame;
+        if (!allowGlobal || !globalOk_ || ((opt_.techniques & kExactLocalTables) && !(large && count))) {
+            if (IndexLocal(want, clearFree, tables[count])) {
+                ++count;
+            } else if (clearFree) {
+                // Too many colours with the unchanged pixels: only the changed ones, the
+                // others transparent.
+                std::vector<Rgba> changed = want;
+                for (size_t i = 0; i < n; ++i)
+                    if (free[i]) changed[i] = 0;
+                if (IndexLocal(changed, true, tables[count])) {
+                    Consider(best, Encode(tables[count], free, kAllClear, r, delay));
+                    return best;
                 }
-                tok[k] = t;
-                uses0 |= t == 0;
-                prevTok = t;
             }
-            if (allowGlobal && globalOk_) Consider(best, MapGlobal(tok, r, uses0, delay));
-            if (!allowGlobal || !globalOk_ || (opt_.techniques & kExactLocalTables)) Consider(best, MapLocal(tok, r, uses0, delay));
+        }
+        if (count == 0) return best;
+
+        // Way 1: each unchanged pixel takes what lets the coder's string go on.
+        const bool choices = clearFree && tr;
+        Coding byTable[2];
+        for (int t = 0; t < count; ++t) {
+            byTable[t] = Encode(tables[t], free, choices ? kChooseColour : kAllColour, r, delay);
+            Consider(best, Coding(byTable[t]));
+        }
+        const Indexed& table = (count == 2 && byTable[1].ok && (!byTable[0].ok || byTable[1].cost < byTable[0].cost))
+                                   ? tables[1] : tables[0];
+        if (choices) {
+            // Large frames are coded in the three ways that win most often.
+            if (!large) Consider(best, Encode(table, free, kChooseClear, r, delay));
+            Consider(best, Encode(table, free, kAllClear, r, delay));
+            if (!heavy_) Consider(best, Encode(table, free, kAllColour, r, delay));
         }
         return best;
     }
+
+    // A frame's tokens as indices of a table: colour[k] the index of the colour, or of the
+    // transparent entry where the token is clear.
+    struct Indexed {
+        bool local = false;
+        int bits = 1;
+        int clear = -1;  // the transparent index, -1 for none
+        std::vector<uint8_t> colour;
+        std::vector<uint8_t> table;  // local only
+    };
+
+    bool IndexGlobal(const std::vector<Rgba>& want, bool clearFree, Indexed& ix) const
+    {
+        ix.local = false;
+        ix.colour.resize(want.size());
+        bool needClear = clearFree;
+        uint64_t used[4] = {};
+        int top = 1;
+        Rgba last = 0;
+        int lastIdx = 0;
+        for (size_t k = 0; k < want.size(); ++k) {
+            const Rgba t = want[k];
+            if (t == 0) {
+                needClear = true;
+                continue;
+            }
+            if (t != last) lastIdx = GlobalIndex(t), last = t;
+            ix.colour[k] = uint8_t(lastIdx);
+            used[lastIdx >> 6] |= uint64_t(1) << (lastIdx & 63);
+            top = std::max(top, lastIdx);
+        }
+        ix.clear = -1;
+        if (needClear) {
+            // The lowest index the frame's pixels do not need.
+            for (int k = 0; k < globalEntries_ && ix.clear < 0; ++k)
+                if (!(used[k >> 6] >> (k & 63) & 1)) ix.clear = k;
+            if (ix.clear < 0) return false;
+            top = std::max(top, ix.clear);
+            for (size_t k = 0; k < want.size(); ++k)
+                if (want[k] == 0) ix.colour[k] = uint8_t(ix.clear);
+        }
+        ix.bits = BitsFor(uint32_t(top));
+        return true;
+    }
+
+    bool IndexLocal(const std::vector<Rgba>& want, bool clearFree, Indexed& ix)
+    {
+        const bool needClear = clearFree || std::find(want.begin(), want.end(), Rgba(0)) != want.end();
+        const int first = needClear ? 1 : 0;
+        local_.Clear();
+        for (const Rgba t : want)
+            if (t != 0 && local_.Add(t, 256 - first) < 0) return false;
+        const int entries = local_.Count() + first;
+        ix.local = true;
+        ix.clear = needClear ? 0 : -1;
+        ix.bits = BitsFor(uint32_t(std::max(entries - 1, 1)));
+        ix.table.assign(size_t(3) << ix.bits, 0);
+        for (int c = 0; c < local_.Count(); ++c) {
+            const Rgba t = local_.Colour(c);
+            uint8_t* e = ix.table.data() + size_t(3 * (first + c));
+            e[0] = uint8_t(t), e[1] = uint8_t(t >> 8), e[2] = uint8_t(t >> 16);
+        }
+        ix.colour.resize(want.size());
+        Rgba last = 0;
+        int lastIdx = 0;
+        for (size_t k = 0; k < want.size(); ++k) {
+            const Rgba t = want[k];
+            if (t == 0) {
+                ix.colour[k] = 0;
+                continue;
+            }
+            if (t != last) lastIdx = first + local_.Find(t), last = t;
+            ix.colour[k] = uint8_t(lastIdx);
+        }
+        return true;
+    }
+
+    enum Fill { kAllColour, kAllClear, kChooseColour, kChooseClear };
 
     static void Consider(Coding& best, Coding&& c)
     {
@@ -461,81 +618,48 @@ private:
 
     size_t FixedCost(const FrameOut& f) const
     {
-        size_t cost = 10 + f.table.size();
+        size_t cost = 10 + 1 + f.table.size();
         if (NeedsControl(f)) cost += 8;
         return cost;
     }
 
-    Coding MapGlobal(const std::vector<Rgba>& tok, const Rect& r, bool uses0, uint32_t delay)
+    Coding Encode(const Indexed& ix, const std::vector<uint8_t>& free, Fill fill, const Rect& r, uint32_t delay) const
     {
         Coding c;
-        if (uses0 && !globalClear_) return c;
-        c.frame.r = r;
-        c.frame.delay = delay;
-        c.frame.transparent = uses0;
-        c.frame.transparentIndex = 0;
-        c.frame.interlaced = opt_.interlace && r.h > 4;
-        c.indices.resize(tok.size());
-        int top = 1;
-        Rgba last = 0;
-        int lastIdx = 0;
-        const std::vector<int> rows = RowOrder(r.h);
-        size_t to = 0;
-        for (int row : rows)
-            for (int x = 0; x < r.w; ++x) {
-                const Rgba t = tok[size_t(row) * r.w + x];
-                int idx = 0;
-                if (t != 0) {
-                    if (t != last) {
-                        lastIdx = GlobalIndex(t);
-                        last = t;
-                    }
-                    idx = lastIdx;
-                    top = std::max(top, idx);
-                }
-                c.indices[to++] = uint8_t(idx);
-            }
-        c.frame.bits = BitsFor(uint32_t(top));
-        const size_t lzw = LzwSize(c.indices, std::max(2, c.frame.bits), kClearWhenFull);
+        FrameOut& f = c.frame;
+        f.r = r;
+        f.delay = delay;
+        f.local = ix.local;
+        f.bits = ix.bits;
+        f.table = ix.table;
+        f.interlaced = opt_.interlace && r.h > 4;
+        const int codeSize = std::max(2, ix.bits);
+        f.data.assign(1, uint8_t(codeSize));
+        const size_t n = ix.colour.size();
+        std::vector<uint8_t> alt;
+        if (fill == kAllColour) {
+            c.indices = ix.colour;
+        } else if (fill == kAllClear) {
+            c.indices = ix.colour;
+            for (size_t k = 0; k < n; ++k)
+                if (free[k]) c.indices[k] = uint8_t(ix.clear);
+        } else {
+            alt = ix.colour;
+            for (size_t k = 0; k < n; ++k)
+                if (free[k]) alt[k] = uint8_t(ix.clear);
+        }
+        size_t lzw;
+        if (alt.empty()) {
+            MemoryLzw coder(c.indices.data(), n, &f.data);
+            lzw = coder.Encode(codeSize, kClearWhenFull) ? coder.Size() : 0;
+            c.plain = true;
+        } else {
+            lzw = ChoiceLzw(ix.colour.data(), alt.data(), n, codeSize, fill == kChooseClear, &f.data, &c.indices);
+        }
         if (!lzw) return c;
-        c.cost = FixedCost(c.frame) + 1 + lzw;
-        c.ok = true;
-        return c;
-    }
-
-    Coding MapLocal(const std::vector<Rgba>& tok, const Rect& r, bool uses0, uint32_t delay)
-    {
-        Coding c;
-        local_.Clear();
-        const int first = uses0 ? 1 : 0;
-        for (const Rgba t : tok)
-            if (t != 0 && local_.Add(t, 256 - first) < 0) return c;
-        const int entries = local_.Count() + first;
-        c.frame.r = r;
-        c.frame.delay = delay;
-        c.frame.local = true;
-        c.frame.transparent = uses0;
-        c.frame.transparentIndex = 0;
-        c.frame.interlaced = opt_.interlace && r.h > 4;
-        c.frame.bits = BitsFor(uint32_t(std::max(entries - 1, 1)));
-        c.frame.table.assign(size_t(3) << c.frame.bits, 0);
-        c.indices.resize(tok.size());
-        const std::vector<int> rows = RowOrder(r.h);
-        size_t to = 0;
-        for (int row : rows)
-            for (int x = 0; x < r.w; ++x) {
-                const Rgba t = tok[size_t(row) * r.w + x];
-                int idx = 0;
-                if (t != 0) {
-                    idx = first + local_.Find(t);
-                    uint8_t* e = c.frame.table.data() + size_t(3 * idx);
-                    e[0] = uint8_t(t), e[1] = uint8_t(t >> 8), e[2] = uint8_t(t >> 16);
-                }
-                c.indices[to++] = uint8_t(idx);
-            }
-        const size_t lzw = LzwSize(c.indices, std::max(2, c.frame.bits), kClearWhenFull);
-        if (!lzw) return c;
-        c.cost = FixedCost(c.frame) + 1 + lzw;
+        f.transparent = ix.clear >= 0 && std::find(c.indices.begin(), c.indices.end(), uint8_t(ix.clear)) != c.indices.end();
+        f.transparentIndex = std::max(ix.clear, 0);
+        c.cost = FixedCost(f) + lzw;
         c.ok = true;
         return c;
     }
@@ -545,11 +669,11 @@ private:
     {
         const int codeSize = std::max(2, c.frame.bits);
         std::vector<uint8_t>& data = c.frame.data;
-        data.assign(1, uint8_t(codeSize));
-        LzwSize(c.indices, codeSize, kClearWhenFull, &data);
         // The dictionary fills only after thousands of codes; smaller frames code alike.
         if ((opt_.techniques & kExactClearPolicy) && c.indices.size() > 3000) {
-            for (LzwClear policy : {kClearNever, kClearWhenWorse}) {
+            for (LzwClear policy : {kClearWhenFull, kClearNever, kClearWhenWorse}) {
+                if (policy == kClearWhenFull && c.plain) continue;  // that is how it was coded
+                if (policy == kClearNever && heavy_) continue;
                 std::vector<uint8_t> alt(1, uint8_t(codeSize));
                 if (LzwSize(c.indices, codeSize, policy, &alt) && alt.size() < data.size()) data.swap(alt);
             }
@@ -634,16 +758,16 @@ private:
     std::vector<uint32_t> delays_;  // per picture shown
     std::vector<bool> starts_;      // per source frame: begins a picture shown
     size_t pictures_ = 0;
+    bool heavy_ = false;
     bool sawClear_ = false;
     bool globalOk_ = true;
-    bool globalClear_ = false;
     int globalBits_ = 1;
     ColourMap survey_{12};         // every colour shown, numbered as first seen
     std::vector<uint64_t> uses_;   // pixels of each, over the parts that changed
     std::vector<uint8_t> globalTable_;
     std::vector<uint8_t> globalIndex_;  // global index of each colour number
+    int globalEntries_ = 0;
     ColourMap local_{10};
-    Rect box_;
 };
 
 }  // namespace

@@ -30,6 +30,9 @@ struct ExactOptions {
     // would take more than this many pixels of work in all, are left to the other versions.
     uint64_t maxScreenPixels = uint64_t(1) << 26;
     uint64_t maxWorkPixels = uint64_t(1) << 30;
+    // An animation whose pictures change more pixels than this in all takes longer to
+    // rebuild than the other versions take together: it is left to them.
+    uint64_t maxAnimationPixels = uint64_t(3) << 20;
 };
 
 // Builds the exact version of what doc's as-read side shows into `gif` (the whole file).
