@@ -317,6 +317,7 @@ CompressResult Compress(GifDocument& doc, CodecHost& host, const CompressSetting
     run.res.webShowSlideFrame = settings.webShowSlideFrame;
     run.res.sourceSize = doc.FSourceSize;
     if (!PrepareFrames(run) || !WriteLocalPaletteVersion(run)) return run.res;
+    StartExactVersion(run);
     TryGlobalPalette(run);
     TryExactVersion(run);
     OfferSourceBytes(run);

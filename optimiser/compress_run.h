@@ -5,6 +5,7 @@
 // stage that calls WriteCandidate.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,8 @@ struct CompressRun {
     // The source's comment extensions, carried into the result when the settings keep them.
     std::vector<std::string> comments;
     uint32_t commentBytes = 0;  // what they take in a file
+    std::shared_ptr<struct ExactBuild> exactBuild;  // the exact version while it is built
+    ~CompressRun();
 };
 
 // Checks the margins, applies cutting, interlace, smoothing and colour reduction to the Out
@@ -57,7 +60,9 @@ bool PrepareFrames(CompressRun& run);
 bool WriteLocalPaletteVersion(CompressRun& run);
 // Writes one global palette with frames trimmed to what changes, and checks how it looks.
 void TryGlobalPalette(CompressRun& run);
-// Writes the exact version: the composed pictures coded again as small as they go.
+// Starts building the exact version (the composed pictures coded again as small as they
+// go) alongside the stages that follow; TryExactVersion waits for it and adds it.
+void StartExactVersion(CompressRun& run);
 void TryExactVersion(CompressRun& run);
 // Offers the source's own bytes, so that no result is ever larger than its source.
 void OfferSourceBytes(CompressRun& run);

@@ -7,6 +7,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
+#include <system_error>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -74,36 +77,77 @@ bool SourceInterlaceFits(const CompressRun& run)
 
 }  // namespace
 
-void TryExactVersion(CompressRun& run)
-{
-    if (run.settings.exactRun || run.candidates.empty()) return;
-    GifDocument& doc = run.doc;
-    // Built from what the result must show: the source itself, or with a lossy option or an
-    // edited palette the version that the user's choices made.
+// The exact version is built from the source's as-read side (or a file already written),
+// which no other stage changes, so it is built on a thread of its own while the global-
+// palette trial runs; nothing of it talks to the host until it is collected.
+struct ExactBuild {
     GifDocument reference;
-    const GifDocument* from = &doc;
-    if (!run.lossless || run.settings.cbxManualEditPalette) {
-        const Candidate* base = &run.candidates.front();
-        if (run.settings.cbxManualEditPalette)
-            for (const Candidate& c : run.candidates)
-                if (c.globalPalette && c.size && c.look == Candidate::Same) base = &c;
-        if (!ReadForCompose(base->path, reference)) return;
-        from = &reference;
-    }
+    const GifDocument* from = nullptr;
     ExactOptions options;
-    options.interlace = InterlaceExact(run);
     std::vector<uint8_t> gif;
     std::vector<bool> starts;
-    if (!BuildExactVersion(*from, options, gif, &starts)) {
+    bool built = false;
+    std::thread thread;
+    void Run() { built = BuildExactVersion(*from, options, gif, &starts); }
+};
+
+CompressRun::~CompressRun()
+{
+    // A run that ended early still waits for its builder, which reads the document.
+    if (exactBuild && exactBuild->thread.joinable()) exactBuild->thread.join();
+}
+
+void StartExactVersion(CompressRun& run)
+{
+    if (run.settings.exactRun || run.candidates.empty()) return;
+    auto build = std::make_shared<ExactBuild>();
+    build->from = &run.doc;
+    build->options.interlace = InterlaceExact(run);
+    // With a lossy option the version that the user's choices made is what must be shown;
+    // an edited palette is only known once the trial has run, so that build waits for it.
+    const bool afterTrial = run.settings.cbxManualEditPalette;
+    if (!run.lossless && !afterTrial) {
+        if (!ReadForCompose(run.candidates.front().path, build->reference)) return;
+        build->from = &build->reference;
+    }
+    run.exactBuild = build;
+    if (!afterTrial) {
+        try {
+            build->thread = std::thread([build] { build->Run(); });
+        } catch (const std::system_error&) {
+            build->Run();  // no thread to be had: built here and now
+        }
+    }
+}
+
+void TryExactVersion(CompressRun& run)
+{
+    std::shared_ptr<ExactBuild> build = std::move(run.exactBuild);
+    if (!build) return;
+    GifDocument& doc = run.doc;
+    if (build->thread.joinable()) {
+        build->thread.join();
+    } else {
+        // Built now, from what the trial made of an edited palette when it was accepted.
+        if (!run.lossless || run.settings.cbxManualEditPalette) {
+            const Candidate* base = &run.candidates.front();
+            for (const Candidate& c : run.candidates)
+                if (c.globalPalette && c.size && c.look == Candidate::Same) base = &c;
+            if (!ReadForCompose(base->path, build->reference)) return;
+            build->from = &build->reference;
+        }
+        build->Run();
+    }
+    if (!build->built) {
         TraceLine(run.host, "No exact version for this file");
         return;
     }
     Candidate c;
     c.path = TempName(run.tempFolder, doc.FSourceName, "exa");
-    c.size = WriteAll(c.path, gif);
+    c.size = WriteAll(c.path, build->gif);
     c.exact = true;
     // Source frames map to result frames only when the version was built from the source.
-    if (from == &doc) c.kept = starts;
+    if (build->from == &doc) c.kept = build->starts;
     else c.kept = run.candidates.front().kept;
     TraceLine(run.host, "EXACT=%u", c.size);
     if (c.size == 0) c.look = Candidate::Different;
