@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "codec/gif_model.h"
 #include "kelvo/view/gifloader.h"
 #include "codec/tempfiles.h"
 
@@ -32,7 +33,7 @@ public:
             return false;
         }
         written.push_back(path);
-        lines.push_back(name.toStdString() + " " + std::to_string((control[1] | (control[2] << 8)) * 10) + " ms");
+        lines.push_back(name.toStdString() + " " + std::to_string(ControlDelay(control) * 10) + " ms");
         return true;
     }
 

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include "codec/tests/corpus_dir.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ CliRun RunCli(const std::string& args)
     return r;
 }
 
-std::string Corpus(const std::string& rel) { return std::string(OMBRELT_CORPUS_DIR) + "/" + rel; }
+std::string Corpus(const std::string& rel) { return CorpusFile(rel); }
 
 TEST(CliInfo, SummaryThenOneLinePerFrame)
 {
