@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "codec/pending_file.h"
 #include "codec/tempfiles.h"
 #include "optimiser/compose.h"
 #include "optimiser/compress_run.h"
@@ -45,11 +44,18 @@ bool ReadAll(const std::string& path, std::vector<uint8_t>& bytes)
     return ok;
 }
 
+// A candidate in the run's own temporary folder: written plainly (it is renamed into place
+// or removed within the run, so it needs no flushing to disk); 0 when it could not be.
 uint32_t WriteAll(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-    PendingFile out(path);
-    if (!out.File() || !out.Put(bytes.data(), bytes.size())) return 0;
-    return out.Commit();
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return 0;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (std::fclose(f) != 0 || !ok || bytes.size() > UINT32_MAX) {
+        unlink(path.c_str());
+        return 0;
+    }
+    return uint32_t(bytes.size());
 }
 
 // Interlacing changes nothing that is shown: the exact version stores frames interlaced
@@ -189,7 +195,14 @@ bool CarryComments(CompressRun& run)
     if (run.comments.empty() || run.res.sourceKept) return true;
     std::vector<uint8_t> bytes;
     if (!ReadAll(run.doc.FResultName, bytes) || !InsertGifComments(bytes, run.comments)) return true;
-    const uint32_t size = WriteAll(run.doc.FResultName, bytes);
-    if (size) run.resultSize = size;
-    return size != 0;
+    // Written beside the result and renamed over it, so a failure leaves the result whole.
+    const std::string side = run.doc.FResultName + ".cmt";
+    const uint32_t size = WriteAll(side, bytes);
+    if (size && rename(side.c_str(), run.doc.FResultName.c_str()) == 0) {
+        run.resultSize = size;
+        return true;
+    }
+    unlink(side.c_str());
+    return true;  // the result stands, without the comments
+
 }

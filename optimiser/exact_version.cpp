@@ -131,7 +131,7 @@ struct Coding {
 };
 
 // Frames of more pixels than this are coded in fewer ways, to keep the time in bounds.
-constexpr size_t kLargeFrame = 16384;
+constexpr size_t kLargeFrame = 4096;
 constexpr uint64_t kHeavyPixels = uint64_t(16) << 20;
 
 class ExactBuilder {
@@ -323,6 +323,17 @@ private:
             for (int d : {0, 2, 3}) {
                 if (d != 0 && !choose && kept == 0) continue;
                 reach[d] = Measure(pic, shown, before, prev, d, kept == 0, region);
+                if (kept == 0 && reach[d].ok) {
+                    // The first frame keeps at least the source's first rectangle: some
+                    // decoders fill what it leaves out with the background colour.
+                    const BMPItem& f0 = *doc_.FFrames[0];
+                    const int x0 = std::min<int>(f0.SrcLeft(), W_), y0 = std::min<int>(f0.SrcTop(), H_);
+                    const int x1 = std::min(f0.SrcLeft() + f0.SrcWidth(), W_), y1 = std::min(f0.SrcTop() + f0.SrcHeight(), H_);
+                    if (x1 > x0 && y1 > y0) {
+                        const Rect src{x0, y0, x1 - x0, y1 - y0};
+                        reach[d].r = reach[d].changed ? Union(reach[d].r, src) : src;
+                    }
+                }
                 if (reach[d].ok && (d == 0 || choose)) fewest = std::min(fewest, reach[d].changed);
             }
             // Without the choice, "leave" is taken, and clearing only when leaving cannot
@@ -339,7 +350,7 @@ private:
                 if (!reach[d].ok) continue;
                 if (!choose && (tried || reach[d].changed != fewest)) continue;
                 // A disposal that leaves far more to draw than the best one cannot code shorter.
-                if (choose && reach[d].changed > fewest + fewest / 4 + 16 && reach[d].r.w * reach[d].r.h > int(kLargeFrame)) continue;
+                if (choose && reach[d].changed > fewest + fewest / 4 + 16) continue;
                 tried = true;
                 Coding cd = CodeFrame(pic, shown, before, prev, d, kept == 0, reach[d].r, allowGlobal, delays_[kept]);
                 if (!cd.ok) continue;
@@ -502,14 +513,15 @@ private:
         if (count == 0) return best;
 
         // Way 1: each unchanged pixel takes what lets the coder's string go on.
-        const bool choices = clearFree && tr;
+        const bool choices = clearFree && tr && (opt_.techniques & kExactRunFill);
         Coding byTable[2];
         for (int t = 0; t < count; ++t) {
-            byTable[t] = Encode(tables[t], free, choices ? kChooseColour : kAllColour, r, delay);
+            byTable[t] = Encode(tables[t], free, choices ? kChooseColour : (clearFree && tr ? kAllClear : kAllColour), r, delay);
             Consider(best, Coding(byTable[t]));
         }
         const Indexed& table = (count == 2 && byTable[1].ok && (!byTable[0].ok || byTable[1].cost < byTable[0].cost))
                                    ? tables[1] : tables[0];
+        if (clearFree && tr && !choices) Consider(best, Encode(table, free, kAllColour, r, delay));
         if (choices) {
             // Large frames are coded in the three ways that win most often.
             if (!large) Consider(best, Encode(table, free, kChooseClear, r, delay));
@@ -695,7 +707,7 @@ private:
         };
         const bool animation = frames.size() > 1;
         bool extensions = !opt_.comments.empty() || (animation && doc_.FHasLoop);
-        for (const FrameOut& f : frames) extensions |= NeedsControl(f);
+        for (const FrameOut& f : frames) extensions |= NeedsControl(f) || f.delay != 0 || f.disposal != 0 || f.transparent;
         put(extensions ? "GIF89a" : "GIF87a", 6);
         put16(uint32_t(W_));
         put16(uint32_t(H_));
@@ -716,8 +728,13 @@ private:
             g.push_back(0);
         }
         for (const std::string& text : opt_.comments) AppendComment(g, text);
+        // Some decoders keep the last control extension in force for frames without one:
+        // a frame goes without only when the one before it said nothing either.
+        bool lastSaidNothing = true;
         for (const FrameOut& f : frames) {
-            if (NeedsControl(f)) {
+            const bool says = f.transparent || f.delay != 0 || f.disposal != 0;
+            if (NeedsControl(f) || !lastSaidNothing) {
+                lastSaidNothing = !says;
                 const uint8_t ext[8] = {0x21, 0xF9, 0x04, uint8_t((f.disposal & 7) << 2 | (f.transparent ? 1 : 0)),
                                         uint8_t(f.delay), uint8_t(f.delay >> 8), uint8_t(f.transparentIndex), 0};
                 put(ext, sizeof ext);

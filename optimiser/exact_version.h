@@ -14,7 +14,7 @@
 enum ExactTechnique : uint32_t {
     kExactDisposal = 1,      // choose each frame's disposal for the smallest next frame
     kExactTransparency = 2,  // unchanged pixels may become transparent where that codes shorter
-    kExactRunFill = 4,       // unchanged pixels may also continue the run of the pixel before
+    kExactRunFill = 4,       // each unchanged pixel takes what lets the LZW string go on
     kExactLocalTables = 8,   // a frame may take a table of its own instead of the global one
     kExactClearPolicy = 16,  // the LZW dictionary starts over when that codes shorter
     kExactNoIdleBytes = 32,  // no control extension that says only what a decoder assumes

@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libgif-dev gifsicle libpng-dev
+  imagemagick
   xvfb xauth
   fonts-liberation fonts-dejavu-core
 )
