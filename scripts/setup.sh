@@ -11,6 +11,7 @@ packages=(
   imagemagick
   xvfb xauth
   fonts-liberation fonts-dejavu-core
+  libasound2-dev
 )
 
 missing=()
