@@ -188,6 +188,7 @@ private:
             work += uint64_t(x1 - x0) * (y1 - y0);
             if (work > opt_.maxWorkPixels) return false;
             if (delays_.size() > 1 && work > opt_.maxAnimationPixels) return false;
+            if (delays_.size() > opt_.maxPictures) return false;
             const std::vector<Rgba>& pic = c.Picture();
             for (int y = y0; y < y1; ++y) {
                 const Rgba* row = pic.data() + size_t(y) * W_;

@@ -28,11 +28,14 @@ struct ExactOptions {
     std::vector<std::string> comments;
     // Pictures larger than this many pixels (screen width x height), or frame lists that
     // would take more than this many pixels of work in all, are left to the other versions.
-    uint64_t maxScreenPixels = uint64_t(1) << 26;
+    uint64_t maxScreenPixels = uint64_t(1) << 23;
     uint64_t maxWorkPixels = uint64_t(1) << 30;
     // An animation whose pictures change more pixels than this in all takes longer to
     // rebuild than the other versions take together: it is left to them.
     uint64_t maxAnimationPixels = uint64_t(3) << 20;
+    // Each picture costs a few codings of its own however small it is: files of more
+    // pictures than this are left to the other versions too.
+    size_t maxPictures = 2048;
 };
 
 // Builds the exact version of what doc's as-read side shows into `gif` (the whole file).
