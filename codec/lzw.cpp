@@ -255,7 +255,7 @@ bool GIFLZW::Encode(int minCodeSize, LzwClear clear)
     dict->Reset();
 
     // For kClearWhenWorse: input and output counted from the start and from the last clear.
-    constexpr int kCheckEvery = 4096;
+    constexpr int kCheckEvery = 2048;
     uint64_t inTotal = 0, outTotal = 0, inAtStart = 0, outAtStart = 0, lastIn = 0, lastOut = 0;
     int sinceCheck = 0, lastPos = 0;
     auto writeBlock = [&] {
