@@ -514,7 +514,7 @@ private:
         if (count == 0) return best;
 
         // Way 1: each unchanged pixel takes what lets the coder's string go on.
-        const bool choices = clearFree && tr && (opt_.techniques & kExactRunFill);
+        const bool choices = clearFree && tr && (opt_.techniques & kExactRunFill) && !heavy_;
         Coding byTable[2];
         for (int t = 0; t < count; ++t) {
             byTable[t] = Encode(tables[t], free, choices ? kChooseColour : (clearFree && tr ? kAllClear : kAllColour), r, delay);
