@@ -17,6 +17,7 @@
 #include "optimiser/compose.h"
 #include "optimiser/compress_run.h"
 #include "optimiser/exact_version.h"
+#include "optimiser/gif_comments.h"
 
 namespace {
 

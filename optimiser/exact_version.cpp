@@ -4,9 +4,13 @@
 // Frames are chosen one after another. For each picture that differs from the one before,
 // every disposal the previous frame could have (leave, clear to background, restore what was
 // under it) gives a screen the new frame is drawn on; the frame covers the pixels that
-// differ from that screen, and its unchanged pixels may be transparent, keep their colour or
-// continue the run before them. Each way is coded with the project's LZW encoder and the
-// shortest wins. A frame whose next picture cannot be reached (a pixel must become clear
+// differ from that screen, and its unchanged pixels may be transparent, keep their colour, or
+// take whichever of the two lets the LZW string go on. Each way is coded (with the project's
+// LZW encoder, or the one that makes those choices) and the shortest wins; its stream is
+// then coded once more with the dictionary kept or started over when coding gets worse.
+// The global table keeps the source's order when it holds every colour; each frame takes as
+// its transparent index one its pixels leave free, or a table of its own when that is
+// shorter. A frame whose next picture cannot be reached (a pixel must become clear
 // where nothing clears it) never takes that disposal; "leave" always reaches any picture
 // that clears no pixel, and clearing to background reaches the others when the previous
 // frame covered them.
@@ -19,6 +23,7 @@
 #include "codec/lzw.h"
 #include "optimiser/choice_lzw.h"
 #include "optimiser/compose.h"
+#include "optimiser/gif_comments.h"
 #include "optimiser/optimiser.h"
 
 namespace {
@@ -728,7 +733,7 @@ private:
             put(doc_.FLoopData, 3);
             g.push_back(0);
         }
-        for (const std::string& text : opt_.comments) AppendComment(g, text);
+        for (const std::string& text : opt_.comments) AppendGifComment(g, text);
         // Some decoders keep the last control extension in force for frames without one:
         // a frame goes without only when the one before it said nothing either.
         bool lastSaidNothing = true;
@@ -753,20 +758,6 @@ private:
         }
         g.push_back(0x3B);
         return g;
-    }
-
-public:
-    static void AppendComment(std::vector<uint8_t>& g, const std::string& text)
-    {
-        g.push_back(0x21);
-        g.push_back(0xFE);
-        for (size_t at = 0; at < text.size();) {
-            const size_t n = std::min<size_t>(255, text.size() - at);
-            g.push_back(uint8_t(n));
-            g.insert(g.end(), text.begin() + long(at), text.begin() + long(at + n));
-            at += n;
-        }
-        g.push_back(0);
     }
 
 private:
@@ -806,114 +797,3 @@ bool BuildExactVersion(const GifDocument& doc, const ExactOptions& options, std:
     return false;
 }
 
-namespace {
-
-// Steps over the blocks of a GIF held in memory; false at the end or on damage.
-struct BlockWalk {
-    const std::vector<uint8_t>& f;
-    size_t at = 0;
-    bool SkipSubBlocks()
-    {
-        while (at < f.size()) {
-            const size_t n = f[at++];
-            if (n == 0) return true;
-            at += n;
-        }
-        return false;
-    }
-};
-
-size_t HeaderLength(const std::vector<uint8_t>& f)
-{
-    if (f.size() < 13 || std::memcmp(f.data(), "GIF8", 4) != 0) return 0;
-    size_t n = 13;
-    if (f[HdrPacked] & 0x80) n += size_t(3) << ((f[HdrPacked] & 7) + 1);
-    return n <= f.size() ? n : 0;
-}
-
-}  // namespace
-
-std::vector<std::string> ReadGifComments(const std::vector<uint8_t>& f)
-{
-    std::vector<std::string> out;
-    BlockWalk w{f, HeaderLength(f)};
-    if (!w.at) return out;
-    while (w.at < f.size()) {
-        const uint8_t b = f[w.at++];
-        if (b == 0x21 && w.at < f.size()) {
-            const uint8_t label = f[w.at++];
-            if (label != 0xFE) {
-                if (!w.SkipSubBlocks()) break;
-                continue;
-            }
-            std::string text;
-            bool whole = false;
-            while (w.at < f.size()) {
-                const size_t n = f[w.at++];
-                if (n == 0) {
-                    whole = true;
-                    break;
-                }
-                if (w.at + n > f.size()) break;
-                text.append(reinterpret_cast<const char*>(f.data() + w.at), n);
-                w.at += n;
-            }
-            if (!whole) break;
-            out.push_back(std::move(text));
-        } else if (b == 0x2C) {
-            if (w.at + 9 > f.size()) break;
-            const uint8_t packed = f[w.at + 8];
-            w.at += 9;
-            if (packed & 0x80) w.at += size_t(3) << ((packed & 7) + 1);
-            ++w.at;  // code size
-            if (!w.SkipSubBlocks()) break;
-        } else if (b == 0x3B) {
-            break;
-        }
-    }
-    return out;
-}
-
-bool StripGifComments(std::vector<uint8_t>& f)
-{
-    BlockWalk w{f, HeaderLength(f)};
-    if (!w.at) return false;
-    std::vector<uint8_t> out(f.begin(), f.begin() + long(w.at));
-    while (w.at < f.size()) {
-        const size_t start = w.at;
-        const uint8_t b = f[w.at++];
-        if (b == 0x21 && w.at < f.size()) {
-            const uint8_t label = f[w.at++];
-            if (!w.SkipSubBlocks()) return false;
-            if (label == 0xFE) continue;
-        } else if (b == 0x2C) {
-            if (w.at + 9 > f.size()) return false;
-            const uint8_t packed = f[w.at + 8];
-            w.at += 9;
-            if (packed & 0x80) w.at += size_t(3) << ((packed & 7) + 1);
-            ++w.at;
-            if (!w.SkipSubBlocks()) return false;
-        } else if (b == 0x3B) {
-            out.push_back(b);
-            f.swap(out);
-            return true;
-        } else {
-            return false;
-        }
-        if (w.at > f.size()) return false;
-        out.insert(out.end(), f.begin() + long(start), f.begin() + long(w.at));
-    }
-    return false;
-}
-
-bool InsertGifComments(std::vector<uint8_t>& file, const std::vector<std::string>& comments)
-{
-    const size_t at = HeaderLength(file);
-    if (!at) return false;
-    if (comments.empty()) return true;
-    std::vector<uint8_t> blocks;
-    for (const std::string& text : comments) ExactBuilder::AppendComment(blocks, text);
-    file.insert(file.begin() + long(at), blocks.begin(), blocks.end());
-    std::memcpy(file.data() + 3, "89a", 3);
-    return true;
-}

@@ -45,15 +45,3 @@ struct ExactOptions {
 // (a frame that changes nothing is folded into the one before).
 bool BuildExactVersion(const GifDocument& doc, const ExactOptions& options, std::vector<uint8_t>& gif,
                        std::vector<bool>* starts = nullptr);
-
-// The comment extensions of a GIF file in file order (each one's data joined), for carrying
-// them into a result; an unreadable file gives none.
-std::vector<std::string> ReadGifComments(const std::vector<uint8_t>& file);
-
-// Removes every comment extension from a GIF file's bytes; false (bytes unchanged) when
-// they cannot be walked to the trailer as a GIF.
-bool StripGifComments(std::vector<uint8_t>& file);
-
-// Puts comment extensions into a GIF file's bytes right after its header and global colour
-// table (and marks it GIF89a). False when the bytes are not a GIF with a whole header.
-bool InsertGifComments(std::vector<uint8_t>& file, const std::vector<std::string>& comments);

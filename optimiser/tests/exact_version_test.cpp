@@ -18,6 +18,7 @@
 #include "optimiser/choice_lzw.h"
 #include "optimiser/compose.h"
 #include "optimiser/exact_version.h"
+#include "optimiser/gif_comments.h"
 #include "optimiser/optimiser.h"
 #include "test_doc.h"
 
@@ -431,4 +432,29 @@ TEST(LzwClearPolicy, EveryPolicyDecodesToTheSamePixels)
         ASSERT_TRUE(dec.DecodeImage(int(px.size()), 8));
         EXPECT_EQ(dec.out, px) << int(policy);
     }
+}
+
+TEST(GifComments, DamagedBytesAreLeftAsTheyAre)
+{
+    // Header of a 1 x 1 GIF without tables, a comment, one image, the trailer.
+    const std::vector<uint8_t> whole = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0,
+                                        0x21, 0xFE, 2, 'h', 'i', 0,
+                                        0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x4C, 0x01, 0,
+                                        0x3B};
+    EXPECT_EQ(ReadGifComments(whole), std::vector<std::string>{"hi"});
+    std::vector<uint8_t> stripped = whole;
+    ASSERT_TRUE(StripGifComments(stripped));
+    EXPECT_EQ(stripped.size(), whole.size() - 6);
+    EXPECT_TRUE(ReadGifComments(stripped).empty());
+    // Cut anywhere: nothing is read past the end, and stripping refuses and changes nothing.
+    for (size_t n = 0; n + 1 < whole.size(); ++n) {
+        std::vector<uint8_t> cut(whole.begin(), whole.begin() + long(n));
+        ReadGifComments(cut);
+        std::vector<uint8_t> copy = cut;
+        EXPECT_FALSE(StripGifComments(copy)) << n;
+        EXPECT_EQ(copy, cut) << n;
+    }
+    std::vector<uint8_t> notGif = {'P', 'N', 'G'};
+    EXPECT_FALSE(InsertGifComments(notGif, {"x"}));
+    EXPECT_EQ(notGif.size(), 3u);
 }
