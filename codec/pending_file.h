@@ -12,8 +12,10 @@
 
 class PendingFile {
 public:
-    // mode: permission bits of a new file (the umask applies).
-    explicit PendingFile(const std::string& path, int mode = 0666);
+    // mode: permission bits of a new file (the umask applies). A scratch file (a version
+    // of a result in the private temporary folder, read back and copied into place later)
+    // is not flushed to the disk: nothing is lost if it is.
+    explicit PendingFile(const std::string& path, int mode = 0666, bool scratch = false);
     ~PendingFile();
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
@@ -40,4 +42,5 @@ private:
     FILE* file_ = nullptr;
     int error_ = 0;
     int keepMode_ = -1;  // the existing target's permission bits, -1 when there is none
+    bool scratch_ = false;
 };
