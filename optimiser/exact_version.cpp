@@ -8,9 +8,8 @@
 // take whichever of the two lets the LZW string go on. Each way is coded (with the project's
 // LZW encoder, or the one that makes those choices) and the shortest wins; its stream is
 // then coded once more with the dictionary kept or started over when coding gets worse.
-// The global table keeps the source's order when it holds every colour; each frame takes as
-// its transparent index one its pixels leave free, or a table of its own when that is
-// shorter. A frame whose next picture cannot be reached (a pixel must become clear
+// In the global table the most used colours come first; each frame takes as its transparent
+// index one its pixels leave free, or a table of its own when that is shorter. A frame whose next picture cannot be reached (a pixel must become clear
 // where nothing clears it) never takes that disposal; "leave" always reaches any picture
 // that clears no pixel, and clearing to background reaches the others when the previous
 // frame covered them.
@@ -229,68 +228,33 @@ private:
         return true;
     }
 
-    // The global table. A source whose own global table holds every colour keeps its order
-    // (its author's, often chosen so that frames need few code bits); otherwise the most
-    // used colours go first. No entry is kept for transparency: each frame takes as its
-    // transparent index one that none of its pixels needs.
+    // The global table: the most used colours first (frames that use only those need fewer
+    // code bits). No entry is kept for transparency: each frame takes as its transparent
+    // index one that none of its pixels needs.
     void SetUpGlobal()
     {
         const int n = survey_.Count();
         globalIndex_.assign(size_t(n), 0);
-        int entries = n;
-        bool fromSource = (doc_.FSrcHeader[HdrPacked] & 0x80) != 0 && n > 0;
-        if (fromSource) {
-            ColourMap sourceTable(10);
-            const int size = 2 << (doc_.FSrcHeader[HdrPacked] & 7);
-            const uint8_t* t = doc_.FSrcGlobalPalette;
-            std::vector<int> at;
-            for (int k = 0; k < size; ++k) {
-                const int number = sourceTable.Add(MakeRgba(t[3 * k], t[3 * k + 1], t[3 * k + 2]), 256);
-                if (number == int(at.size())) at.push_back(k);
-            }
-            int top = 0;
-            for (int c = 0; c < n && fromSource; ++c) {
-                const int number = sourceTable.Find(survey_.Colour(c));
-                if (number < 0) fromSource = false;
-                else globalIndex_[size_t(c)] = uint8_t(at[size_t(number)]), top = std::max(top, at[size_t(number)]);
-            }
-            if (fromSource) {
-                entries = top + 1;
-                globalTable_.assign(t, t + 3 * entries);
-            }
+        const int entries = n;
+        std::vector<int> order(static_cast<size_t>(n));
+        for (int k = 0; k < n; ++k) order[size_t(k)] = k;
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return uses_[size_t(a)] > uses_[size_t(b)]; });
+        globalTable_.assign(size_t(3) * n, 0);
+        for (int k = 0; k < n; ++k) {
+            const int number = order[size_t(k)];
+            const Rgba p = survey_.Colour(number);
+            globalTable_[size_t(3 * k)] = uint8_t(p);
+            globalTable_[size_t(3 * k + 1)] = uint8_t(p >> 8);
+            globalTable_[size_t(3 * k + 2)] = uint8_t(p >> 16);
+            globalIndex_[size_t(number)] = uint8_t(k);
         }
-        if (!fromSource) {
-            std::vector<int> order(static_cast<size_t>(n));
-            for (int k = 0; k < n; ++k) order[size_t(k)] = k;
-            std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return uses_[size_t(a)] > uses_[size_t(b)]; });
-            globalTable_.assign(size_t(3) * n, 0);
-            for (int k = 0; k < n; ++k) {
-                const int number = order[size_t(k)];
-                const Rgba p = survey_.Colour(number);
-                globalTable_[size_t(3 * k)] = uint8_t(p);
-                globalTable_[size_t(3 * k + 1)] = uint8_t(p >> 8);
-                globalTable_[size_t(3 * k + 2)] = uint8_t(p >> 16);
-                globalIndex_[size_t(number)] = uint8_t(k);
-            }
-        }
-        // Room for a transparent index past the colours, when the table's size has it anyway
-        // or when something must be clear and nothing else is free.
+        // Room for a transparent index past the colours when the table's size has it anyway,
+        // or one more bit when something must be clear and the colours fill the table.
         globalBits_ = BitsFor(uint32_t(std::max(entries - 1, 1)));
-        if (entries == 0 || (sawClear_ && entries == (1 << globalBits_) && entries < 256 && !HasGap()))
+        if (entries == 0 || (sawClear_ && entries == (1 << globalBits_) && entries < 256))
             globalBits_ = BitsFor(uint32_t(std::max(entries, 1)));
         globalTable_.resize(size_t(3) << globalBits_, 0);
         globalEntries_ = 1 << globalBits_;
-    }
-
-    // Whether some entry of the global table is no colour the pictures show.
-    bool HasGap() const
-    {
-        std::vector<char> used(256, 0);
-        for (uint8_t i : globalIndex_) used[i] = 1;
-        const int size = int(globalTable_.size() / 3);
-        for (int k = 0; k < size; ++k)
-            if (!used[size_t(k)]) return true;
-        return false;
     }
 
     int GlobalIndex(Rgba p) const
@@ -356,7 +320,7 @@ private:
                 if (!reach[d].ok) continue;
                 if (!choose && (tried || reach[d].changed != fewest)) continue;
                 // A disposal that leaves far more to draw than the best one cannot code shorter.
-                if (choose && reach[d].changed > fewest + fewest / 4 + 16) continue;
+                if (choose && reach[d].changed > fewest + fewest / 4 + 16 && size_t(reach[d].r.w) * reach[d].r.h > kLargeFrame) continue;
                 tried = true;
                 Coding cd = CodeFrame(pic, shown, before, prev, d, kept == 0, reach[d].r, allowGlobal, delays_[kept]);
                 if (!cd.ok) continue;
