@@ -174,16 +174,16 @@ TEST_F(ExactVersion, EachTechniqueMakesItWinAndLookTheSame)
         cases.push_back(c);
     }
     {
-        // The global table has 200 colours; the second frame repaints the whole screen but
-        // changes only a large square, in the last two colours, which a table of the
-        // frame's own codes with 2 bits instead of 8.
-        Case c{"a frame whose own table is smaller", 40, 40, {}, Ramp(200), kExactLocalTables};
-        TestFrame a = Frame(40, 40, 0);
+        // The global table has 200 colours, the most used first; the second frame repaints
+        // the whole screen but changes only a small square, in the two rarest colours,
+        // which a table of the frame's own codes with 2 bits instead of 8.
+        Case c{"a frame whose own table is smaller", 150, 150, {}, Ramp(200), kExactLocalTables};
+        TestFrame a = Frame(150, 150, 0);
         Noise(a, 198, 11);
         a.delay = 10;
         TestFrame b = a;
-        for (int y = 5; y < 35; ++y)
-            for (int x = 5; x < 35; ++x) b.pixels[size_t(y) * 40 + x] = (x + y) % 3 ? 198 : 199;
+        for (int y = 20; y < 32; ++y)
+            for (int x = 20; x < 32; ++x) b.pixels[size_t(y) * 150 + x] = (x + y) % 3 ? 198 : 199;
         c.frames = {a, b};
         cases.push_back(c);
     }
