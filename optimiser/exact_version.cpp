@@ -255,6 +255,16 @@ private:
             globalBits_ = BitsFor(uint32_t(std::max(entries, 1)));
         globalTable_.resize(size_t(3) << globalBits_, 0);
         globalEntries_ = 1 << globalBits_;
+        if (doc_.FSrcHeader[HdrPacked] & 0x80) {
+            const uint8_t* e = doc_.FSrcGlobalPalette + 3 * doc_.FSrcHeader[HdrBackground];
+            const int k = survey_.Find(MakeRgba(e[0], e[1], e[2]));
+            if (k >= 0) {
+                background_ = globalIndex_[size_t(k)];
+            } else if (n < globalEntries_) {
+                background_ = n;  // a slot no colour takes (a frame may use it as transparent)
+                std::memcpy(globalTable_.data() + 3 * n, e, 3);
+            }
+        }
     }
 
     int GlobalIndex(Rgba p) const
@@ -687,7 +697,9 @@ private:
         } else {
             g.push_back(0);
         }
-        g.push_back(0);  // background index: every frame draws on a clear screen
+        // Renderers show a clear screen where no frame draws, but some fill it with the
+        // background colour: the source's, wherever our table can name it.
+        g.push_back(withGlobal ? uint8_t(background_) : 0);
         g.push_back(doc_.FSrcHeader[HdrAspect]);
         if (withGlobal) put(globalTable_.data(), globalTable_.size());
         if (animation && doc_.FHasLoop) {
@@ -740,6 +752,7 @@ private:
     std::vector<uint8_t> globalTable_;
     std::vector<uint8_t> globalIndex_;  // global index of each colour number
     int globalEntries_ = 0;
+    int background_ = 0;  // global index of the source's background colour
     ColourMap local_{10};
 };
 
