@@ -458,3 +458,35 @@ TEST(GifComments, DamagedBytesAreLeftAsTheyAre)
     EXPECT_FALSE(InsertGifComments(notGif, {"x"}));
     EXPECT_EQ(notGif.size(), 3u);
 }
+
+TEST_F(ExactVersion, WithLossyOptionsItShowsWhatTheReductionMade)
+{
+    // Near colours that level 7 merges: the exact version is built from the reduced frames,
+    // so the result shows what the run of old shows, never the source.
+    std::vector<uint32_t> near;
+    for (int k = 0; k < 64; ++k) near.push_back(uint32_t(0x101010 + k * 0x010101));
+    TestFrame a = Frame(40, 30, 0);
+    Noise(a, 64, 21);
+    a.delay = 10;
+    TestFrame b = a;
+    for (int x = 0; x < 40; ++x) b.pixels[size_t(15) * 40 + x] = 63;
+    GifDocument doc;
+    Load("near.gif", 40, 30, {a, b}, near, doc);
+    for (const bool smooth : {false, true}) {
+        CompressSettings lossy;
+        lossy.FReduceLevel = 7;
+        lossy.cbxSmoothingNoise = smooth;
+        CompressSettings old = lossy;
+        old.exactRun = true;
+        CompressResult was, now;
+        GifDocument before, after;
+        Run(doc, old, was, &before);
+        Run(doc, lossy, now, &after);
+        ASSERT_TRUE(now.ran);
+        EXPECT_LE(now.resultSize, was.resultSize);
+        EXPECT_FALSE(now.nothingGained);
+        EXPECT_TRUE(now.exactKept) << smooth;
+        EXPECT_TRUE(SameLook(before, after)) << smooth;
+        EXPECT_FALSE(SameLook(doc, after)) << smooth;
+    }
+}
