@@ -253,6 +253,7 @@ bool ChooseResult(CompressRun& run)
         run.res.globalPaletteKept = chosen->globalPalette;
         run.res.exactKept = chosen->exact;
         run.res.nothingGained = chosen->sourceBytes;
+        run.resultHoldsComments = chosen->sourceBytes || chosen->holdsComments;
     } else {
         // Nothing written looks like the source: the result is the source itself.
         std::string error;

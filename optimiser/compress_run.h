@@ -23,6 +23,7 @@ struct Candidate {
     bool globalPalette = false; // the global-palette trial
     bool exact = false;         // the exact version rebuilt from the composed pictures
     bool sourceBytes = false;   // the source's own bytes (without comments unless they are kept)
+    bool holdsComments = false; // made from the source's bytes with its comments kept in them
 };
 
 struct CompressRun {
@@ -48,6 +49,7 @@ struct CompressRun {
     // The source's comment extensions, carried into the result when the settings keep them.
     std::vector<std::string> comments;
     uint32_t commentBytes = 0;  // what they take in a file
+    bool resultHoldsComments = false;  // the chosen version has them already
     std::shared_ptr<struct ExactBuild> exactBuild;  // the exact version while it is built
     ~CompressRun();
 };

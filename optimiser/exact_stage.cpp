@@ -18,6 +18,7 @@
 #include "optimiser/compress_run.h"
 #include "optimiser/exact_version.h"
 #include "optimiser/gif_comments.h"
+#include "optimiser/stream_recoder.h"
 
 namespace {
 
@@ -185,12 +186,26 @@ void OfferSourceBytes(CompressRun& run)
     // The other versions get the comments only once chosen: compare them as they will be.
     if (c.size > run.commentBytes) c.size -= run.commentBytes;
     run.candidates.push_back(std::move(c));
+
+    // The source once more with its image data coded shorter: the same file but for that.
+    if (!RecodeGifStreams(bytes) || bytes.size() >= run.candidates.back().size + run.commentBytes) return;
+    Candidate r;
+    r.path = TempName(run.tempFolder, doc.FSourceName, "rec");
+    r.size = WriteAll(r.path, bytes);
+    // The same pixels: checked like any version when the run is lossless (should it be
+    // chosen), taken as the source itself otherwise.
+    r.look = r.size == 0 ? Candidate::Different : (run.lossless ? Candidate::Unchecked : Candidate::Same);
+    r.kept.assign(doc.FFrames.size(), true);
+    r.holdsComments = run.settings.keepComments;
+    if (r.size > run.commentBytes) r.size -= run.commentBytes;
+    TraceLine(run.host, "RECODED=%u", r.size);
+    run.candidates.push_back(std::move(r));
 }
 
 bool CarryComments(CompressRun& run)
 {
-    if (run.res.nothingGained) {
-        run.resultSize += run.commentBytes;  // the source's bytes hold them already
+    if (run.resultHoldsComments) {
+        run.resultSize += run.commentBytes;  // made from the source's bytes, which hold them
         return true;
     }
     if (run.comments.empty() || run.res.sourceKept) return true;

@@ -19,6 +19,7 @@
 #include "optimiser/compose.h"
 #include "optimiser/exact_version.h"
 #include "optimiser/gif_comments.h"
+#include "optimiser/stream_recoder.h"
 #include "optimiser/optimiser.h"
 #include "test_doc.h"
 
@@ -489,4 +490,40 @@ TEST_F(ExactVersion, WithLossyOptionsItShowsWhatTheReductionMade)
         EXPECT_TRUE(SameLook(before, after)) << smooth;
         EXPECT_FALSE(SameLook(doc, after)) << smooth;
     }
+}
+
+TEST(StreamRecoder, ShorterDataForTheSamePixelsAndNothingDoneToDamagedFiles)
+{
+    const std::string path = CorpusPath("real/gifplayer-muybridge.gif");
+    const std::vector<uint8_t> source = FileBytes(path);
+    std::vector<uint8_t> recoded = source;
+    ASSERT_TRUE(RecodeGifStreams(recoded));
+    EXPECT_LT(recoded.size(), source.size());
+    char name[] = "/tmp/ombrelt-recoded-XXXXXX";
+    const int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, recoded.data(), recoded.size()), ssize_t(recoded.size()));
+    close(fd);
+    GifDocument a, b;
+    ASSERT_TRUE(ReadForCompose(path, a));
+    ASSERT_TRUE(ReadForCompose(name, b));
+    unlink(name);
+    ASSERT_EQ(a.FFrames.size(), b.FFrames.size());
+    for (size_t k = 0; k < a.FFrames.size(); ++k) {
+        const BMPItem &x = *a.FFrames[k], &y = *b.FFrames[k];
+        ASSERT_EQ(std::memcmp(x.SrcDescriptor, y.SrcDescriptor, 10), 0) << k;
+        ASSERT_EQ(std::memcmp(x.SrcControl, y.SrcControl, 4), 0) << k;
+        ASSERT_EQ(std::memcmp(x.SrcPixels.get(), y.SrcPixels.get(), x.PixelCount()), 0) << k;
+    }
+    // Cut short anywhere: refused, nothing changed.
+    for (const size_t n : {size_t(0), size_t(12), size_t(800), source.size() / 2, source.size() - 1}) {
+        std::vector<uint8_t> cut(source.begin(), source.begin() + long(n));
+        const std::vector<uint8_t> before = cut;
+        EXPECT_FALSE(RecodeGifStreams(cut)) << n;
+        EXPECT_EQ(cut, before) << n;
+    }
+    // Too many pixels for the time it may take: left alone.
+    std::vector<uint8_t> limited = source;
+    EXPECT_FALSE(RecodeGifStreams(limited, 1000));
+    EXPECT_EQ(limited, source);
 }
