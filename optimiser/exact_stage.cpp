@@ -188,13 +188,15 @@ void OfferSourceBytes(CompressRun& run)
     run.candidates.push_back(std::move(c));
 
     // The source once more with its image data coded shorter: the same file but for that.
+    // The exact version, when there is one, already codes every frame that way.
+    for (const Candidate& other : run.candidates)
+        if (other.exact && other.size) return;
     if (!RecodeGifStreams(bytes) || bytes.size() >= run.candidates.back().size + run.commentBytes) return;
     Candidate r;
     r.path = TempName(run.tempFolder, doc.FSourceName, "rec");
     r.size = WriteAll(r.path, bytes);
-    // The same pixels: checked like any version when the run is lossless (should it be
-    // chosen), taken as the source itself otherwise.
-    r.look = r.size == 0 ? Candidate::Different : (run.lossless ? Candidate::Unchecked : Candidate::Same);
+    // The very same pixels (the recoder read each new stream back): the source itself.
+    r.look = r.size == 0 ? Candidate::Different : Candidate::Same;
     r.kept.assign(doc.FFrames.size(), true);
     r.holdsComments = run.settings.keepComments;
     if (r.size > run.commentBytes) r.size -= run.commentBytes;

@@ -177,6 +177,12 @@ private:
     // First pass: the pictures' display times and the colours they show.
     bool Survey()
     {
+        // Frames that cover far more than the limit allows cannot change less than it.
+        if (doc_.FFrames.size() > 1) {
+            uint64_t area = 0;
+            for (const BMPItem* f : doc_.FFrames) area += f->PixelCount();
+            if (area > 4 * opt_.maxAnimationPixels) return false;
+        }
         Compositor c(doc_);
         uint64_t work = 0;
         while (c.Next()) {

@@ -105,9 +105,17 @@ bool RecodeGifStreams(std::vector<uint8_t>& f, uint64_t maxPixels)
             MemoryDecoder dec(f.data() + dataAt, im.dataEnd - dataAt, im.pixels);
             if (dec.DecodeImage(int(std::min<size_t>(im.pixels, 65535)), codeSize) && dec.out.size() == im.pixels) {
                 std::vector<uint8_t> best;
-                for (LzwClear policy : {kClearWhenFull, kClearNever, kClearWhenWorse}) {
+                // The usual coding is what most files hold already; the one that keeps the
+                // full dictionary is what gains on them (starting over later rarely does).
+                for (LzwClear policy : {kClearNever}) {
                     MemoryEncoder enc(dec.out);
                     if (enc.Encode(codeSize, policy) && (best.empty() || enc.out.size() < best.size())) best.swap(enc.out);
+                }
+                // Read back, so that the file is known to hold the very same pixels.
+                if (!best.empty() && best.size() < im.dataEnd - dataAt) {
+                    MemoryDecoder check(best.data(), best.size(), im.pixels);
+                    if (!check.DecodeImage(int(std::min<size_t>(im.pixels, 65535)), codeSize) || check.out != dec.out)
+                        best.clear();
                 }
                 if (!best.empty() && best.size() < im.dataEnd - dataAt) {
                     out.insert(out.end(), best.begin(), best.end());

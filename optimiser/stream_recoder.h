@@ -1,7 +1,8 @@
 #pragma once
 // Codes the image data of a GIF file once more, frame by frame, with the LZW clear policy
 // that gives the shortest stream; everything else of the file stays byte for byte. The
-// pixels are the same, so the file shows the same pictures.
+// pixels are the same (each new stream is read back and compared), so the file shows the
+// same pictures.
 
 #include <cstdint>
 #include <vector>
