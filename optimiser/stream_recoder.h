@@ -1,6 +1,7 @@
 #pragma once
-// Codes the image data of a GIF file once more, frame by frame, with the LZW clear policy
-// that gives the shortest stream; everything else of the file stays byte for byte. The
+// Codes the image data of a GIF file once more, frame by frame, with an LZW coder that keeps
+// its full dictionary instead of starting over, where that gives a shorter stream;
+// everything else of the file stays byte for byte. The
 // pixels are the same (each new stream is read back and compared), so the file shows the
 // same pictures.
 
