@@ -239,7 +239,6 @@ TExtOptions::TExtOptions(QWidget* owner)
     BackGrColor->SetBevelOuter(TBevelCut::bvLowered);
     BackGrColor->SetBorderColor(kInk);
     BackGrColor->setGeometry(10, 258, 18, 13);
-    BackGrColor->setCursor(Screen().CursorOf(crHandPoint));
 
     LabelExt2 = new TLabelExt(BackGround1);
     Design(LabelExt2, "LabelExt2", QString::fromUtf8("Цвет фона экрана"), {"C=5039"});
@@ -276,12 +275,18 @@ TExtOptions::TExtOptions(QWidget* owner)
     const auto released = [](QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
         Screen().SetCursor(crDefault);
     };
+    // The face and its labels show the program's arrow, whatever can be clicked its pointing hand.
+    const QCursor arrow = Screen().CursorOf(crArrow), point = Screen().CursorOf(crHandPoint);
+    BackGround1->setCursor(arrow);
+    for (TLabelExt* l : BackGround1->findChildren<TLabelExt*>()) l->setCursor(arrow);
     for (TLabelExt* c : std::initializer_list<TLabelExt*>{
              webShowSlideFrame, cbxManualEditPalette, cbxSmoothingNoise, cbxKeepComments, cbxExactRun, useGlobPal,
              webInterlace, cbxCut, webRecurseSubDir, webSaveResult, webExit, webCancel, WebBtn2}) {
         c->OnMouseDown = pressed;
         c->OnMouseUp = released;
+        c->setCursor(point);
     }
+    BackGrColor->setCursor(point);
 
     // The face and the colour's label drag the dialog.
     LabelExt2->OnMouseDown = [this](QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
@@ -367,11 +372,17 @@ void TExtOptions::CloseForm(QObject*)
 
 int TExtOptions::ShowModal()
 {
-    if (QWidget* owner = parentWidget()) {
-        const QRect o = owner->window()->geometry();
+    QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (owner) {
+        const QRect o = owner->geometry();
         move(o.left() + (o.width() - width()) / 2, o.top() + (o.height() - height()) / 2);
     }
-    return exec();
+    // The run unticks cbxCut by itself when it cut nothing; the edits follow the box.
+    for (QLineEdit* e : {CLeft, CRight, CTop, CBottom}) e->setEnabled(cbxCut->Checked());
+    const int result = exec();
+    // Keys go back to the owner; without a window manager nobody else gives them back.
+    if (owner && owner->isVisible()) owner->activateWindow();
+    return result;
 }
 
 bool TExtOptions::eventFilter(QObject* watched, QEvent* event)

@@ -27,8 +27,8 @@ public:
     explicit TExtOptions(QWidget* owner = nullptr);
     ~TExtOptions() override;
 
-    // Design size; the form is a little taller than the old one for the two run options
-    // added below the noise smoothing.
+    // Design size: 230 wide, and tall enough for the two run options below the noise
+    // smoothing (keep comments, exact run).
     static constexpr int kWidth = 230;
     static constexpr int kHeight = 278;
 
@@ -71,7 +71,8 @@ public:
     void ApplyBackgroundColor(TColor c);
     TColor BackgroundColor() const;
 
-    // Centres the dialog over its owner and shows it modally; returns when it is closed.
+    // Centres the dialog over its owner and shows it modally (the margin edits enabled as
+    // cbxCut says); returns when it is closed, the owner active again.
     int ShowModal();
 
     // --- handlers ---

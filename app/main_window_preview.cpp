@@ -304,6 +304,9 @@ void TOmbrelt::AdvancedPanel(QObject*)
     LangLocalize(&dialog);
     dialog.ShowModal();
 
+    // Opened while a run, a batch or a load was letting events run: reloading now would pull
+    // the frames from under it. The new options apply to the next run.
+    if (compressBusy_ || FBatchRunning || FOpening) return;
     if (dialog.FColorChanged) {
         // The views compose their pictures on the background colour when they load.
         if (FSourceName.empty()) return;

@@ -84,6 +84,12 @@ TEST(ExtOptions, FormStartsAsDesigned)
         EXPECT_FALSE(e->isEnabled());
     }
     EXPECT_EQ(dlg.BackgroundColor(), clBlack);
+    // What can be clicked shows the pointing hand, the face the arrow.
+    const Qt::CursorShape point = Screen().CursorOf(crHandPoint).shape(), arrow = Screen().CursorOf(crArrow).shape();
+    for (QWidget* w : std::initializer_list<QWidget*>{dlg.BackGrColor, dlg.cbxCut, dlg.webInterlace, dlg.webExit})
+        EXPECT_EQ(w->cursor().shape(), point) << w->objectName().toStdString();
+    for (QWidget* w : std::initializer_list<QWidget*>{dlg.BackGround1, dlg.LabelExt2, dlg.txtLeft})
+        EXPECT_EQ(w->cursor().shape(), arrow) << w->objectName().toStdString();
     for (TWebBtn* b : {dlg.webExit, dlg.webCancel}) EXPECT_EQ(b->geometry().bottom() + 1, 278 - 3);
     EXPECT_EQ(dlg.WebBtn2->y(), 1);
     EXPECT_FALSE(dlg.FColorChanged);
@@ -138,6 +144,20 @@ TEST(ExtOptions, CutSwitchesTheMarginEdits)
     for (QLineEdit* e : {dlg.CLeft, dlg.CRight, dlg.CTop, dlg.CBottom}) EXPECT_FALSE(e->isEnabled());
     EXPECT_EQ(dlg.CTop->text(), "7");
     EXPECT_FALSE(dlg.FOptionsClicked) << "cutting applies to the next run only";
+
+    // Set without a click (the stored options, a run that cut nothing): the edits follow the
+    // box when the dialog is shown.
+    dlg.hide();
+    for (bool on : {true, false}) {
+        dlg.cbxCut->SetChecked(on);
+        bool enabled = !on;
+        QTimer::singleShot(0, [&] {
+            enabled = dlg.CLeft->isEnabled() && dlg.CBottom->isEnabled();
+            dlg.CloseForm(nullptr);
+        });
+        dlg.ShowModal();
+        EXPECT_EQ(enabled, on);
+    }
 }
 
 TEST(ExtOptions, OnlyTheSlideFrameAndBatchOptionsCountAsClicked)
@@ -228,6 +248,8 @@ TEST(ExtOptions, EveryClosingButtonEndsTheModalShowCentredOverItsOwner)
         EXPECT_TRUE(wasModal);
         EXPECT_EQ(shownAt, QPoint(100 + (640 - 230) / 2, 80 + (480 - 278) / 2));
         EXPECT_FALSE(dlg->isVisible());
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::activeWindow(), &owner.window) << "keys go back to the owner";
     }
 }
 

@@ -55,9 +55,11 @@ void Drag(QWidget& w, QPoint from, QPoint to, const std::function<void()>& while
 // Counts the palette editor's openings; always cancels, so the automatic mapping runs.
 struct CountingEditor : PaletteEditor {
     int opened = 0;
+    std::function<void()> whileOpen; // what the user does while the editor is shown
     bool Execute(const uint8_t*, int, const uint32_t*, bool, std::vector<uint32_t>&) override
     {
         ++opened;
+        if (whileOpen) whileOpen();
         return false;
     }
 };
@@ -486,4 +488,49 @@ TEST_F(Preview, CancelKeepsEveryChangeAndNoFileMeansNoRun)
     EXPECT_EQ(d.CLeft->text(), "3");
     EXPECT_EQ(d.BackgroundColor(), clWhite);
     EXPECT_EQ(win->Src->BackGroundColor, uint32_t(clWhite));
+}
+
+TEST_F(Preview, NoReloadWhileARunOrABatchIsUnderWay)
+{
+    Open(ThreeFrames());
+    const auto newColour = [](TExtOptions& d) {
+        d.PickColor = [](TColor& c) {
+            c = clYellow;
+            return true;
+        };
+        Click(*d.BackGrColor);
+        Click(*d.webSaveResult);
+    };
+
+    // The palette editor is open inside a run: the dialog can be opened meanwhile, but the
+    // frames the run works on stay where they are and no second run starts.
+    ASSERT_TRUE(win->ExtOptions->cbxManualEditPalette->Checked());
+    // Every load of the file writes its summary line to the report pane.
+    const auto loads = [this] { return Report().count("GIF89: "); };
+    int nested = -1, loadsBefore = 0, loadsAfter = 0;
+    editor.whileOpen = [&] {
+        if (nested != -1) return;
+        loadsBefore = loads();
+        nested = Advanced(newColour);
+        loadsAfter = loads();
+    };
+    int runs = 0;
+    auto conn = QObject::connect(win.get(), &TOmbrelt::CompressFinished, [&] { ++runs; });
+    win->StartCompressClick(win->btnPress);
+    QObject::disconnect(conn);
+    EXPECT_EQ(editor.opened, 1);
+    EXPECT_EQ(nested, 0);
+    EXPECT_GT(loadsBefore, 0);
+    EXPECT_EQ(loadsAfter, loadsBefore) << "no reload in the middle of the run";
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(win->Src->BackGroundColor, uint32_t(clYellow)) << "the colour itself is taken";
+
+    // The same during a batch.
+    win->FBatchRunning = true;
+    const int batchLoads = loads();
+    EXPECT_EQ(Advanced(newColour), 0);
+    EXPECT_EQ(loads(), batchLoads);
+    win->FBatchRunning = false;
+    // Once nothing runs, the follow-up works again.
+    EXPECT_EQ(Advanced(newColour), 1);
 }
