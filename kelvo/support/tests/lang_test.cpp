@@ -77,7 +77,7 @@ const IdArgs kIds[] = {
     // The batch's progress and stop, the saving failures.
     {5200, "d d s"}, {5201, "d d"}, {5202, "s s"}, {5203, "s s"},
     // The batch totals, 64-bit.
-    {5120, "llu llu lld d"},
+    {5120, "llu llu lld d"}, {5150, ""},
 };
 
 // The Russian texts the forms carry, which the Russian file must hold as they stand.
