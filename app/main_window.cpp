@@ -91,6 +91,7 @@ TOmbrelt::TOmbrelt(const QString& startFile, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), FStartFile(startFile)
 {
     Ombrelt = this;
+    Doc.FTempFolder = resultFolder_.Path();
     setObjectName("Ombrelt");
     setAcceptDrops(true);
     setMouseTracking(true);
@@ -823,7 +824,8 @@ bool TOmbrelt::LoadSource()
     }
     WaitMessageObserver wait(this);
     MessageBoxes boxes;
-    ConvertContext ctx{*this, boxes, &wait};
+    // A converted picture goes to the shared private folder, where the next start finds it.
+    ConvertContext ctx{*this, boxes, &wait, std::string()};
     if (!ConvertPicture(FSourceName, ctx)) {
         // What is on screen stays loaded, so it keeps its own name: a later save must never
         // write over the file that could not be opened.
@@ -843,6 +845,8 @@ bool TOmbrelt::LoadSource()
         Target->Assign(Src);
         Target->ShowSlideFrame = CurrentSettings().webShowSlideFrame;
         Target->show();
+    } else {
+        Target->Clear(); // not the last file's picture beside a file that did not load
     }
     ReadGif(Doc, *this);
     EnableActions(ok);

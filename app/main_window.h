@@ -27,6 +27,7 @@
 #include <QWidget>
 
 #include "codec/gif_model.h"
+#include "codec/tempfiles.h"
 #include "kelvo/support/codechost.h"
 #include "optimiser/optimiser.h"
 
@@ -296,6 +297,9 @@ private:
     void StartResize(Qt::Edges edges, QPoint globalPos);
     void ResizeTo(QPoint globalPos);
 
+    // Results go to a folder of this window's own, so that two running programs never write
+    // the same temporary name; it goes, with whatever is left in it, when the window does.
+    ScopedTempDir resultFolder_;
     bool compressBusy_ = false;  // re-entry guard of the compress button
     std::string loadedName_;     // the file whose pictures and frames are loaded
     bool closing_ = false;

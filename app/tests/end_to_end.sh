@@ -62,10 +62,15 @@ tools_h=207 frame=3
 [ "$(brightness "32x32+$((X + frame))+$((Y + frame + tools_h))" 0.05)" = 1 ] || fail "the source pane shows no picture"
 
 base=$(basename "$file"); base=${base%.*}
-result="$TMPDIR/ombrelt-$(id -u)/$base.tmp"
+private="$TMPDIR/ombrelt-$(id -u)"
 xdotool key --clearmodifiers F9
-for _ in $(seq 200); do [ -s "$result" ] && break; sleep 0.1; done
-[ -s "$result" ] || { ls -laR "$TMPDIR"; fail "F9 left no result at $result"; }
+result=""
+for _ in $(seq 200); do
+  result=$(find "$private" -name "$base.tmp" -size +0 2>/dev/null | head -1)
+  [ -n "$result" ] && break
+  sleep 0.1
+done
+[ -n "$result" ] || { ls -laR "$TMPDIR"; fail "F9 left no result $base.tmp in $private"; }
 echo "result: $result ($(stat -c %s "$result") bytes)"
 sleep 1 # the result view shows it
 import -window root "$shots/e2e-after-f9.png" || fail "no screenshot"
@@ -78,5 +83,6 @@ wait "$app_pid"; code=$?
 app_pid=""
 [ "$code" -eq 0 ] || { cat "$work/app.log"; fail "the program ended with $code"; }
 [ ! -e "$result" ] || fail "the result $result is still there after closing"
+[ -z "$(find "$private" -mindepth 1 2>/dev/null)" ] || { ls -laR "$private"; fail "temporary files left behind"; }
 grep -q "^FileName=$file\$" "$XDG_CONFIG_HOME/Ombrelt/Init.conf" || fail "the options were not saved on closing"
 echo "PASS"

@@ -680,3 +680,41 @@ TEST_F(MainWindow, ScreenOf256ColoursOrFewerIsWarnedAboutBeforeTheWindowShows)
     }
     TOmbrelt::ScreenDepth = depth;
 }
+
+TEST_F(MainWindow, TwoWindowsNeverShareATemporaryResult)
+{
+    auto one = OpenWindow(kSpinner);
+    auto two = OpenWindow(kSpinner);
+    one->StartCompressClick(one->btnPress);
+    two->StartCompressClick(two->btnPress);
+    const std::string a = one->FResultName, b = two->FResultName;
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(b.empty());
+    EXPECT_NE(a, b);
+    EXPECT_EQ(access(a.c_str(), F_OK), 0);
+    EXPECT_EQ(access(b.c_str(), F_OK), 0);
+    one.reset();
+    EXPECT_NE(access(a.c_str(), F_OK), 0);
+    EXPECT_NE(access(QFileInfo(QString::fromStdString(a)).absolutePath().toUtf8().constData(), F_OK), 0)
+        << "the window's folder goes with it";
+    EXPECT_EQ(access(b.c_str(), F_OK), 0) << "the other window's result stays";
+}
+
+TEST_F(MainWindow, AGifTheViewsCannotShowLeavesBothPanesEmptyAndTheButtonsOff)
+{
+    QTemporaryDir dir;
+    const QString broken = dir.filePath("broken.gif");
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("GIF12a", 6); // a version the views do not know
+    f.close();
+    auto w = OpenWindow(kHat);
+    ASSERT_GT(w->Target->FrameCount(), 0);
+    Boxes boxes;
+    w->FSourceName = broken.toStdString();
+    EXPECT_FALSE(w->LoadSource());
+    EXPECT_FALSE(boxes.texts.isEmpty()) << "the failure is shown";
+    EXPECT_EQ(w->Src->FrameCount(), 0);
+    EXPECT_EQ(w->Target->FrameCount(), 0) << "not the last file's picture";
+    for (TWebBtn* b : {w->btnPress, w->btnSave, w->btnSaveAs}) EXPECT_FALSE(b->isEnabled());
+}
