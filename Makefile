@@ -1,11 +1,13 @@
 # make run  - install missing packages, build, start the program
 # make test - the same set-up, then every test (plus the core tests under ASan/UBSan)
+# make install [PREFIX=/usr/local] [DESTDIR=...] - build for PREFIX and install there
 
 BUILD ?= build
+PREFIX ?= /usr/local
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build run test test-asan bench clean
+.PHONY: all setup build run test test-asan bench clean install
 
 all: build
 
@@ -31,6 +33,12 @@ test-asan: setup
 
 bench: build
 	@for b in $(BUILD)/bin/ombrelt-bench-*; do echo "== $$b"; $$b || exit 1; done
+
+# The program looks for its language files under the prefix it was configured with.
+install: setup
+	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build $(BUILD) -j$(JOBS)
+	cmake --install $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
