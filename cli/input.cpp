@@ -1,6 +1,7 @@
 // BMP and JPEG inputs of the command-line tool: converted to a GIF first, as the program
 // converts a picture it opens, into the temporary folder the command gives (a folder of the
 // command's own). The converted files go when the process ends.
+#include <mutex>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -12,6 +13,7 @@ namespace {
 
 // Full names only, so that removing them at exit needs nothing else that may be gone.
 struct ConvertedFiles {
+    std::mutex lock;  // a batch converts on several threads
     std::vector<std::string> names;
     ~ConvertedFiles()
     {
@@ -50,7 +52,10 @@ bool PrepareInput(const std::string& in, CodecHost& host, std::string& gifPath, 
     ConvertContext ctx{host, messages, nullptr, tempFolder};
     std::string current = in;
     if (!ConvertPicture(current, ctx)) return false;
-    Converted().names.push_back(current);
+    {
+        std::lock_guard<std::mutex> hold(Converted().lock);
+        Converted().names.push_back(current);
+    }
     gifPath = current;
     return true;
 }

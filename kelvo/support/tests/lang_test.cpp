@@ -78,6 +78,8 @@ const IdArgs kIds[] = {
     {5190, ""}, {5191, ""}, {5192, ""}, {5193, ""}, {5194, ""},
     // The batch's progress and stop, the saving failures.
     {5200, "d d s"}, {5201, "d d"}, {5202, "s s"}, {5203, "s s"},
+    // The result that is the source itself.
+    {5150, ""},
 };
 
 // The Russian texts the forms carry, which the Russian file must hold as they stand.
