@@ -324,6 +324,8 @@ int TEditPalette::Execute(const uint8_t* palette, int count, const uint32_t* usa
     const int result = exec();
     dragging_ = false;
     HoldCursor(crDefault);
+    // The keys go back to the window that opened the editor (its shortcuts among them).
+    if (QWidget* main = parentWidget() ? parentWidget()->window() : nullptr) main->activateWindow();
     if (result == QDialog::Accepted && !cbxShowNextTime->Checked() && OnShowNextTimeCleared) OnShowNextTimeCleared();
     return result;
 }
