@@ -20,9 +20,38 @@
 #include "app/memo_ex.h"
 #include "app/options_store.h"
 #include "kelvo/kelvo.h"
+#include "palette/edit_palette.h"
+
+namespace {
+
+// Calls the test's answer whenever a palette editor comes up.
+class EditorWatch : public QObject {
+public:
+    explicit EditorWatch(std::function<void(TEditPalette&)> answer) : answer_(std::move(answer)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto* editor = qobject_cast<TEditPalette*>(watched))
+                QTimer::singleShot(0, editor, [this, editor] { answer_(*editor); });
+        return false;
+    }
+
+private:
+    std::function<void(TEditPalette&)> answer_;
+};
+
+} // namespace
 
 void EndToEnd::SetUp()
 {
+    onPaletteEditor = [](TEditPalette& editor) { Click(editor.webExit); };
+    editorWatch_ = std::make_unique<EditorWatch>([this](TEditPalette& editor) {
+        ++paletteEditorShown;
+        if (onPaletteEditor) onPaletteEditor(editor);
+    });
+    qApp->installEventFilter(editorWatch_.get());
     // Every test starts as a first start, also when one process runs several of them.
     {
         QSettings settings("Ombrelt", "Init");
@@ -43,6 +72,7 @@ void EndToEnd::SetUp()
 void EndToEnd::TearDown()
 {
     if (win_) Close();
+    qApp->removeEventFilter(editorWatch_.get());
     SetMsgBoxHook(nullptr);
     if (!temp_.empty()) QDir(QString::fromStdString(temp_)).removeRecursively();
 }

@@ -18,6 +18,7 @@
 
 #include "app/main_window.h"
 
+class TEditPalette;
 class TWebBtn;
 
 class EndToEnd : public ::testing::Test {
@@ -55,6 +56,10 @@ protected:
     bool answerYes = true;
     // Called while a box is up, before it is answered (for clicks that arrive meanwhile).
     std::function<void()> whileBoxIsUp;
+    // What the user does when a compression brings up the palette editor (manual correction
+    // is on at a first start): by default the palette is taken as it is, with OK.
+    std::function<void(TEditPalette&)> onPaletteEditor;
+    int paletteEditorShown = 0;
 
     // A folder of this test's own, removed at the end.
     std::string TempDir();
@@ -62,6 +67,7 @@ protected:
 private:
     std::unique_ptr<TOmbrelt> win_;
     std::string temp_;
+    std::unique_ptr<QObject> editorWatch_;
 };
 
 class TExtOptions;

@@ -151,12 +151,11 @@ TEST_F(Forms, PaletteEditorShowsEveryTextWhole)
     TEditPalette editor(&W());
     for (const char* language : {"English", "Russian"}) {
         bool seen = false;
-        QTimer::singleShot(100, [&] {
-            if (QApplication::activeModalWidget() != &editor) return;
-            seen = true;
-            ExpectReadable(&editor, language);
-            editor.ClickCancel();
-        });
+        onPaletteEditor = [&](TEditPalette& shown) {
+            seen = &shown == &editor;
+            ExpectReadable(&shown, language);
+            shown.ClickCancel();
+        };
         editor.Execute(palette, 24, usage, false);
         EXPECT_TRUE(seen) << language;
         Click(W().webRusLat);

@@ -3,7 +3,11 @@
 // a first start and never touches the settings of whoever runs the tests.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <thread>
+#include <unistd.h>
 #include <string>
 
 #include <QApplication>
@@ -18,5 +22,15 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    // A window that waits for an answer nobody gives would hold the run for ever: after
+    // this long the test fails instead, naming itself.
+    std::thread([] {
+        std::this_thread::sleep_for(std::chrono::seconds(180));
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::fprintf(stderr, "end-to-end test %s.%s still running after 180 s: stopped\n",
+                     test ? test->test_suite_name() : "?", test ? test->name() : "?");
+        std::fflush(stderr);
+        _exit(3);
+    }).detach();
     return RUN_ALL_TESTS();
 }

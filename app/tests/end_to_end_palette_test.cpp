@@ -1,20 +1,17 @@
 // Manual correction of the global palette as the user does it: the palette editor comes up
 // during a compression, two colours are merged by hand, OK.
-#include <memory>
 #include <set>
 
 #include <QApplication>
 #include <QDir>
 #include <QImageReader>
 #include <QTest>
-#include <QTimer>
 
 #include "app/ext_options.h"
 #include "app/tests/end_to_end_fixture.h"
 #include "kelvo/kelvo.h"
 #include "palette/color_box.h"
 #include "palette/edit_palette.h"
-#include "palette/palette_correction.h"
 
 namespace {
 
@@ -42,19 +39,6 @@ TEST_F(UserScenario, PaletteEditorThroughManualCorrectionMergesTwoColours)
     const std::string source = pictures + "/clock.gif";
     ASSERT_TRUE(CopyBytes(Corpus("animations/ajax_clock_small-4cee02ea.gif"), source));
     StartIn(pictures);
-    // Where the window does not make its own editor, one made as the window would make it.
-    std::unique_ptr<TEditPalette> ownEditor;
-    std::unique_ptr<PaletteCorrection> ownCorrection;
-    if (!W().FPaletteEditor) {
-        ownEditor = std::make_unique<TEditPalette>(&W());
-        ownCorrection = std::make_unique<PaletteCorrection>(ownEditor.get(), nullptr);
-        W().FPaletteEditor = ownCorrection.get();
-    }
-    struct Unhook {
-        TOmbrelt& w;
-        bool own;
-        ~Unhook() { if (own) w.FPaletteEditor = nullptr; }
-    } unhook{W(), bool(ownCorrection)};
     SetOption(&TExtOptions::cbxManualEditPalette, true);
     OpenFromList("clock.gif");
 
@@ -62,16 +46,23 @@ TEST_F(UserScenario, PaletteEditorThroughManualCorrectionMergesTwoColours)
     int before = -1, after = -1;
     QRgb kept = 0, merged = 0;
     QString countLine;
-    QTimer::singleShot(200, [&] {
-        auto* editor = qobject_cast<TEditPalette*>(QApplication::activeModalWidget());
-        if (!editor) return;
+    onPaletteEditor = [&](TEditPalette& e) {
+        TEditPalette* editor = &e;
+        if (QApplication::activeModalWidget() != editor) {
+            ADD_FAILURE() << "the palette editor is not waiting for the user";
+            editor->ClickCancel();
+            return;
+        }
         before = editor->CountColors();
         const std::vector<int> cells = editor->GridOrder(editor->cbxSortByColor->Checked());
         // Two colours that are not the transparency slot: the second clicked is the target.
         std::vector<int> pick;
         for (int i : cells)
             if (!editor->Entries[i].Locked && pick.size() < 2) pick.push_back(i);
-        if (pick.size() < 2) return;
+        if (pick.size() < 2) {
+            editor->ClickCancel();
+            return;
+        }
         for (int i : pick) {
             QWidget* cell = editor->Entries[i].Box;
             QTest::mouseClick(cell, Qt::LeftButton, Qt::ControlModifier, cell->rect().center());
@@ -83,8 +74,9 @@ TEST_F(UserScenario, PaletteEditorThroughManualCorrectionMergesTwoColours)
         after = editor->CountColors();
         countLine = editor->Name->Caption();
         QTest::mouseClick(editor->webExit, Qt::LeftButton, Qt::NoModifier, editor->webExit->rect().center());
-    });
+    };
     Click(W().btnPress);
+    EXPECT_EQ(paletteEditorShown, 1);
     ASSERT_GT(before, 2) << "the palette editor did not come up: " << ReportText().toStdString();
     EXPECT_EQ(after, before - 1);
     EXPECT_TRUE(countLine.startsWith(QString::number(after))) << countLine.toStdString();
