@@ -37,7 +37,9 @@ export DISPLAY=":$(head -1 "$work/display")"
 zoom=${ZOOM:-8} show=${SHOW:-0}
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" TMPDIR="$work/tmp"
 mkdir -p "$XDG_CONFIG_HOME/Ombrelt" "$TMPDIR"
-printf '[Configuration]\nZoomLevel=%d\nShowType=%d\nLanguage=9\n' "$zoom" "$show" >"$XDG_CONFIG_HOME/Ombrelt/Init.conf"
+# The palette editor stays closed: the picture shows the window.
+printf '[Configuration]\nZoomLevel=%d\nShowType=%d\nLanguage=9\nManualEditPalette=false\n' "$zoom" "$show" \
+  >"$XDG_CONFIG_HOME/Ombrelt/Init.conf"
 export QT_QPA_PLATFORM=xcb
 unset SESSION_MANAGER
 

@@ -81,6 +81,8 @@ int main(int argc, char** argv)
     TOmbrelt w(gif);
     w.show();
     Pump(1500);
+    // The window is what the pictures show: the palette editor stays closed on this run.
+    ExtOptions->cbxManualEditPalette->SetChecked(false);
     if (w.btnPress->isEnabled()) QTest::mouseClick(w.btnPress, Qt::LeftButton, Qt::NoModifier, w.btnPress->rect().center());
     Pump(1500);
     Shot(&w, "window");
