@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libgif-dev gifsicle libpng-dev
   xvfb xauth
+  clang libclang-rt-14-dev
   fonts-liberation fonts-dejavu-core
 )
 
