@@ -10,7 +10,7 @@
 #include <string>
 
 #include "codec/codec.h"
-#include "optimiser/tempfiles.h"
+#include "codec/tempfiles.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "optimiser/filewalk.h"
+#include "codec/filewalk.h"
 
 namespace {
 

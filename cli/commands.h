@@ -34,6 +34,6 @@ private:
 
 // The file that the commands read for IN: IN itself for a GIF (or anything that is not a
 // picture; the reader then says it is not a GIF), or a GIF converted from a BMP or JPEG
-// picture into the private temporary folder. False, with the message printed, when a
-// picture could not be converted.
-bool PrepareInput(const std::string& in, CodecHost& host, std::string& gifPath);
+// picture into tempFolder (the private temporary folder when empty). False, with the
+// message printed, when a picture could not be converted.
+bool PrepareInput(const std::string& in, CodecHost& host, std::string& gifPath, const std::string& tempFolder);

@@ -8,9 +8,9 @@
 
 #include "cli/commands.h"
 #include "codec/gif_io.h"
-#include "optimiser/filewalk.h"
+#include "codec/filewalk.h"
 #include "optimiser/optimiser.h"
-#include "optimiser/tempfiles.h"
+#include "codec/tempfiles.h"
 
 void PrintCompressHelp()
 {
@@ -168,11 +168,11 @@ bool SameFile(const std::string& a, const std::string& b)
     return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-int CompressOne(const Args& a)
+int CompressOne(const Args& a, const std::string& tempFolder)
 {
     CliHost host;
     std::string gif;
-    if (!PrepareInput(a.in, host, gif)) return 1;
+    if (!PrepareInput(a.in, host, gif, tempFolder)) return 1;
     // The result of a BMP or JPEG picture is a GIF: it never replaces the picture itself.
     if (gif != a.in && SameFile(a.in, a.out)) {
         std::fprintf(stdout, "Not writing the result over %s: it is a BMP or JPEG picture, not a GIF; choose another output file\n",
@@ -181,6 +181,7 @@ int CompressOne(const Args& a)
     }
     GifDocument doc;
     doc.FSourceName = gif;
+    doc.FTempFolder = tempFolder;
     if (!ReadGif(doc, host)) return 1;
     const CompressResult res = Compress(doc, host, a.settings);
     if (!res.ran) {
@@ -202,7 +203,7 @@ std::string Shorten(const std::string& path, size_t room)
     return path.size() <= room ? path : "..." + path.substr(path.size() - (room - 3));
 }
 
-int CompressBatch(const Args& a)
+int CompressBatch(const Args& a, const std::string& tempFolder)
 {
     std::vector<std::string> files;
     if (!WalkGifFiles(a.batchDir, a.recurse, [&](const std::string& p) { files.push_back(p); })) {
@@ -217,6 +218,7 @@ int CompressBatch(const Args& a)
 
     GifDocument doc;
     doc.FBatchRunning = true;
+    doc.FTempFolder = tempFolder;
     doc.FTotalSource = doc.FTotalResult = 0;
     bool allOk = true;
     BatchHost host;
@@ -229,7 +231,7 @@ int CompressBatch(const Args& a)
         std::string note;
         std::string gif;
         doc.FResultName.clear();
-        if (!PrepareInput(path, host, gif)) {
+        if (!PrepareInput(path, host, gif, tempFolder)) {
             allOk = false;
         } else {
             doc.FSourceName = gif;
@@ -275,5 +277,5 @@ int RunCompress(int argc, char** argv)
     }
     // Temporary files of this run in a folder of its own: runs in parallel never meet.
     ScopedTempDir temp;
-    return a.batch ? CompressBatch(a) : CompressOne(a);
+    return a.batch ? CompressBatch(a, temp.Path()) : CompressOne(a, temp.Path());
 }

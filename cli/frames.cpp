@@ -10,7 +10,7 @@
 
 #include "cli/commands.h"
 #include "kelvo/view/gifloader.h"
-#include "optimiser/tempfiles.h"
+#include "codec/tempfiles.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ int RunFrames(int argc, char** argv)
     ScopedTempDir temp;
     CliHost host;
     std::string gifPath;
-    if (!PrepareInput(in, host, gifPath)) return 1;
+    if (!PrepareInput(in, host, gifPath, temp.Path())) return 1;
 
     QByteArray bytes;
     if (!ReadGifFile(QString::fromLocal8Bit(gifPath.c_str()), bytes)) {

@@ -6,7 +6,7 @@
 
 #include "cli/commands.h"
 #include "codec/codec.h"
-#include "optimiser/tempfiles.h"
+#include "codec/tempfiles.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ int RunInfo(int argc, char** argv)
     for (int i = 0; i < argc; ++i) {
         InfoHost host;
         std::string gif;
-        if (!PrepareInput(argv[i], host, gif)) {
+        if (!PrepareInput(argv[i], host, gif, temp.Path())) {
             status = 1;
             continue;
         }

@@ -1,6 +1,6 @@
 // BMP and JPEG inputs of the command-line tool: converted to a GIF first, as the program
-// converts a picture it opens, into the temporary folder (a folder of this run's own while
-// a command holds a ScopedTempDir). The converted files go when the process ends.
+// converts a picture it opens, into the temporary folder the command gives (a folder of the
+// command's own). The converted files go when the process ends.
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -38,7 +38,7 @@ private:
 
 }  // namespace
 
-bool PrepareInput(const std::string& in, CodecHost& host, std::string& gifPath)
+bool PrepareInput(const std::string& in, CodecHost& host, std::string& gifPath, const std::string& tempFolder)
 {
     gifPath = in;
     // A GIF, a file that cannot be read or one that is no picture at all goes to the GIF
@@ -47,7 +47,7 @@ bool PrepareInput(const std::string& in, CodecHost& host, std::string& gifPath)
     if (kind != PictureKind::Jpeg && kind != PictureKind::Bmp) return true;
 
     ReportedMessages messages(host, in);
-    ConvertContext ctx{host, messages, nullptr};
+    ConvertContext ctx{host, messages, nullptr, tempFolder};
     std::string current = in;
     if (!ConvertPicture(current, ctx)) return false;
     Converted().names.push_back(current);

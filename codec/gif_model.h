@@ -56,6 +56,7 @@ struct GifDocument {
     bool FPaletteEdited = false;     // the palette editor changed the global colour count
     bool FBatchRunning = false;      // batch mode: no per-file report lines
     std::string FResultName;         // temporary result of the last run
+    std::string FTempFolder;         // where the run writes its temporary files; empty: the private folder
     ivector<BMPItem> FFrames;
     uint8_t FLoopData[3] = {};       // looping extension of the file read (zeros: none)
     bool FHasLoop = false;           // the file read had a looping extension
@@ -67,8 +68,9 @@ struct GifDocument {
     uint32_t FGlobalBits = 0;
     int32_t FMaxBitsPerPixel = 0;
     uint32_t FSourceSize = 0;
-    uint32_t FTotalSource = 0;
-    uint32_t FTotalResult = 0;
+    // Batch totals: 64 bits, so a batch over more than 4 GiB of files does not wrap.
+    uint64_t FTotalSource = 0;
+    uint64_t FTotalResult = 0;
     std::string FSourceName;
     bool GlobalTransparentSlot = false;  // slot 0 of the global palette is the transparent colour
 

@@ -1,5 +1,5 @@
 // The compression run: margins, interlace, smoothing, colour reduction, the local-palette
-// version, then the global-palette trial with trimmed frames, and the report.
+// version, then the global-palette trial with trimmed frames, the choice, and the report.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -8,8 +8,9 @@
 
 #include "codec/gif_io.h"
 #include "optimiser/compose.h"
+#include "optimiser/compress_run.h"
 #include "optimiser/optimiser.h"
-#include "optimiser/tempfiles.h"
+#include "codec/tempfiles.h"
 
 namespace {
 
@@ -63,42 +64,34 @@ bool LooksLikeFile(const GifDocument& reference, const std::string& path)
 void ReportBatchEnd(const GifDocument& doc, CodecHost& host, bool saved)
 {
     ReportLine(host, "%s", saved ? "====================" : "======= TEST =======");
-    ReportLine(host, host.Text(5025), doc.FTotalSource,
-               doc.FTotalResult, int(doc.FTotalSource - doc.FTotalResult),
-               100 - int(Percent(doc.FTotalSource, doc.FTotalResult)));
+    ReportLine(host, host.Text(kTextBatchTotals), static_cast<unsigned long long>(doc.FTotalSource),
+               static_cast<unsigned long long>(doc.FTotalResult),
+               static_cast<long long>(doc.FTotalSource) - static_cast<long long>(doc.FTotalResult),
+               100 - int(PercentOfTotal(doc.FTotalSource, doc.FTotalResult)));
 }
 
-bool StartCompressClick(GifDocument& doc, CodecHost& host, const CompressSettings& settings, PaletteEditor* editor,
-                        CompressResult& result)
+bool PrepareFrames(CompressRun& run)
 {
-    static bool running = false;
-    TNotReent guard(running);
-    if (!guard.entered()) return false;
-    result = Compress(doc, host, settings, editor);
-    return true;
-}
-
-CompressResult Compress(GifDocument& doc, CodecHost& host, const CompressSettings& settings, PaletteEditor* editor)
-{
-    CompressResult res;
-    res.cbxCut = settings.cbxCut;
-    res.webShowSlideFrame = settings.webShowSlideFrame;
-    res.sourceSize = doc.FSourceSize;
-
+    GifDocument& doc = run.doc;
+    CodecHost& host = run.host;
+    const CompressSettings& settings = run.settings;
     if (doc.FFrames.empty()) {
         ReportLine(host, "%s", host.Text(5021));
-        return res;
+        return false;
     }
 
-    int L = 0, T = 0, R = 0, B = 0;
+    int& L = run.left;
+    int& T = run.top;
+    int& R = run.right;
+    int& B = run.bottom;
     bool cut = settings.cbxCut;
     if (cut && !(ParseMargin(settings.CLeft, L) && ParseMargin(settings.CTop, T) &&
                  ParseMargin(settings.CRight, R) && ParseMargin(settings.CBottom, B))) {
         ReportLine(host,
                    host.Text(5110),
                    settings.CLeft.c_str(), settings.CTop.c_str(), settings.CRight.c_str(), settings.CBottom.c_str());
-        res.badMargins = true;
-        return res;
+        run.res.badMargins = true;
+        return false;
     }
 
     doc.FPaletteEdited = false;
@@ -117,133 +110,177 @@ CompressResult Compress(GifDocument& doc, CodecHost& host, const CompressSetting
         PutLE16(doc.FOutHeader + HdrWidth, uint16_t(W - L - R));
         PutLE16(doc.FOutHeader + HdrHeight, uint16_t(H - T - B));
     }
-    res.cbxCut = cut;
+    run.cut = cut;
+    run.res.cbxCut = cut;
     doc.FOutHeader[HdrPacked] &= uint8_t(~0x80);
 
-    {
-        HostBusy busy(host, uint32_t(doc.FFrames.size()));
-        for (size_t i = 0; i < doc.FFrames.size(); ++i) {
-            BMPItem& f = *doc.FFrames[i];
-            std::memcpy(f.OutDescriptor, f.SrcDescriptor, sizeof f.OutDescriptor);
-            uint8_t& packed = f.OutDescriptor[DescPacked];
-            if (settings.webInterlace == 1) packed &= uint8_t(~0x40);
-            if (settings.webInterlace == 2) packed |= 0x40;
+    HostBusy busy(host, uint32_t(doc.FFrames.size()));
+    for (size_t i = 0; i < doc.FFrames.size(); ++i) {
+        BMPItem& f = *doc.FFrames[i];
+        std::memcpy(f.OutDescriptor, f.SrcDescriptor, sizeof f.OutDescriptor);
+        uint8_t& packed = f.OutDescriptor[DescPacked];
+        if (settings.webInterlace == 1) packed &= uint8_t(~0x40);
+        if (settings.webInterlace == 2) packed |= 0x40;
 
-            const int s = f.SrcDescriptor[DescPacked] & 7;
-            const int startBits = s ? s + 1 : (doc.FOutHeader[HdrPacked] & 7) + 1;
+        const int s = f.SrcDescriptor[DescPacked] & 7;
+        const int startBits = s ? s + 1 : (doc.FOutHeader[HdrPacked] & 7) + 1;
 
-            if (cut)
-                CutFrame(f, L, T, W - R, H - B);
-            else if (f.PixelCount())
-                std::memcpy(f.OutPixels.get(), f.SrcPixels.get(), f.PixelCount());
-            const size_t size = size_t(f.OutWidth()) * f.OutHeight();
+        if (cut)
+            CutFrame(f, L, T, W - R, H - B);
+        else if (f.PixelCount())
+            std::memcpy(f.OutPixels.get(), f.SrcPixels.get(), f.PixelCount());
+        const size_t size = size_t(f.OutWidth()) * f.OutHeight();
 
-            std::memcpy(f.OutControl, f.SrcControl, sizeof f.OutControl);
-            CopyFramePalette(doc, f);
-            const bool transparent = f.SrcControl[CtlPacked] & 1;
-            if (settings.cbxSmoothingNoise) SmoothNoise(f.OutPixels.get(), f.OutPalette, f.OutHeight(), f.OutWidth());
-            const int bits = ReduceColors(host, doc.FReduceLevel, startBits, f.OutPixels.get(), f.OutPalette, size,
-                                          transparent, f.SrcControl[CtlTransparent]);
-            packed = uint8_t((packed & ~0x07) | 0x80 | ((bits - 1) & 7));
-            f.OutControl[CtlPacked] = uint8_t((f.OutControl[CtlPacked] & ~1) | (transparent ? 1 : 0));
-            f.OutControl[CtlTransparent] = 0;
-            CollectGlobalPalette(doc, host, f.OutPixels.get(), size, i, f.OutPalette);
-            busy.Progress(uint32_t(i + 1));
+        std::memcpy(f.OutControl, f.SrcControl, sizeof f.OutControl);
+        CopyFramePalette(doc, f);
+        const bool transparent = f.SrcControl[CtlPacked] & 1;
+        if (settings.cbxSmoothingNoise) SmoothNoise(f.OutPixels.get(), f.OutPalette, f.OutHeight(), f.OutWidth());
+        const int bits = ReduceColors(host, doc.FReduceLevel, startBits, f.OutPixels.get(), f.OutPalette, size,
+                                      transparent, f.SrcControl[CtlTransparent]);
+        packed = uint8_t((packed & ~0x07) | 0x80 | ((bits - 1) & 7));
+        f.OutControl[CtlPacked] = uint8_t((f.OutControl[CtlPacked] & ~1) | (transparent ? 1 : 0));
+        f.OutControl[CtlTransparent] = 0;
+        CollectGlobalPalette(doc, host, f.OutPixels.get(), size, i, f.OutPalette);
+        busy.Progress(uint32_t(i + 1));
+    }
+
+    run.lossless = doc.FReduceLevel == 0 && !settings.cbxSmoothingNoise && !cut;
+    // The writer gives the time of each frame it drops to the frame before; every candidate
+    // is written from the same frames, so each must start from the times as they are now.
+    run.delays.clear();
+    for (const BMPItem* f : doc.FFrames) run.delays.push_back(f->OutDelay());
+    return true;
+}
+
+Candidate& WriteCandidate(CompressRun& run, const std::string& path)
+{
+    GifDocument& doc = run.doc;
+    Candidate c;
+    c.path = path;
+    c.size = WriteGif(doc, run.host, path);
+    for (const BMPItem* f : doc.FFrames) c.kept.push_back(f->OutHeight() != 0);
+    for (size_t i = 0; i < doc.FFrames.size() && i < run.delays.size(); ++i)
+        PutLE16(doc.FFrames[i]->OutControl + CtlDelay, run.delays[i]);
+    run.candidates.push_back(std::move(c));
+    return run.candidates.back();
+}
+
+bool LooksRight(CompressRun& run, const std::string& path)
+{
+    if (run.lossless) return LooksLikeFile(run.doc, path);
+    GifDocument local;
+    return ReadForCompose(run.candidates.front().path, local) && LooksLikeFile(local, path);
+}
+
+bool WriteLocalPaletteVersion(CompressRun& run)
+{
+    GifDocument& doc = run.doc;
+    run.tempFolder = TempFolder(doc.FTempFolder);
+    if (run.tempFolder.empty()) {
+        ReportLine(run.host, run.host.Text(5112), doc.FSourceName.c_str());
+        return false;
+    }
+    doc.FResultName = TempName(run.tempFolder, doc.FSourceName, "tmp");
+    Candidate& local = WriteCandidate(run, doc.FResultName);
+    if (local.size == 0) return false;  // the writer said why
+    // With a lossy option this version is what the others are measured against.
+    if (!run.lossless) local.look = Candidate::Same;
+    return true;
+}
+
+void TryGlobalPalette(CompressRun& run)
+{
+    GifDocument& doc = run.doc;
+    CodecHost& host = run.host;
+    if (!run.settings.useGlobPal || doc.FGlobalUsed == -1) return;
+    const bool edited = ApplyGlobalPalette(doc, host, run.settings.cbxManualEditPalette, run.editor);
+    TrimFrames(doc, host);
+    const uint32_t localSize = run.candidates.front().size;
+    Candidate& trial = WriteCandidate(run, TempName(run.tempFolder, doc.FSourceName, "tst"));
+    trial.globalPalette = true;
+    TraceLine(host, "GLOB_PAL=%u, LOC_PAL=%u", trial.size, localSize);
+
+    // An accepted palette edit changes colours on purpose; otherwise the trial must show
+    // what the version it would replace shows.
+    if (trial.size == 0) {
+        trial.look = Candidate::Different;
+    } else if (edited) {
+        trial.look = Candidate::Same;
+    } else {
+        trial.look = LooksRight(run, trial.path) ? Candidate::Same : Candidate::Different;
+        if (trial.look == Candidate::Different)
+            TraceLine(host, "The global-palette version looks different; deleting it");
+    }
+}
+
+bool ChooseResult(CompressRun& run)
+{
+    GifDocument& doc = run.doc;
+    CodecHost& host = run.host;
+    // Smallest first; of equal sizes the later stage's version, which had the chance to
+    // do better. A larger version still stands in for a smaller one that looks wrong.
+    std::vector<size_t> order;
+    for (size_t i = 0; i < run.candidates.size(); ++i) order.push_back(i);
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const Candidate &x = run.candidates[a], &y = run.candidates[b];
+        return x.size != y.size ? x.size < y.size : a > b;
+    });
+    const Candidate* chosen = nullptr;
+    for (size_t i : order) {
+        Candidate& c = run.candidates[i];
+        if (c.size == 0 || c.look == Candidate::Different) continue;
+        if (c.look == Candidate::Unchecked) c.look = LooksRight(run, c.path) ? Candidate::Same : Candidate::Different;
+        if (c.look == Candidate::Same) {
+            chosen = &c;
+            break;
         }
     }
 
-    if (PrivateTempDir().empty()) {
-        ReportLine(host, host.Text(5112),
-                   doc.FSourceName.c_str());
-        return res;
-    }
-    doc.FResultName = TempName(doc.FSourceName, "tmp");
-    // The writer gives the time of each frame it drops to the frame before; the trial is
-    // written from the same frames, so it must start from the times as they were.
-    std::vector<uint16_t> delays;
-    for (const BMPItem* f : doc.FFrames) delays.push_back(f->OutDelay());
-    uint32_t resultSize = WriteGif(doc, host, doc.FResultName);
-    if (resultSize == 0) return res;  // the writer said why
-    for (size_t i = 0; i < doc.FFrames.size(); ++i) PutLE16(doc.FFrames[i]->OutControl + CtlDelay, delays[i]);
-    // Which frames the local-palette version kept, for the source view's frame links.
-    std::vector<bool> localKept;
-    for (const BMPItem* f : doc.FFrames) localKept.push_back(f->OutHeight() != 0);
-
-    // Without lossy options the result must show exactly what the source shows; the
-    // local-palette version is checked only when it may stay the result.
-    const bool lossless = doc.FReduceLevel == 0 && !settings.cbxSmoothingNoise && !cut;
-    bool localOk = true;
-
-    if (settings.useGlobPal && doc.FGlobalUsed != -1) {
-        const bool edited = ApplyGlobalPalette(doc, host, settings.cbxManualEditPalette, editor);
-        const std::string trial = TempName(doc.FSourceName, "tst");
-        TrimFrames(doc, host);
-        const uint32_t trialSize = WriteGif(doc, host, trial);
-        TraceLine(host, "GLOB_PAL=%u, LOC_PAL=%u", trialSize, resultSize);
-
-        // An accepted palette edit changes colours on purpose; otherwise the trial must
-        // show what the version it would replace shows.
-        bool trialOk = trialSize != 0;
-        if (trialOk && !edited) {
-            if (lossless) {
-                trialOk = LooksLikeFile(doc, trial);
-            } else {
-                GifDocument local;
-                trialOk = ReadForCompose(doc.FResultName, local) && LooksLikeFile(local, trial);
-            }
-            if (!trialOk) TraceLine(host, "The global-palette version looks different; deleting it");
+    // Only the chosen version stays, at doc.FResultName.
+    for (const Candidate& c : run.candidates)
+        if (&c != chosen && c.path != doc.FResultName) unlink(c.path.c_str());
+    if (chosen && chosen->path != doc.FResultName) {
+        if (chosen->globalPalette) TraceLine(host, "Применяю новую глоб.палитру");
+        unlink(doc.FResultName.c_str());
+        if (rename(chosen->path.c_str(), doc.FResultName.c_str()) != 0) {
+            unlink(chosen->path.c_str());
+            chosen = nullptr;
         }
-        // A larger trial still stands in for a local-palette version that looks wrong.
-        bool keepTrial = trialOk && trialSize <= resultSize;
-        if (trialOk && !keepTrial && lossless) {
-            localOk = LooksLikeFile(doc, doc.FResultName);
-            keepTrial = !localOk;
-        }
-        if (!keepTrial) {
-            unlink(trial.c_str());
-            if (lossless && !trialOk) localOk = LooksLikeFile(doc, doc.FResultName);
-        } else {
-            TraceLine(host, "Применяю новую глоб.палитру");
-            unlink(doc.FResultName.c_str());
-            if (rename(trial.c_str(), doc.FResultName.c_str()) == 0) {
-                resultSize = trialSize;
-                localOk = true;
-                res.globalPaletteKept = true;
-            } else {
-                unlink(trial.c_str());
-                localOk = false;
-            }
-        }
-    } else if (lossless) {
-        localOk = LooksLikeFile(doc, doc.FResultName);
     }
 
-    if (!localOk) {
+    if (chosen) {
+        run.resultSize = chosen->size;
+        run.res.globalPaletteKept = chosen->globalPalette;
+    } else {
         // Nothing written looks like the source: the result is the source itself.
         std::string error;
         if (!ReplaceFile(doc.FSourceName, doc.FResultName, &error)) {
             unlink(doc.FResultName.c_str());
             ReportLine(host, host.Text(5113), error.c_str());
-            return res;
+            return false;
         }
-        ReportLine(host, "%s",
-                   host.Text(5111));
-        resultSize = doc.FSourceSize;
-        res.sourceKept = true;
+        ReportLine(host, "%s", host.Text(5111));
+        run.resultSize = doc.FSourceSize;
+        run.res.sourceKept = true;
     }
 
     // The writer linked the source view's frames to the file it wrote last; link them to
     // the file that is the result.
-    if (!res.globalPaletteKept) {
-        int kept = 0;
-        const int n = std::min<int>(host.PeerFrameCount(), int(localKept.size()));
-        for (int i = 0; i < n; ++i) {
-            const bool has = res.sourceKept || localKept[size_t(i)];
-            host.SetPeerFrame(i, has ? kept : -1);
-            if (has) ++kept;
-        }
+    int kept = 0;
+    const int n = std::min<int>(host.PeerFrameCount(), int(doc.FFrames.size()));
+    for (int i = 0; i < n; ++i) {
+        const bool has = !chosen || (size_t(i) < chosen->kept.size() && chosen->kept[size_t(i)]);
+        host.SetPeerFrame(i, has ? kept : -1);
+        if (has) ++kept;
     }
+    return true;
+}
 
+void ReportResult(CompressRun& run)
+{
+    GifDocument& doc = run.doc;
+    CodecHost& host = run.host;
+    const uint32_t resultSize = run.resultSize;
     const int saved = 100 - int(Percent(doc.FSourceSize, resultSize));
     if (doc.FBatchRunning) {
         ReportLine(host, "%u -> %u; %d%%\t%s", doc.FSourceSize, resultSize, saved, BaseName(doc.FSourceName).c_str());
@@ -251,7 +288,7 @@ CompressResult Compress(GifDocument& doc, CodecHost& host, const CompressSetting
         doc.FTotalResult += resultSize;
     } else {
         host.Beep();
-        if (doc.FReduceLevel == 0 && !settings.cbxSmoothingNoise && !doc.FPaletteEdited)
+        if (doc.FReduceLevel == 0 && !run.settings.cbxSmoothingNoise && !doc.FPaletteEdited)
             ReportLine(host, "%s", host.Text(5023));
         else
             ReportLine(host, "%s", host.Text(5024));
@@ -263,9 +300,20 @@ CompressResult Compress(GifDocument& doc, CodecHost& host, const CompressSetting
             ReportLine(host, "%s", host.Text(5027));
     }
 
-    res.ran = true;
-    res.resultName = doc.FResultName;
-    res.sourceSize = doc.FSourceSize;
-    res.resultSize = resultSize;
-    return res;
+    run.res.ran = true;
+    run.res.resultName = doc.FResultName;
+    run.res.sourceSize = doc.FSourceSize;
+    run.res.resultSize = resultSize;
+}
+
+CompressResult Compress(GifDocument& doc, CodecHost& host, const CompressSettings& settings, PaletteEditor* editor)
+{
+    CompressRun run(doc, host, settings, editor);
+    run.res.cbxCut = settings.cbxCut;
+    run.res.webShowSlideFrame = settings.webShowSlideFrame;
+    run.res.sourceSize = doc.FSourceSize;
+    if (!PrepareFrames(run) || !WriteLocalPaletteVersion(run)) return run.res;
+    TryGlobalPalette(run);
+    if (ChooseResult(run)) ReportResult(run);
+    return run.res;
 }

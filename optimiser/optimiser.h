@@ -49,22 +49,21 @@ public:
 };
 
 // Compresses doc.FFrames as the settings say and reports through host. The result file is
-// doc.FResultName; it stays until the caller deletes or saves it.
+// doc.FResultName, in doc.FTempFolder (the private temporary folder when that is empty);
+// it stays until the caller deletes or saves it.
 CompressResult Compress(GifDocument& doc, CodecHost& host, const CompressSettings& settings,
                         PaletteEditor* editor = nullptr);
 
-// The compress button's handler: runs Compress unless a run is already under way (a second
-// click while the busy cursor lets events through does nothing). False when it did nothing.
-bool StartCompressClick(GifDocument& doc, CodecHost& host, const CompressSettings& settings,
-                        PaletteEditor* editor, CompressResult& result);
-
 // The closing lines of a batch: the marker ("====================" when the results were
 // saved over their sources, "======= TEST =======" otherwise) and the totals of
-// doc.FTotalSource and doc.FTotalResult.
+// doc.FTotalSource and doc.FTotalResult (text kTextBatchTotals, which takes 64-bit sizes).
+constexpr int kTextBatchTotals = 5120;
 void ReportBatchEnd(const GifDocument& doc, CodecHost& host, bool saved);
 
 // part as a rounded percentage of whole; 0 when whole is 0.
 uint32_t Percent(uint32_t whole, uint32_t part);
+// The same for sizes past 4 GiB (the batch totals): both scaled down until whole fits 32 bits.
+uint32_t PercentOfTotal(uint64_t whole, uint64_t part);
 
 // Bits per pixel that index n needs: 1 for 0 and 1, 2 for 2..3, ... 8 for 128..255.
 int BitsFor(uint32_t n);

@@ -18,6 +18,16 @@ uint32_t Percent(uint32_t whole, uint32_t part)
     return r > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(r);
 }
 
+uint32_t PercentOfTotal(uint64_t whole, uint64_t part)
+{
+    while (whole > 0xFFFFFFFFu) {
+        whole >>= 1;
+        part >>= 1;
+    }
+    if (part > 0xFFFFFFFFu) return 0xFFFFFFFFu;
+    return Percent(uint32_t(whole), uint32_t(part));
+}
+
 int BitsFor(uint32_t n)
 {
     int bits = 1;

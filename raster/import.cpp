@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "codec/pending_file.h"
-#include "optimiser/tempfiles.h"
+#include "codec/tempfiles.h"
 #include "raster/quantize.h"
 #include "raster/readers.h"
 
@@ -78,7 +78,7 @@ private:
     ConvertObserver* wait_;
 };
 
-// Reads the picture, writes it as a GIF into the private temporary folder, and makes
+// Reads the picture, writes it as a GIF into the temporary folder, and makes
 // that file the current one.
 bool ConvertFile(std::string& currentName, ConvertContext& ctx, bool jpeg)
 {
@@ -102,11 +102,12 @@ bool ConvertFile(std::string& currentName, ConvertContext& ctx, bool jpeg)
 
     // The temporary folder + the picture's base name + ".gif"; an older file of that name
     // is replaced.
-    if (PrivateTempDir().empty()) {
+    const std::string folder = TempFolder(ctx.tempFolder);
+    if (folder.empty()) {
         ShowText(ctx, kTextCannotOpen);
         return false;
     }
-    const std::string target = TempName(currentName, "gif");
+    const std::string target = TempName(folder, currentName, "gif");
     int result;
     if (picture.Indexed) {
         result = SaveBitmap(target, picture);

@@ -1,6 +1,6 @@
 #pragma once
-// Opening a BMP or JPEG picture: it is converted into a one-image GIF file in the private
-// temporary folder, which then stands in for the picture. A GIF passes unchanged.
+// Opening a BMP or JPEG picture: it is converted into a one-image GIF file in a temporary
+// folder, which then stands in for the picture. A GIF passes unchanged.
 
 #include <cstdint>
 #include <cstdio>
@@ -34,6 +34,7 @@ struct ConvertContext {
     CodecHost& host;              // numbered texts
     ConvertMessages& messages;
     ConvertObserver* wait = nullptr;
+    std::string tempFolder;       // where the converted GIF goes; empty: the private temporary folder
 };
 
 // What the first bytes of a file say it is ("GIF"; 0xFF 0xD8 0xFF; "BM").

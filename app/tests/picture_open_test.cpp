@@ -13,7 +13,7 @@
 #include "app/picture_open.h"
 #include "app/wait_message.h"
 #include "kelvo/kelvo.h"
-#include "optimiser/tempfiles.h"
+#include "codec/tempfiles.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ TEST(PictureOpen, WaitMessageRunsWithTheConversionAndItsCloseButtonAbandonsIt)
         MessageBoxes boxes;
         User user(&owner);
         user.closeIt = close;
-        ConvertContext ctx{texts, boxes, &user};
+        ConvertContext ctx{texts, boxes, &user, temp.Path()};
         std::string name = kBmp;
         int shown = 0;
         SetMsgBoxHook([&](QMessageBox& box) {
@@ -90,7 +90,7 @@ TEST(PictureOpen, FailuresAreShownInAMessageBoxWithTheHandIcon)
 
     Texts texts;
     MessageBoxes boxes;
-    ConvertContext ctx{texts, boxes, nullptr};
+    ConvertContext ctx{texts, boxes, nullptr, temp.Path()};
     QString seen;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     SetMsgBoxHook([&](QMessageBox& box) {

@@ -11,7 +11,7 @@
 #include "corpus.h"
 #include "optimiser/compose.h"
 #include "optimiser/optimiser.h"
-#include "optimiser/tempfiles.h"
+#include "codec/tempfiles.h"
 #include "test_doc.h"
 
 namespace {
@@ -55,6 +55,7 @@ protected:
         RecordingHost quiet;
         ASSERT_GT(WriteGif(src, quiet, path), 0u);
         doc.FSourceName = path;
+        doc.FTempFolder = temp_.Path();
         ASSERT_TRUE(ReadGif(doc, quiet));
         ASSERT_EQ(doc.FFrames.size(), frames.size());
     }
@@ -120,7 +121,7 @@ TEST_F(CompressRun, BadMarginsGiveAReportLineAndNoRun)
         EXPECT_TRUE(res.badMargins);
         ASSERT_EQ(host.reports.size(), 1u);
         EXPECT_NE(host.reports[0].find("margins"), std::string::npos) << host.reports[0];
-        EXPECT_FALSE(Exists(TempName(doc.FSourceName, "tmp")));
+        EXPECT_FALSE(Exists(TempName(temp_.Path(), doc.FSourceName, "tmp")));
     }
     // Without cutting, the margin texts are not looked at.
     RecordingHost host;
@@ -231,8 +232,8 @@ TEST_F(CompressRun, GlobalPaletteTrialOnlyWhenAllColoursFit)
         const CompressResult res = Compress(doc, host, s);
         ASSERT_TRUE(res.ran);
         EXPECT_EQ(host.Traced("GLOB_PAL="), k.trial);
-        EXPECT_FALSE(Exists(TempName(doc.FSourceName, "tst")));
-        EXPECT_EQ(res.resultName, TempName(doc.FSourceName, "tmp"));
+        EXPECT_FALSE(Exists(TempName(temp_.Path(), doc.FSourceName, "tst")));
+        EXPECT_EQ(res.resultName, TempName(temp_.Path(), doc.FSourceName, "tmp"));
         EXPECT_TRUE(Exists(res.resultName));
         if (!k.trial) {
             EXPECT_FALSE(res.globalPaletteKept);
@@ -266,16 +267,27 @@ TEST_F(CompressRun, InterlaceOptionSetsOrClearsTheBit)
 
 namespace {
 
+// The compress button's handler as a window has it: the window owns the busy flag, and a
+// second click while a run is under way does nothing. False when it did nothing.
+bool ClickCompress(bool& running, GifDocument& doc, CodecHost& host, CompressResult& result)
+{
+    TNotReent guard(running);
+    if (!guard.entered()) return false;
+    result = Compress(doc, host, CompressSettings{});
+    return true;
+}
+
 // A host whose busy cursor lets a second click through, as the program's does.
 class ClickingHost : public RecordingHost {
 public:
     GifDocument* doc = nullptr;
+    bool* running = nullptr;
     int inner = 0, refused = 0;
     void BusyProgress(uint32_t) override
     {
         CompressResult r;
         ++inner;
-        if (!StartCompressClick(*doc, *this, CompressSettings{}, nullptr, r)) ++refused;
+        if (!ClickCompress(*running, *doc, *this, r)) ++refused;
     }
 };
 
@@ -285,16 +297,18 @@ TEST_F(CompressRun, SecondClickWhileRunningDoesNothing)
 {
     GifDocument doc;
     Load("click.gif", 4, 4, {{0, 0, 4, 4, Ramp(16, 4), Greys(4), -1, 0, 0}, {0, 0, 4, 4, Ramp(16, 3), Greys(4), -1, 0, 0}}, doc);
+    bool running = false;
     ClickingHost host;
     host.doc = &doc;
+    host.running = &running;
     CompressResult res;
-    EXPECT_TRUE(StartCompressClick(doc, host, CompressSettings{}, nullptr, res));
+    EXPECT_TRUE(ClickCompress(running, doc, host, res));
     EXPECT_TRUE(res.ran);
     EXPECT_GT(host.inner, 0);
     EXPECT_EQ(host.refused, host.inner);
     // Once it is over, a click runs again.
     RecordingHost plain;
-    EXPECT_TRUE(StartCompressClick(doc, plain, CompressSettings{}, nullptr, res));
+    EXPECT_TRUE(ClickCompress(running, doc, plain, res));
     std::remove(res.resultName.c_str());
 }
 
@@ -332,12 +346,15 @@ TEST_F(CompressRun, SourceViewFramesLinkToTheFramesOfTheResult)
 
 TEST(BatchEnd, MarkerAndTotals)
 {
-    struct Case { uint32_t source, result; bool saved; std::vector<std::string> lines; };
+    struct Case { uint64_t source, result; bool saved; std::vector<std::string> lines; };
     const Case cases[] = {
         // 1000 and 3000 bytes compressed to 900 and 2400: 3300 is 82.5 % of 4000, rounded to 83.
         {1000 + 3000, 900 + 2400, false, {"======= TEST =======", "Source 4000 bytes, result 3300 bytes, saved 700 bytes (17%)"}},
         {0, 0, true, {"====================", "Source 0 bytes, result 0 bytes, saved 0 bytes (100%)"}},
         {100, 150, true, {"====================", "Source 100 bytes, result 150 bytes, saved -50 bytes (-50%)"}},
+        // Past 4 GiB nothing wraps: 6 GB compressed to 4.5 GB saves 25 %.
+        {6000000000ull, 4500000000ull, true,
+         {"====================", "Source 6000000000 bytes, result 4500000000 bytes, saved 1500000000 bytes (25%)"}},
     };
     for (const Case& c : cases) {
         GifDocument doc;
@@ -470,7 +487,7 @@ TEST_F(CompressRun, GlobalPaletteTrialThatLooksDifferentIsDeleted)
     };
     for (const Case& c : cases) {
         SpoilingHost host;
-        if (c.spoil) host.trial = TempName(doc.FSourceName, "tst");
+        if (c.spoil) host.trial = TempName(temp_.Path(), doc.FSourceName, "tst");
         CompressSettings s;
         s.FReduceLevel = c.level;
         const CompressResult res = Compress(doc, host, s);
@@ -479,7 +496,7 @@ TEST_F(CompressRun, GlobalPaletteTrialThatLooksDifferentIsDeleted)
         EXPECT_EQ(host.Traced("The global-palette version looks different; deleting it"), c.spoil) << c.what;
         EXPECT_EQ(res.globalPaletteKept, !c.spoil) << c.what;
         EXPECT_FALSE(res.sourceKept) << c.what;
-        EXPECT_FALSE(Exists(TempName(doc.FSourceName, "tst"))) << c.what;
+        EXPECT_FALSE(Exists(TempName(temp_.Path(), doc.FSourceName, "tst"))) << c.what;
         GifDocument result;
         ASSERT_TRUE(ReadForCompose(res.resultName, result)) << c.what;
         // The local-palette version has no global table; it still looks like the source.

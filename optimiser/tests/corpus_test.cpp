@@ -8,7 +8,7 @@
 #include "corpus.h"
 #include "optimiser/compose.h"
 #include "optimiser/optimiser.h"
-#include "optimiser/tempfiles.h"
+#include "codec/tempfiles.h"
 #include "test_doc.h"
 
 namespace {
@@ -31,6 +31,7 @@ TEST(CorpusCompress, ConformanceFilesComposeToTheirReferencesWithDefaultOptions)
         GifDocument doc;
         RecordingHost host;
         doc.FSourceName = path;
+        doc.FTempFolder = temp.Path();
         ASSERT_TRUE(ReadGif(doc, host)) << path;
         std::vector<ComposedPicture> expected;
         ASSERT_TRUE(ReferencePictures(Name(path), doc, expected)) << path;
@@ -62,6 +63,7 @@ TEST(CorpusCompress, RealFilesKeepTheirPicturesAndTimesWithLosslessOptions)
             GifDocument doc;
             RecordingHost host;
             doc.FSourceName = path;
+            doc.FTempFolder = temp.Path();
             if (!ReadGif(doc, host) || doc.FFrames.empty()) continue;  // the reader said why
             CompressSettings s;
             s.useGlobPal = global;
@@ -101,6 +103,7 @@ TEST(CorpusCompress, DamagedFilesCompressToWhatWasReadOrStopWithAMessage)
         GifDocument doc;
         RecordingHost host;
         doc.FSourceName = path;
+        doc.FTempFolder = temp.Path();
         if (!ReadGif(doc, host) || doc.FFrames.empty()) {
             EXPECT_FALSE(host.reports.empty()) << path;
             continue;

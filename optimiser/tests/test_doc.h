@@ -25,6 +25,7 @@ public:
         case 5023: return "Compression finished without loss.";
         case 5024: return "Compression finished with colour reduction.";
         case 5025: return "Source %u bytes, result %u bytes, saved %d bytes (%d%%)";
+        case 5120: return "Source %llu bytes, result %llu bytes, saved %lld bytes (%d%%)";
         case 5026: return "The result is the same size as the source.";
         case 5027: return "The result is larger than the source.";
         case 5110: return "The margins to cut must be whole numbers of 0 or more (left \"%s\", top \"%s\", "

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "optimiser/tempfiles.h"
+#include "codec/tempfiles.h"
 #include "raster/colour.h"
 #include "raster/quantize.h"
 #include "raster/readers.h"
@@ -65,7 +65,7 @@ Outcome Convert(const std::string& path, Wait* wait = nullptr)
 {
     TestHost host;
     Boxes boxes;
-    ConvertContext ctx{host, boxes, wait};
+    ConvertContext ctx{host, boxes, wait, {}};  // the private temporary folder
     Outcome o;
     o.name = path;
     o.ok = ConvertPicture(o.name, ctx);

@@ -70,6 +70,8 @@ const IdArgs kIds[] = {
     {5097, "s s"}, {5098, "s d"}, {5100, "lld lld"}, {5101, "lld lld"},
     // The compression run's refusals.
     {5110, "s s s s"}, {5111, ""}, {5112, "s"}, {5113, "s"},
+    // The batch totals, 64-bit.
+    {5120, "llu llu lld d"},
 };
 
 // The Russian texts the forms carry, which the Russian file must hold as they stand.

@@ -8,12 +8,18 @@
 // made on first use. Empty when no such folder can be had.
 std::string PrivateTempDir();
 
-// PrivateTempDir() + '/' + the source's file name without folder and extension + '.' + ext.
+// The folder temporary files go to: `folder` when one is given, else PrivateTempDir().
+std::string TempFolder(const std::string& folder);
+
+// folder + '/' + the source's file name without folder and extension + '.' + ext.
+std::string TempName(const std::string& folder, const std::string& source, const std::string& ext);
+// The same in PrivateTempDir().
 std::string TempName(const std::string& source, const std::string& ext);
 
-// While one of these lives, PrivateTempDir() is a fresh folder of its own inside the usual
-// one, so that runs in parallel (two command-line tools on files of the same name) never
-// share a temporary name. The folder and what is left in it go when it ends.
+// A fresh folder of its own inside the private one, for a run whose temporary names must
+// never meet those of runs in parallel (two command-line tools on files of the same name,
+// tests run side by side). Pass Path() to what writes temporary files. The folder and what
+// is left in it go when this ends.
 class ScopedTempDir {
 public:
     ScopedTempDir();

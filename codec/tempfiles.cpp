@@ -1,4 +1,4 @@
-#include "optimiser/tempfiles.h"
+#include "codec/tempfiles.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -38,48 +38,42 @@ std::string MakePrivateTempDir()
 
 }  // namespace
 
-namespace {
-// The folder of the ScopedTempDir that is alive, if any.
-std::string& OverrideDir()
-{
-    static std::string dir;
-    return dir;
-}
-}  // namespace
-
 std::string PrivateTempDir()
 {
-    if (!OverrideDir().empty() && IsPrivateDir(OverrideDir())) return OverrideDir();
     static std::string dir;
     if (dir.empty() || !IsPrivateDir(dir)) dir = MakePrivateTempDir();
     return dir;
 }
 
-std::string TempName(const std::string& source, const std::string& ext)
+std::string TempFolder(const std::string& folder) { return folder.empty() ? PrivateTempDir() : folder; }
+
+std::string TempName(const std::string& folder, const std::string& source, const std::string& ext)
 {
     std::string name = source;
     size_t slash = name.find_last_of('/');
     if (slash != std::string::npos) name.erase(0, slash + 1);
     size_t dot = name.find_last_of('.');
     if (dot != std::string::npos && dot != 0) name.erase(dot);
-    return PrivateTempDir() + "/" + name + "." + ext;
+    return folder + "/" + name + "." + ext;
+}
+
+std::string TempName(const std::string& source, const std::string& ext)
+{
+    return TempName(PrivateTempDir(), source, ext);
 }
 
 ScopedTempDir::ScopedTempDir()
 {
-    OverrideDir().clear();
     const std::string base = PrivateTempDir();
     if (base.empty()) return;
     std::string pattern = base + "/run-XXXXXX";
     if (!mkdtemp(pattern.data())) return;
     path_ = pattern;
-    OverrideDir() = path_;
 }
 
 ScopedTempDir::~ScopedTempDir()
 {
     if (path_.empty()) return;
-    OverrideDir().clear();
     // Only plain files of our own run are in it.
     if (DIR* d = opendir(path_.c_str())) {
         while (dirent* e = readdir(d)) {

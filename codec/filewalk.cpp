@@ -1,4 +1,4 @@
-#include "optimiser/filewalk.h"
+#include "codec/filewalk.h"
 
 #include <algorithm>
 #include <dirent.h>

@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "optimiser/filewalk.h"
+#include "codec/filewalk.h"
 
 namespace {
 

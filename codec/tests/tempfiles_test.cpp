@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "optimiser/tempfiles.h"
+#include "codec/tempfiles.h"
 
 TEST(TempName, FolderIsPrivateAndNameIsTheSourceBaseName)
 {
@@ -39,9 +39,12 @@ TEST(TempName, ScopedFolderIsPrivateAndGoesWithWhatIsInIt)
         inner = scoped.Path();
         ASSERT_FALSE(inner.empty());
         EXPECT_EQ(inner.rfind(usual + "/", 0), 0u);
-        EXPECT_EQ(PrivateTempDir(), inner);
-        EXPECT_EQ(TempName("/x/cat.gif", "tmp"), inner + "/cat.tmp");
-        FILE* f = std::fopen(TempName("/x/cat.gif", "tmp").c_str(), "wb");
+        // It is handed to what writes there; the private folder itself stays as it is.
+        EXPECT_EQ(PrivateTempDir(), usual);
+        EXPECT_EQ(TempFolder(inner), inner);
+        EXPECT_EQ(TempFolder(""), usual);
+        EXPECT_EQ(TempName(inner, "/x/cat.gif", "tmp"), inner + "/cat.tmp");
+        FILE* f = std::fopen(TempName(inner, "/x/cat.gif", "tmp").c_str(), "wb");
         ASSERT_NE(f, nullptr);
         std::fclose(f);
     }

@@ -1,0 +1,2 @@
+// The codec may not use raster above it.
+#include "raster/colour.h"

@@ -1,0 +1,2 @@
+// Raster may not use the optimiser above it.
+#include "optimiser/optimiser.h"

@@ -1,0 +1,66 @@
+#pragma once
+// The compression run as a sequence of stages over one shared state. Compress calls them in
+// order; each stage that writes a version of the result adds it as a candidate, and
+// ChooseResult keeps the smallest one that looks right. A new way of compressing is one more
+// stage that calls WriteCandidate.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "codec/gif_model.h"
+#include "codec/host.h"
+#include "optimiser/optimiser.h"
+
+// One version of the result, written to a temporary file by a stage.
+struct Candidate {
+    enum Look { Unchecked, Same, Different };
+    std::string path;
+    uint32_t size = 0;          // 0: it could not be written
+    Look look = Unchecked;      // whether it shows what it must; Unchecked ones are checked when needed
+    std::vector<bool> kept;     // which source frames it holds, for the source view's frame links
+    bool globalPalette = false; // the global-palette trial
+};
+
+struct CompressRun {
+    CompressRun(GifDocument& d, CodecHost& h, const CompressSettings& s, PaletteEditor* e)
+        : doc(d), host(h), settings(s), editor(e) {}
+
+    GifDocument& doc;
+    CodecHost& host;
+    const CompressSettings& settings;
+    PaletteEditor* editor;
+    CompressResult res;
+
+    std::string tempFolder;  // where the candidates are written
+    int left = 0, top = 0, right = 0, bottom = 0;  // margins to cut
+    bool cut = false;
+    // No lossy option: every candidate must show exactly what the source shows.
+    bool lossless = false;
+    // Frame times as prepared, before a writer moved the time of a dropped frame.
+    std::vector<uint16_t> delays;
+    // The local-palette version first, at doc.FResultName; then one per later stage.
+    std::vector<Candidate> candidates;
+    uint32_t resultSize = 0;
+};
+
+// Checks the margins, applies cutting, interlace, smoothing and colour reduction to the Out
+// side of every frame, and collects the global palette. False (with a report line) when
+// there is nothing to compress or the margins are refused.
+bool PrepareFrames(CompressRun& run);
+// Writes the frames as they are, each with its own palette, to doc.FResultName.
+bool WriteLocalPaletteVersion(CompressRun& run);
+// Writes one global palette with frames trimmed to what changes, and checks how it looks.
+void TryGlobalPalette(CompressRun& run);
+// Keeps the smallest candidate that looks right at doc.FResultName (the source's own bytes
+// when none does) and links the source view's frames to it. False when even that failed.
+bool ChooseResult(CompressRun& run);
+// The report lines (or the batch line and totals) and the result handed back.
+void ReportResult(CompressRun& run);
+
+// Writes the Out side to path as a new candidate and returns it (size 0 when it failed);
+// frame times are put back afterwards, so the next stage starts from the prepared frames.
+Candidate& WriteCandidate(CompressRun& run, const std::string& path);
+// Whether the file at path shows what the run's source shows (with a lossy option: what
+// the local-palette version shows).
+bool LooksRight(CompressRun& run, const std::string& path);
