@@ -9,7 +9,7 @@
 #include "codec/gif_io.h"
 #include "fuzz/fuzz_input.h"
 #include "optimiser/optimiser.h"
-#include "optimiser/tempfiles.h"
+#include "codec/tempfiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -17,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzHost host;
     GifDocument doc;
     doc.FSourceName = FuzzFile(data, size, ".gif");
+    doc.FTempFolder = temp.Path();
     if (!ReadGif(doc, host)) return 0;
     CompressSettings settings;
 #ifdef OMBRELT_FUZZ_LOSSY

@@ -6,7 +6,7 @@
 
 #include "codec/gif_io.h"
 #include "fuzz/fuzz_input.h"
-#include "optimiser/tempfiles.h"
+#include "codec/tempfiles.h"
 #include "raster/import.h"
 
 namespace {
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 #endif
     FuzzHost host;
     Messages messages;
-    ConvertContext ctx{host, messages, nullptr};
+    ConvertContext ctx{host, messages, nullptr, temp.Path()};
     const std::string source = FuzzFile(data, size, extension);
     std::string name = source;
     if (ConvertPicture(name, ctx)) {
