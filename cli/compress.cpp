@@ -1,4 +1,5 @@
 // ombrelt-cli [OPTIONS] IN -o OUT  and  ombrelt-cli [OPTIONS] --batch DIR [--recurse] [--save]
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,7 +17,10 @@ void PrintCompressHelp()
 {
     std::printf(
         "options of compress and batch:\n"
-        "  -o OUT                   where the result goes (IN itself only when OUT names it and IN is a GIF)\n"
+        "  -o OUT                   where the result goes (IN itself only when OUT names it and IN is a GIF);\n"
+        "                           a regular file or a new name; - writes it to standard output\n"
+        "  IN                       the GIF, BMP or JPEG picture to compress; - reads standard input\n"
+        "  --quiet, -q              print only errors and warnings\n"
         "  --cut L,T,R,B            cut margins off the picture (pixels, whole numbers of 0 or more)\n"
         "  --interlace keep|remove|set\n"
         "                           interlacing of the frames (default keep)\n"
@@ -28,8 +32,10 @@ void PrintCompressHelp()
         "  --save                   with --batch: save each result over its source (otherwise a test run)\n"
         "                           (a BMP or JPEG picture named .gif is never replaced)\n"
         "\n"
-        "exit status: 0 done; 1 a file could not be read, compressed or written, or a picture that is\n"
-        "not a GIF would have been replaced (in a batch: any file); 2 a usage error.\n");
+        "Report lines go to standard output (to standard error when the result does), errors and\n"
+        "warnings to standard error.\n"
+        "exit status: 0 done; 1 a file could not be read in full, compressed or written, or a picture\n"
+        "that is not a GIF would have been replaced (in a batch: any file); 2 a usage error.\n");
 }
 
 namespace {
@@ -118,6 +124,8 @@ int Parse(int argc, char** argv, Args& a)
             a.recurse = true;
         } else if (arg == "--save") {
             a.save = true;
+        } else if (arg == "--quiet" || arg == "-q") {
+            Output().quiet = true;
         } else if (arg == "--") {
             for (++i; i < argc; ++i) plain.push_back(argv[i]);
         } else if (arg.size() > 1 && arg[0] == '-') {
@@ -136,28 +144,41 @@ int Parse(int argc, char** argv, Args& a)
     if (!a.haveOut) return Usage("no output file: use -o OUT");
     if (a.out.empty()) return Usage("the output file name is empty");
     a.in = plain[0];
+    if (a.out == "-") {
+        // A GIF on a terminal is only noise, and the report lines would be lost in it.
+        if (isatty(STDOUT_FILENO)) return Usage("not writing a GIF to a terminal: redirect standard output or name a file");
+        Output().reportsToStderr = true;
+    }
     return 0;
 }
 
-// Prints a line now; in a batch the file's lines wait until its saving is settled.
+// In a batch the file's lines wait until its saving is settled, then go out together.
 class BatchHost : public CliHost {
 public:
-    void Report(const char* line) override { lines_.push_back(line); }
+    void Report(const char* line) override { lines_.push_back({line, TakeProblem()}); }
+    void ReportProblem(const std::string& line) override { lines_.push_back({line, true}); }
+    // note: why the result was not saved or the run failed (a problem), added to the last line.
     void Flush(const std::string& note)
     {
         if (!note.empty()) {
             if (lines_.empty())
-                lines_.push_back(note);
-            else
-                lines_.back() += "\t" + note;
+                lines_.push_back({note, true});
+            else {
+                lines_.back().text += "\t" + note;
+                lines_.back().problem = true;
+            }
         }
-        for (const std::string& l : lines_) CliHost::Report(l.c_str());
+        for (const Line& l : lines_) Emit(l.text, l.problem);
         std::fflush(stdout);
         lines_.clear();
     }
 
 private:
-    std::vector<std::string> lines_;
+    struct Line {
+        std::string text;
+        bool problem;
+    };
+    std::vector<Line> lines_;
 };
 
 // Whether both names lead to one existing file (through links, other spellings of the path
@@ -168,15 +189,50 @@ bool SameFile(const std::string& a, const std::string& b)
     return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+// Results go only to a regular file (or through a link to one) or to a new name: never
+// over a device, a FIFO, a socket or a folder.
+bool OutputTargetOk(const std::string& out)
+{
+    struct stat st;
+    if (stat(out.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return true;
+    CliProblem("ombrelt-cli: not writing the result to %s: it is not a regular file (%s); name a regular file or a new one",
+               out.c_str(), S_ISDIR(st.st_mode) ? "a folder" : S_ISFIFO(st.st_mode) ? "a FIFO"
+                            : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device" : "not a file");
+    return false;
+}
+
+// The whole result file to standard output.
+bool CopyToStdout(const std::string& from)
+{
+    FILE* in = std::fopen(from.c_str(), "rb");
+    if (!in) {
+        CliProblem("ombrelt-cli: cannot read the result %s: %s", from.c_str(), std::strerror(errno));
+        return false;
+    }
+    char buffer[1 << 16];
+    bool ok = true;
+    for (size_t n; ok && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+        ok = std::fwrite(buffer, 1, n, stdout) == n;
+    ok = ok && !std::ferror(in) && std::fflush(stdout) == 0;
+    const int err = errno;
+    std::fclose(in);
+    if (!ok) CliProblem("ombrelt-cli: cannot write the result to standard output: %s", std::strerror(err ? err : EIO));
+    return ok;
+}
+
 int CompressOne(const Args& a, const std::string& tempFolder)
 {
     CliHost host;
+    const bool toStdout = a.out == "-";
+    if (!toStdout && !OutputTargetOk(a.out)) return 1;
+    std::string in = a.in;
+    if (in == "-" && !StdinInput(TempFolder(tempFolder), in)) return 1;
     std::string gif;
-    if (!PrepareInput(a.in, host, gif, tempFolder)) return 1;
+    if (!PrepareInput(in, host, gif, tempFolder)) return 1;
     // The result of a BMP or JPEG picture is a GIF: it never replaces the picture itself.
-    if (gif != a.in && SameFile(a.in, a.out)) {
-        std::fprintf(stdout, "Not writing the result over %s: it is a BMP or JPEG picture, not a GIF; choose another output file\n",
-                     a.out.c_str());
+    if (!toStdout && gif != in && SameFile(in, a.out)) {
+        CliProblem("Not writing the result over %s: it is a BMP or JPEG picture, not a GIF; choose another output file",
+                   a.out.c_str());
         return 1;
     }
     GifDocument doc;
@@ -188,11 +244,16 @@ int CompressOne(const Args& a, const std::string& tempFolder)
         if (!doc.FResultName.empty()) unlink(doc.FResultName.c_str());
         return res.badMargins ? 2 : 1;
     }
+    if (toStdout) {
+        const bool ok = CopyToStdout(res.resultName);
+        unlink(res.resultName.c_str());
+        return ok ? 0 : 1;
+    }
     std::string error;
-    const bool ok = ReplaceFile(res.resultName, a.out, &error);
+    const bool ok = OutputTargetOk(a.out) && ReplaceFile(res.resultName, a.out, &error);
     unlink(res.resultName.c_str());
     if (!ok) {
-        std::fprintf(stdout, "Cannot write the result to %s (%s)\n", a.out.c_str(), error.c_str());
+        if (!error.empty()) CliProblem("Cannot write the result to %s (%s)", a.out.c_str(), error.c_str());
         return 1;
     }
     return 0;
@@ -207,7 +268,7 @@ int CompressBatch(const Args& a, const std::string& tempFolder)
 {
     std::vector<std::string> files;
     if (!WalkGifFiles(a.batchDir, a.recurse, [&](const std::string& p) { files.push_back(p); })) {
-        std::fprintf(stdout, "Cannot read the folder %s\n", a.batchDir.c_str());
+        CliProblem("Cannot read the folder %s", a.batchDir.c_str());
         return 1;
     }
 
@@ -260,6 +321,7 @@ int CompressBatch(const Args& a, const std::string& tempFolder)
         host.Flush(note);
     }
 
+    std::fflush(stdout);
     CliHost out;
     ReportBatchEnd(doc, out, a.save);
     return allOk ? 0 : 1;

@@ -80,19 +80,22 @@ protected:
 
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 
-    // Runs the tool; returns its exit code, with standard output in out. With
-    // obeyPermissions, a tool started by root is held to the permission bits of files and
+    // Runs the tool; returns its exit code, with standard output in out and standard error
+    // in err (both in one when err is out, in the order written). With obeyPermissions, a tool started by root is held to the permission bits of files and
     // folders as anybody else is (it runs without the right to override them); 126 when
     // that cannot be arranged.
-    int Run(const std::vector<std::string>& args, std::string* out = nullptr, bool obeyPermissions = false)
+    int Run(const std::vector<std::string>& args, std::string* out = nullptr, bool obeyPermissions = false,
+            std::string* err = nullptr, const std::string& input = "/dev/null")
     {
-        const std::string captured = dir_ + "/stdout.txt";
+        const std::string captured = dir_ + "/stdout.txt", capturedErr = dir_ + "/stderr.txt";
         const pid_t pid = fork();
         if (pid == 0) {
             const int fd = open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(fd, 1);
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 2);
+            const int errFd = err == out && err ? fd : open(err ? capturedErr.c_str() : "/dev/null", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(errFd, 2);
+            const int inFd = open(input.c_str(), O_RDONLY);
+            dup2(inFd, 0);
             setenv("TMPDIR", tmp_.c_str(), 1);
             if (obeyPermissions && geteuid() == 0 &&
                 (prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0 ||
@@ -108,6 +111,7 @@ protected:
         int status = 0;
         waitpid(pid, &status, 0);
         if (out) *out = ReadAll(captured);
+        if (err && err != out) *err = ReadAll(capturedErr);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
@@ -174,7 +178,7 @@ TEST_F(CliCompress, FailuresExitOneAndLeaveNoOutput)
 {
     WriteAll(Path("text.gif"), "this is not a picture at all");
     WriteAll(Path("old.gif"), "the user's old file");
-    struct Case { const char* what; std::string in, out; const char* says; };
+    struct Case { const char* what; std::string in, out; std::string says; };
     const Case cases[] = {
         {"missing input", Path("missing.gif"), Path("out1.gif"), "missing.gif"},
         {"not a GIF", Path("text.gif"), Path("out2.gif"), "text.gif"},
@@ -183,9 +187,10 @@ TEST_F(CliCompress, FailuresExitOneAndLeaveNoOutput)
         {"an existing output stays as it was", Path("text.gif"), Path("old.gif"), ""},
     };
     for (const Case& c : cases) {
-        std::string out;
-        EXPECT_EQ(Run({c.in, "-o", c.out}, &out), 1) << c.what;
-        EXPECT_NE(out.find(c.says), std::string::npos) << c.what << ": " << out;
+        std::string out, err;
+        EXPECT_EQ(Run({c.in, "-o", c.out}, &out, false, &err), 1) << c.what;
+        EXPECT_NE(err.find(c.says), std::string::npos) << c.what << ": " << err;
+        EXPECT_EQ(out.find(c.says.empty() ? "\x01" : c.says), std::string::npos) << c.what << ": errors go to standard error";
         if (c.out != Path("old.gif")) {
             EXPECT_FALSE(Exists(c.out)) << c.what;
         }
@@ -279,8 +284,8 @@ TEST_F(CliCompress, BatchReportsEachGifAndTheTotalsAndSavesOnlyWhenAsked)
         const std::string before = ReadAll(folder + "/b-hat.gif");
         std::vector<std::string> args = {"--batch", folder};
         args.insert(args.end(), c.flags.begin(), c.flags.end());
-        std::string text;
-        EXPECT_EQ(Run(args, &text), 1) << "e-broken.gif fails\n" << text;
+        std::string text, err;
+        EXPECT_EQ(Run(args, &text, false, &err), 1) << "e-broken.gif fails\n" << text;
         const std::vector<std::string> lines = Lines(text);
         std::vector<std::string> names;
         uint64_t total = 0, result = 0;
@@ -310,7 +315,7 @@ TEST_F(CliCompress, BatchReportsEachGifAndTheTotalsAndSavesOnlyWhenAsked)
             EXPECT_TRUE(ReadAll(folder + "/b-hat.gif") == before) << text;
         }
         EXPECT_EQ(ReadAll(folder + "/e-broken.gif"), "GIF89a");
-        EXPECT_NE(text.find("e-broken.gif"), std::string::npos) << "the failing file is named";
+        EXPECT_NE(err.find("e-broken.gif"), std::string::npos) << "the failing file is named on standard error";
         EXPECT_TRUE(ReadAll(Corpus("real/muybridge.gif")) == ReadAll(folder + "/.hidden/d-muybridge.gif"));
     }
     ExpectNoTemporaryFiles();
@@ -324,8 +329,9 @@ TEST_F(CliCompress, BatchTotalsOfAnEmptyFolderAndAMissingOne)
     EXPECT_EQ(Run({"--batch", empty}, &text), 0);
     EXPECT_EQ(Lines(text), (std::vector<std::string>{"======= TEST =======",
                                                      "Source 0 bytes, result 0 bytes, saved 0 bytes (100%)"}));
-    EXPECT_EQ(Run({"--batch", Path("missing")}, &text), 1);
-    EXPECT_NE(text.find("missing"), std::string::npos);
+    std::string err;
+    EXPECT_EQ(Run({"--batch", Path("missing")}, &text, false, &err), 1);
+    EXPECT_NE(err.find("missing"), std::string::npos);
 }
 
 namespace {
@@ -360,7 +366,7 @@ TEST_F(CliCompress, PicturesThatAreNotGifsAreNeverSavedOverThemselves)
     Copy(bitmap, pics + "/c-bitmap.gif");
 
     std::string text;
-    EXPECT_EQ(Run({"--batch", pics, "--save"}, &text), 1) << text;
+    EXPECT_EQ(Run({"--batch", pics, "--save"}, &text, false, &text), 1) << text;
     const std::vector<std::string> lines = Lines(text);
     const std::vector<BatchLine> files = FileLines(lines);
     ASSERT_EQ(files.size(), 3u) << text;
@@ -393,7 +399,7 @@ TEST_F(CliCompress, PicturesThatAreNotGifsAreNeverSavedOverThemselves)
         {"another spelling of its path", pics + "/c-bitmap.gif", pics + "/../pics/./c-bitmap.gif"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Run({c.in, "-o", c.out}, &text), 1) << c.what;
+        EXPECT_EQ(Run({c.in, "-o", c.out}, nullptr, false, &text), 1) << c.what;
         EXPECT_NE(text.find("not a GIF"), std::string::npos) << c.what << ": " << text;
     }
     EXPECT_TRUE(ReadAll(pics + "/a-photo.gif") == ReadAll(photo));
@@ -420,7 +426,7 @@ TEST_F(CliCompress, FifosAreNeitherOpenedNorWalked)
     };
     for (const Case& c : cases) {
         std::string text;
-        EXPECT_EQ(Run(c.args, &text), c.exitCode) << c.args[0] << "\n" << text;
+        EXPECT_EQ(Run(c.args, &text, false, &text), c.exitCode) << c.args[0] << "\n" << text;
         EXPECT_NE(text.find(c.says), std::string::npos) << c.args[0] << "\n" << text;
         if (c.args[0] == "--batch") {
             const std::vector<BatchLine> files = FileLines(Lines(text));
@@ -444,7 +450,7 @@ TEST_F(CliCompress, SavingIntoAFolderThatCannotBeWrittenLeavesTheSource)
     ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
 
     std::string text;
-    const int batch = Run({"--batch", locked, "--save"}, &text, true);
+    const int batch = Run({"--batch", locked, "--save"}, &text, true, &text);
     const int single = Run({Corpus("real/animated-red-blue.gif"), "-o", locked + "/hat.gif"}, nullptr, true);
     const int alone = Run({Corpus("real/animated-red-blue.gif"), "-o", locked + "/new.gif"}, nullptr, true);
     chmod(locked.c_str(), 0700);
