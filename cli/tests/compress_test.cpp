@@ -466,3 +466,55 @@ TEST_F(CliCompress, SavingIntoAFolderThatCannotBeWrittenLeavesTheSource)
     EXPECT_EQ(Entries(locked), std::vector<std::string>{"hat.gif"}) << "nothing half-written is left";
     ExpectNoTemporaryFiles();
 }
+
+TEST_F(CliCompress, PipesQuietAndOutputsThatAreNotFiles)
+{
+    const std::string in = Corpus("real/hat.gif");
+    // IN "-" and "-o -": the result on standard output, the report lines on standard error.
+    std::string out, err;
+    ASSERT_EQ(Run({"-", "-o", "-"}, &out, false, &err, in), 0) << err;
+    WriteAll(Path("piped.gif"), out);
+    EXPECT_TRUE(LooksAlike(in, Path("piped.gif")));
+    EXPECT_LT(out.size(), ReadAll(in).size());
+    EXPECT_NE(err.find(std::to_string(out.size())), std::string::npos) << "the sizes are reported on standard error: " << err;
+    // The same from a file into a file gives the same bytes.
+    ASSERT_EQ(Run({in, "-o", Path("file.gif")}), 0);
+    EXPECT_TRUE(ReadAll(Path("file.gif")) == out);
+    // Standard input that is not a GIF fails as a file would.
+    WriteAll(Path("text.txt"), "no picture");
+    EXPECT_EQ(Run({"-", "-o", Path("never.gif")}, &out, false, &err, Path("text.txt")), 1);
+    EXPECT_NE(err.find("is not a GIF file"), std::string::npos) << err;
+    EXPECT_FALSE(Exists(Path("never.gif")));
+
+    // --quiet: nothing on standard output, errors still on standard error.
+    ASSERT_EQ(Run({"--quiet", in, "-o", Path("quiet.gif")}, &out, false, &err), 0);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(Run({"-q", Path("missing.gif"), "-o", Path("quiet2.gif")}, &out, false, &err), 1);
+    EXPECT_EQ(out, "");
+    EXPECT_NE(err.find("missing.gif"), std::string::npos);
+
+    // Results go only to a regular file or a new name: a device, a FIFO or a folder is
+    // refused with a clear text (without waiting on the FIFO) and stays what it was.
+    ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(Path("folder").c_str(), 0700), 0);
+    ASSERT_EQ(symlink("/dev/null", Path("null-link").c_str()), 0);
+    struct Case { const char* what; std::string out; const char* says; };
+    const Case cases[] = {
+        {"a device", "/dev/null", "a device"},
+        {"a link to a device", Path("null-link"), "a device"},
+        {"a FIFO", Path("fifo"), "a FIFO"},
+        {"a folder", Path("folder"), "a folder"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Run({in, "-o", c.out}, &out, false, &err), 1) << c.what;
+        EXPECT_NE(err.find("it is not a regular file (" + std::string(c.says) + ")"), std::string::npos) << c.what << ": " << err;
+    }
+    struct stat st;
+    ASSERT_EQ(stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    ASSERT_EQ(lstat(Path("fifo").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(Entries(Path("folder")).empty());
+    ExpectNoTemporaryFiles();
+}
