@@ -244,10 +244,18 @@ int CompressOne(const Args& a, const std::string& tempFolder)
         if (!doc.FResultName.empty()) unlink(doc.FResultName.c_str());
         return res.badMargins ? 2 : 1;
     }
+    // A result made from part of the file is offered (the run's line said why), never
+    // written over the file itself, and the run counts as failed.
+    const int status = res.partialSource ? 1 : 0;
     if (toStdout) {
         const bool ok = CopyToStdout(res.resultName);
         unlink(res.resultName.c_str());
-        return ok ? 0 : 1;
+        return ok ? status : 1;
+    }
+    if (res.partialSource && SameFile(in, a.out)) {
+        unlink(res.resultName.c_str());
+        CliProblem("Not writing the result over %s: it holds only what could be read of it", a.out.c_str());
+        return 1;
     }
     std::string error;
     const bool ok = OutputTargetOk(a.out) && ReplaceFile(res.resultName, a.out, &error);
@@ -256,7 +264,7 @@ int CompressOne(const Args& a, const std::string& tempFolder)
         if (!error.empty()) CliProblem("Cannot write the result to %s (%s)", a.out.c_str(), error.c_str());
         return 1;
     }
-    return 0;
+    return status;
 }
 
 std::string Shorten(const std::string& path, size_t room)
@@ -302,6 +310,10 @@ int CompressBatch(const Args& a, const std::string& tempFolder)
                 const CompressResult res = Compress(doc, host, settings);
                 if (!res.ran) {
                     note = path;  // the run's message does not say which file it was
+                    allOk = false;
+                } else if (res.partialSource) {
+                    // Its line already says what was missing; a batch never saves it.
+                    if (a.save) note = host.Text(kTextNotSavedPartial);
                     allOk = false;
                 } else if (a.save && gif != path) {
                     // A BMP or JPEG picture named .gif: its GIF result never replaces it.

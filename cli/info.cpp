@@ -8,6 +8,7 @@
 #include "cli/commands.h"
 #include "codec/codec.h"
 #include "codec/tempfiles.h"
+#include "optimiser/optimiser.h"
 
 namespace {
 
@@ -75,7 +76,13 @@ int RunInfo(int argc, char** argv)
         }
         if (!Output().quiet)
             for (const std::string& line : host.frames) std::printf("%s\n", line.c_str());
-        if (doc.FFrames.empty()) {
+        if (doc.FReadFault != ReadFault::Whole) {
+            // The frames listed are those that could be read; the file holds more.
+            std::fflush(stdout);
+            CliProblem("ombrelt-cli: %s was not read in full (%s); the frames listed are those that could be read", argv[i],
+                       host.Text(ReadFaultText(doc.FReadFault)));
+            status = 1;
+        } else if (doc.FFrames.empty()) {
             std::fflush(stdout);
             CliProblem("ombrelt-cli: %s: no frame could be read", argv[i]);
             status = 1;

@@ -22,11 +22,19 @@ public:
     ~Source() { std::fclose(f_); }
     FILE* File() const { return f_; }
 
-    // The next byte, or -1 at the end of the file.
+    // The next byte, or -1 at the end of the file (between blocks: the trailer is missing,
+    // which loses nothing).
     int Byte()
     {
         int b = getc_unlocked(f_);
         if (b >= 0) ++pos_;
+        return b;
+    }
+    // The next byte inside a block: the end of the file there means the file was cut short.
+    int InnerByte()
+    {
+        const int b = Byte();
+        if (b < 0) cut_ = true;
         return b;
     }
     // Reads n bytes; what the file does not hold is set to 0. False when anything was missing.
@@ -34,9 +42,17 @@ public:
     {
         size_t got = fread_unlocked(buf, 1, n, f_);
         pos_ += got;
-        if (got < n) std::memset(buf + got, 0, n - got);
+        if (got < n) {
+            std::memset(buf + got, 0, n - got);
+            cut_ = true;
+        }
         return got == n;
     }
+    // Whether the file ended inside a block read here, or (EndedInData) also inside image
+    // data read straight from File() by the decoder. Asked right after a block: the end of
+    // the file between blocks loses nothing.
+    bool CutShort() const { return cut_; }
+    bool EndedInData() const { return cut_ || std::feof(f_); }
     void Skip(size_t n)
     {
         uint8_t scratch[256];
@@ -52,7 +68,7 @@ public:
     void SkipSubBlocks()
     {
         for (;;) {
-            int n = Byte();
+            int n = InnerByte();
             if (n <= 0) return;
             Skip(size_t(n));
         }
@@ -62,17 +78,25 @@ public:
 private:
     FILE* f_;
     uint64_t pos_ = 0;
+    bool cut_ = false;
 };
 
 // The file decoder, counting what it reads so the busy cursor knows the position.
+// and the pixels it placed, so a frame whose data stops early is known.
 class FrameDecoder : public DECODE {
 public:
     uint64_t bytesRead = 0;
+    uint64_t pixels = 0;
     int ReadBytes(uint8_t* buffer, int n) override
     {
         int got = DECODE::ReadBytes(buffer, n);
         bytesRead += uint64_t(got);
         return got;
+    }
+    void PutRow(const uint8_t* bytes, int n) override
+    {
+        if (Row < FrameHeight) pixels += uint64_t(std::min(n, FrameWidth));
+        DECODE::PutRow(bytes, n);
     }
 };
 
@@ -81,18 +105,18 @@ size_t PaletteBytes(uint8_t packed) { return 3u << ((packed & 7) + 1); }
 // The extension introduced by 0x21: graphic control, looping, or something to pass over.
 void ReadExtension(Source& in, GifDocument& doc, CodecHost& host, uint8_t control[4])
 {
-    const int label = in.Byte();
+    const int label = in.InnerByte();
     if (label < 0) return;
     uint8_t buf[256];
     for (;;) {
-        int n = in.Byte();
+        int n = in.InnerByte();
         if (n <= 0) return;
         in.Read(buf, size_t(n));
         if (label == 0xF9) {
             std::memset(control, 0, 4);
             std::memcpy(control, buf, std::min(n, 4));
         } else if (label == 0xFF && n == 11 && !std::memcmp(buf, "NETSCAPE2.0", 11)) {
-            int m = in.Byte();
+            int m = in.InnerByte();
             if (m <= 0) return;  // the extension ends right after its name
             in.Read(buf, size_t(m));
             if (m == 3) {
@@ -127,6 +151,11 @@ bool ReadGif(GifDocument& doc, CodecHost& host)
     std::memset(doc.FSrcGlobalPalette, 0, sizeof doc.FSrcGlobalPalette);
     doc.FMaxBitsPerPixel = 0;
     doc.FSourceSize = 0;
+    doc.FReadFault = ReadFault::Whole;
+    // Only the first fault is kept: it is the one that cost frames.
+    auto fault = [&](ReadFault f) {
+        if (doc.FReadFault == ReadFault::Whole) doc.FReadFault = f;
+    };
 
     const char* name = doc.FSourceName.c_str();
     // Opened without waiting, so a FIFO or a device cannot hold the reader up; only a plain
@@ -170,7 +199,10 @@ bool ReadGif(GifDocument& doc, CodecHost& host)
             uint8_t desc[10] = {0x2C};
             const bool whole = in.Read(desc + 1, 9);
             const uint64_t pixels = uint64_t(GetLE16(desc + DescWidth)) * GetLE16(desc + DescHeight);
-            if (!whole) break;  // a descriptor cut short has no image behind it
+            if (!whole) {  // a descriptor cut short has no image behind it
+                fault(ReadFault::CutShort);
+                break;
+            }
             BMPItem* item = nullptr;
             // The frame's record costs memory of its own, however few pixels it has.
             const uint64_t charge = pixels + kFrameRecordPixels;
@@ -183,6 +215,7 @@ bool ReadGif(GifDocument& doc, CodecHost& host)
             }
             if (!item) {
                 ReportLine(host, host.Text(kTextTooLarge), name, int(doc.FFrames.size()));
+                fault(ReadFault::TooLarge);
                 break;
             }
             used += charge;
@@ -190,7 +223,7 @@ bool ReadGif(GifDocument& doc, CodecHost& host)
             std::memcpy(item->SrcControl, control, 4);
             const uint8_t packed = desc[DescPacked];
             if (packed & 0x80) in.Read(item->SrcPalette, PaletteBytes(packed));
-            const int m = std::max(in.Byte(), 0);
+            const int m = std::max(in.InnerByte(), 0);
             const int bpp = FrameBitsPerPixel(desc, m, h);
             doc.FMaxBitsPerPixel = std::max(doc.FMaxBitsPerPixel, bpp);
 
@@ -202,9 +235,13 @@ bool ReadGif(GifDocument& doc, CodecHost& host)
             dec.Interlaced = (packed & 0x40) != 0;
             // The stream's own code size; any other width would decode garbage. Outside
             // 2..11 the frame stays blank and reading goes on after its data.
-            dec.DecodeImage(dec.FrameWidth, m);
+            const bool decoded = dec.DecodeImage(dec.FrameWidth, m);
             in.Advance(dec.bytesRead);
             if (!dec.ReachedTerminator()) in.SkipSubBlocks();
+            if (!decoded || dec.pixels < item->PixelCount())
+                fault(in.EndedInData() ? ReadFault::CutShort : dec.OutOfMemory() ? ReadFault::TooLarge : ReadFault::Damaged);
+            else if (in.EndedInData())
+                fault(ReadFault::CutShort);
 
             TraceLine(host, "#%d, (%d,%d,%d,%d) BPP=%d,%d,INTRL=%d,LOCALPAL=%d,USETR=%d,TR=%d,USERINP=%d,DISPOSE=%d,DELAY=%d",
                       int(doc.FFrames.size() - 1), item->SrcLeft(), item->SrcTop(), item->SrcWidth(), item->SrcHeight(), bpp,
@@ -215,6 +252,7 @@ bool ReadGif(GifDocument& doc, CodecHost& host)
         busy.Progress(in.Position());
     }
 
+    if (in.CutShort()) fault(ReadFault::CutShort);
     if (!doc.FBatchRunning)
         ReportLine(host, host.Text(5080), h[4] == '7' ? "87" : "89", int(doc.FFrames.size()), doc.ScreenWidth(),
                    doc.ScreenHeight(), (h[HdrPacked] & 7) + 1, doc.FSourceSize);

@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "codec/gif_io.h"
 #include "optimiser/compose.h"
 #include "optimiser/optimiser.h"
 
@@ -516,5 +517,79 @@ TEST_F(CliCompress, PipesQuietAndOutputsThatAreNotFiles)
     ASSERT_EQ(lstat(Path("fifo").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     EXPECT_TRUE(Entries(Path("folder")).empty());
+    ExpectNoTemporaryFiles();
+}
+
+namespace {
+
+// One 2 x 2 frame of a 4-colour picture (code size 2), as a complete image block.
+std::string SmallFrame()
+{
+    char* data = nullptr;
+    size_t size = 0;
+    FILE* f = open_memstream(&data, &size);
+    const uint8_t pixels[4] = {1, 2, 3, 1};
+    std::fwrite(",\0\0\0\0\x02\0\x02\0\0\x02", 1, 11, f);
+    EXPECT_TRUE(WriteFrameData(2, f, false, 2, 2, pixels));
+    std::fclose(f);
+    std::string frame(data, size);
+    std::free(data);
+    return frame;
+}
+
+}  // namespace
+
+TEST_F(CliCompress, FilesNotReadInFullAreNeverLosslessNorSavedOverTheirSource)
+{
+    const std::string head = std::string("GIF89a\x02\x00\x02\x00\x81\x00\x00", 13) + std::string(12, '\x7f');
+    // Too large: the second frame announces more pixels than the file's budget allows.
+    const std::string tooLarge = head + SmallFrame() + std::string(",\0\0\0\0\0\x20\x80\x20\0\x02\x02\x44\x01\0;", 16);
+    // Damaged: the second frame's code size (12) no LZW data can have.
+    const std::string damaged = head + SmallFrame() + std::string(",\0\0\0\0\x02\0\x02\0\0\x0c\x02\x44\x01\0;", 16);
+    const std::string hat = ReadAll(Corpus("real/hat.gif"));
+    const std::string cutShort = hat.substr(0, hat.size() / 2);
+    struct Case { const char* what; std::string bytes; const char* why; };
+    const Case cases[] = {
+        {"too large", tooLarge, "it is too large to load in full"},
+        {"cut short", cutShort, "it is cut short"},
+        {"damaged", damaged, "it is damaged"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string src = Path("src.gif"), out = Path("out.gif");
+        WriteAll(src, c.bytes);
+        const std::string says = "was not read in full (" + std::string(c.why) + ")";
+        // IN -o OUT: the result is offered, the run fails and says why, never "without loss".
+        std::string text, err;
+        EXPECT_EQ(Run({src, "-o", out}, &text, false, &err), 1);
+        EXPECT_NE(err.find(says), std::string::npos) << err;
+        EXPECT_EQ((text + err).find("without loss"), std::string::npos) << text;
+        EXPECT_TRUE(Exists(out));
+        std::remove(out.c_str());
+        // Over itself: refused, the file stays byte for byte.
+        EXPECT_EQ(Run({src, "-o", src}, &text, false, &err), 1);
+        EXPECT_NE(err.find("holds only what could be read"), std::string::npos) << err;
+        EXPECT_TRUE(ReadAll(src) == c.bytes);
+        // A batch that saves: this file is not saved, its line says why, the others are.
+        const std::string pics = Path("pics");
+        std::system(("rm -rf '" + pics + "'").c_str());
+        ASSERT_EQ(mkdir(pics.c_str(), 0700), 0);
+        WriteAll(pics + "/a-part.gif", c.bytes);
+        Copy(Corpus("real/hat.gif"), pics + "/b-hat.gif");
+        EXPECT_EQ(Run({"--batch", pics, "--save"}, &text, false, &text), 1);
+        EXPECT_TRUE(ReadAll(pics + "/a-part.gif") == c.bytes);
+        EXPECT_TRUE(ReadAll(pics + "/b-hat.gif") != hat) << "the whole file is saved";
+        const std::vector<BatchLine> files = FileLines(Lines(text));
+        ASSERT_EQ(files.size(), 2u) << text;
+        EXPECT_EQ(files[0].note, "") << text;
+        EXPECT_NE(text.find(says + ": the result holds only what could be read, so it is not lossless and never replaces the "
+                                   "file.\tnot saved: the source was not read in full"),
+                  std::string::npos) << text;
+    }
+    // A file whose trailer alone is missing loses nothing.
+    WriteAll(Path("no-trailer.gif"), hat.substr(0, hat.size() - 1));
+    std::string text;
+    EXPECT_EQ(Run({Path("no-trailer.gif"), "-o", Path("whole.gif")}, &text), 0);
+    EXPECT_NE(text.find("without loss"), std::string::npos) << text;
     ExpectNoTemporaryFiles();
 }

@@ -87,12 +87,25 @@ TEST(CliInfo, ExitCodes)
 
 TEST(CliInfo, DamagedFilesListWhatWasRead)
 {
-    // Every file of the damaged corpus: a summary line and a line per frame, never a crash.
-    for (const char* name : {"malformed/issue-117-out-of-range.gif", "malformed/issue-101-infinite-empty-loop.gif",
-                             "real/hippopotamus.interlaced.truncated.gif", "real/artificial/zero-width-frame.gif"}) {
-        SCOPED_TRACE(name);
-        CliRun r = RunCli("--info " + Corpus(name));
-        EXPECT_EQ(r.status, 0);
+    // Every file of the damaged corpus: a summary line and a line per frame read, never a
+    // crash; a file not read in full fails and says why.
+    struct Case { const char* name; const char* why; };
+    const Case cases[] = {
+        {"malformed/issue-117-out-of-range.gif", "it is damaged"},
+        {"malformed/issue-101-infinite-empty-loop.gif", "it is cut short"},
+        {"real/hippopotamus.interlaced.truncated.gif", "it is cut short"},
+        {"real/artificial/pixel-data-not-enough.gif", "it is damaged"},
+        {"real/artificial/zero-width-frame.gif", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CliRun r = RunCli("--info " + Corpus(c.name));
+        EXPECT_EQ(r.status, c.why ? 1 : 0);
+        if (c.why)
+            EXPECT_EQ(r.err, "ombrelt-cli: " + Corpus(c.name) + " was not read in full (" + c.why +
+                                 "); the frames listed are those that could be read\n");
+        else
+            EXPECT_EQ(r.err, "");
         ASSERT_EQ(r.out.rfind("GIF8", 0), 0u) << r.out;
         int frames = 0;
         std::sscanf(r.out.c_str() + 6, "%d", &frames);

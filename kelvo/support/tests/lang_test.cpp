@@ -72,6 +72,8 @@ const IdArgs kIds[] = {
     {5110, "s s s s"}, {5111, ""}, {5112, "s"}, {5113, "s"},
     // The batch totals, 64-bit.
     {5120, "llu llu lld d"},
+    // Files not read in full, their reasons and the batch's note; runs past the memory limit.
+    {5130, "s s"}, {5131, ""}, {5132, ""}, {5133, ""}, {5134, ""}, {5135, "s llu llu"},
 };
 
 // The Russian texts the forms carry, which the Russian file must hold as they stand.
