@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "codec/gif_model.h"
 #include "codec/tempfiles.h"
 #include "kelvo/view/gifloader.h"
 
@@ -177,7 +178,7 @@ public:
             return false;
         }
         written.push_back(name);
-        lines.push_back(std::string(name) + " " + std::to_string((control[1] | (control[2] << 8)) * 10) + " ms");
+        lines.push_back(std::string(name) + " " + std::to_string(ControlDelay(control) * 10) + " ms");
         return true;
     }
 

@@ -43,10 +43,13 @@ bool ReadGif(GifDocument& doc, CodecHost& host);
 // Writes the Out side as a GIF file and returns its size in bytes; 0, with a report line
 // and no file left behind, when it cannot be created or fully written. The file is written
 // beside `path` under a passing name and renamed over it only when complete, so a failure
-// never harms a file that was there before.
+// never harms a file that was there before. The version is "89a" when the file holds any
+// extension (a control extension, the looping block), "87a" otherwise.
 uint32_t WriteGif(GifDocument& doc, CodecHost& host, const std::string& path);
 
 // Encodes one frame's pixels (sub-blocks and terminator) into the open file. False when a
 // write fell short (the file's error flag is set), memory ran out (errno is ENOMEM) or the
 // pixels could not be encoded, a value being too big for the code size (errno is 0).
-bool WriteFrameData(int codeSize, FILE* file, bool interlaced, int height, int width, const uint8_t* pixels);
+// Rows are `stride` bytes apart (0: width).
+bool WriteFrameData(int codeSize, FILE* file, bool interlaced, int height, int width, const uint8_t* pixels,
+                    size_t stride = 0);

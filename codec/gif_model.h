@@ -22,6 +22,19 @@ enum : int { DescLeft = 1, DescTop = 3, DescWidth = 5, DescHeight = 7, DescPacke
 // Bytes of the 4-byte control record.
 enum : int { CtlPacked = 0, CtlDelay = 1, CtlTransparent = 3 };
 
+// The fields of a control record: disposal (bits 2-4 of the packed byte), user input (bit 1),
+// whether there is a transparent index (bit 0), that index, and the delay in 1/100 s.
+inline int ControlDisposal(const uint8_t* c) { return (c[CtlPacked] >> 2) & 7; }
+inline bool ControlUserInput(const uint8_t* c) { return (c[CtlPacked] >> 1) & 1; }
+inline bool ControlTransparent(const uint8_t* c) { return c[CtlPacked] & 1; }
+inline uint8_t ControlTransparentIndex(const uint8_t* c) { return c[CtlTransparent]; }
+inline uint16_t ControlDelay(const uint8_t* c) { return GetLE16(c + CtlDelay); }
+
+// Bytes of a colour table whose size field (the low 3 bits of a packed byte) is given, and
+// its entries.
+inline size_t ColourTableBytes(uint8_t packed) { return size_t(3) << ((packed & 7) + 1); }
+inline int ColourTableEntries(uint8_t packed) { return 2 << (packed & 7); }
+
 struct BMPItem {
     uint8_t SrcControl[4] = {};
     uint8_t OutControl[4] = {};
@@ -45,7 +58,21 @@ struct BMPItem {
     uint16_t OutTop() const { return GetLE16(OutDescriptor + DescTop); }
     uint16_t OutWidth() const { return GetLE16(OutDescriptor + DescWidth); }
     uint16_t OutHeight() const { return GetLE16(OutDescriptor + DescHeight); }
-    uint16_t OutDelay() const { return GetLE16(OutControl + CtlDelay); }
+    int SrcDisposal() const { return ControlDisposal(SrcControl); }
+    bool SrcTransparent() const { return ControlTransparent(SrcControl); }
+    uint8_t SrcTransparentIndex() const { return ControlTransparentIndex(SrcControl); }
+    uint16_t SrcDelay() const { return ControlDelay(SrcControl); }
+    int OutDisposal() const { return ControlDisposal(OutControl); }
+    bool OutTransparent() const { return ControlTransparent(OutControl); }
+    uint8_t OutTransparentIndex() const { return ControlTransparentIndex(OutControl); }
+    uint16_t OutDelay() const { return ControlDelay(OutControl); }
+    void SetOutDelay(uint16_t delay) { PutLE16(OutControl + CtlDelay, delay); }
+    // Sets or clears the transparency flag, with its index.
+    void SetOutTransparent(bool on, uint8_t index)
+    {
+        OutControl[CtlPacked] = uint8_t((OutControl[CtlPacked] & ~1) | (on ? 1 : 0));
+        OutControl[CtlTransparent] = index;
+    }
     size_t PixelCount() const { return size_t(SrcWidth()) * SrcHeight(); }
 };
 

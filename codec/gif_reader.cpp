@@ -1,7 +1,5 @@
 // Reading a GIF file into the frame model.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -9,124 +7,71 @@
 #include <memory>
 #include <new>
 
+#include "codec/gif_block_reader.h"
 #include "codec/gif_io.h"
 #include "codec/lzw.h"
+#include "codec/plain_file.h"
 
 namespace {
 
-// The open source file. Every read past its end gives zeros, so a file that ends early
-// anywhere is read as if the missing bytes were 0; `Ended` tells the parser to stop.
-class Source {
+// The open source file. Every read past its end gives nothing, and the block reader takes
+// missing bytes as 0, so a file that ends early anywhere is read as far as it goes.
+class FileSource : public GifByteSource {
 public:
-    explicit Source(FILE* f) : f_(f) { std::setvbuf(f_, nullptr, _IOFBF, 1 << 16); }
-    ~Source() { std::fclose(f_); }
-    FILE* File() const { return f_; }
+    explicit FileSource(FILE* f) : f_(f) { std::setvbuf(f_, nullptr, _IOFBF, 1 << 16); }
+    ~FileSource() override { std::fclose(f_); }
+    FileSource(const FileSource&) = delete;
+    FileSource& operator=(const FileSource&) = delete;
 
-    // The next byte, or -1 at the end of the file (between blocks: the trailer is missing,
-    // which loses nothing).
-    int Byte()
+    int Byte() override
     {
-        int b = getc_unlocked(f_);
+        const int b = getc_unlocked(f_);
         if (b >= 0) ++pos_;
         return b;
     }
-    // The next byte inside a block: the end of the file there means the file was cut short.
-    int InnerByte()
+    size_t Read(uint8_t* buf, size_t n) override
     {
-        const int b = Byte();
-        if (b < 0) cut_ = true;
-        return b;
-    }
-    // Reads n bytes; what the file does not hold is set to 0. False when anything was missing.
-    bool Read(uint8_t* buf, size_t n)
-    {
-        size_t got = fread_unlocked(buf, 1, n, f_);
+        const size_t got = fread_unlocked(buf, 1, n, f_);
         pos_ += got;
-        if (got < n) {
-            std::memset(buf + got, 0, n - got);
-            cut_ = true;
-        }
-        return got == n;
+        return got;
     }
-    // Whether the file ended inside a block read here, or (EndedInData) also inside image
-    // data read straight from File() by the decoder. Asked right after a block: the end of
-    // the file between blocks loses nothing.
-    bool CutShort() const { return cut_; }
-    bool EndedInData() const { return cut_ || std::feof(f_); }
-    void Skip(size_t n)
-    {
-        uint8_t scratch[256];
-        while (n) {
-            size_t step = std::min(n, sizeof scratch);
-            if (!Read(scratch, step)) return;
-            n -= step;
-        }
-    }
-    // Bytes read by someone else straight from File().
-    void Advance(uint64_t n) { pos_ += n; }
-    // Passes over data sub-blocks up to and including the zero-size one.
-    void SkipSubBlocks()
-    {
-        for (;;) {
-            int n = InnerByte();
-            if (n <= 0) return;
-            Skip(size_t(n));
-        }
-    }
-    uint32_t Position() const { return uint32_t(std::min<uint64_t>(pos_, UINT32_MAX)); }
+    uint64_t Position() const override { return pos_; }
 
 private:
     FILE* f_;
     uint64_t pos_ = 0;
-    bool cut_ = false;
 };
 
-// The file decoder, counting what it reads so the busy cursor knows the position.
-// and the pixels it placed, so a frame whose data stops early is known.
-class FrameDecoder : public DECODE {
+// The block reader of one file, tracing its looping blocks and moving the busy cursor on.
+class DocumentReader : public GifBlockReader {
 public:
-    uint64_t bytesRead = 0;
-    uint64_t pixels = 0;
-    int ReadBytes(uint8_t* buffer, int n) override
+    DocumentReader(GifByteSource& in, CodecHost& host) : GifBlockReader(in), host_(host) {}
+    HostBusy* busy = nullptr;
+
+protected:
+    void LoopBlock(const uint8_t data[3]) override
     {
-        int got = DECODE::ReadBytes(buffer, n);
-        bytesRead += uint64_t(got);
-        return got;
+        TraceLine(host_, "APPLICATION EXT: %d,loopCounter=%d", data[0], GetLE16(data + 1));
     }
+    void BlockRead() override
+    {
+        if (busy) busy->Progress(uint32_t(std::min<uint64_t>(Source().Position(), UINT32_MAX)));
+    }
+
+private:
+    CodecHost& host_;
+};
+
+// The decoder counting the pixels it placed, so a frame whose data stops early is known.
+class CountingDecoder : public DECODE {
+public:
+    uint64_t pixels = 0;
     void PutRow(const uint8_t* bytes, int n) override
     {
         if (Row < FrameHeight) pixels += uint64_t(std::min(n, FrameWidth));
         DECODE::PutRow(bytes, n);
     }
 };
-
-size_t PaletteBytes(uint8_t packed) { return 3u << ((packed & 7) + 1); }
-
-// The extension introduced by 0x21: graphic control, looping, or something to pass over.
-void ReadExtension(Source& in, GifDocument& doc, CodecHost& host, uint8_t control[4])
-{
-    const int label = in.InnerByte();
-    if (label < 0) return;
-    uint8_t buf[256];
-    for (;;) {
-        int n = in.InnerByte();
-        if (n <= 0) return;
-        in.Read(buf, size_t(n));
-        if (label == 0xF9) {
-            std::memset(control, 0, 4);
-            std::memcpy(control, buf, std::min(n, 4));
-        } else if (label == 0xFF && n == 11 && !std::memcmp(buf, "NETSCAPE2.0", 11)) {
-            int m = in.InnerByte();
-            if (m <= 0) return;  // the extension ends right after its name
-            in.Read(buf, size_t(m));
-            if (m == 3) {
-                std::memcpy(doc.FLoopData, buf, 3);
-                doc.FHasLoop = true;
-                TraceLine(host, "APPLICATION EXT: %d,loopCounter=%d", buf[0], GetLE16(buf + 1));
-            }
-        }
-    }
-}
 
 // Bits per pixel of a frame: its local table's size when that says more than 2 colours,
 // else the code size byte, else the global table's size.
@@ -158,103 +103,83 @@ bool ReadGif(GifDocument& doc, CodecHost& host)
     };
 
     const char* name = doc.FSourceName.c_str();
-    // Opened without waiting, so a FIFO or a device cannot hold the reader up; only a plain
-    // file is read, and then in blocking mode again.
-    FILE* f = nullptr;
     struct stat st;
-    const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) {
-        const int flags = fcntl(fd, F_GETFL);
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0)
-            f = fdopen(fd, "rb");
-        if (!f) ::close(fd);
-    }
+    FILE* f = OpenPlainFile(doc.FSourceName, &st);
     if (!f) {
         ReportLine(host, host.Text(5030), name);
         return false;
     }
-    Source in(f);
+    FileSource in(f);
     doc.FSourceSize = uint32_t(std::min<uint64_t>(uint64_t(st.st_size), UINT32_MAX));
 
-    in.Read(doc.FSrcHeader, sizeof doc.FSrcHeader);
+    DocumentReader reader(in, host);
+    const GifBlockReader::HeaderResult header = reader.ReadHeader();
+    std::memcpy(doc.FSrcHeader, reader.Header(), sizeof doc.FSrcHeader);
     const uint8_t* h = doc.FSrcHeader;
-    if (std::memcmp(h, "GIF", 3) != 0 || (std::memcmp(h + 3, "87a", 3) != 0 && std::memcmp(h + 3, "89a", 3) != 0)) {
+    if (header != GifBlockReader::HeaderOk) {
         ReportLine(host, host.Text(5049), name);
         return false;
     }
-    if (h[HdrPacked] & 0x80) in.Read(doc.FSrcGlobalPalette, PaletteBytes(h[HdrPacked]));
+    std::memcpy(doc.FSrcGlobalPalette, reader.GlobalPalette(), sizeof doc.FSrcGlobalPalette);
 
     HostBusy busy(host, doc.FSourceSize);
-    // A graphic control extension stays in force for every later image until replaced.
-    uint8_t control[4] = {};
+    reader.busy = &busy;
     uint64_t budget = std::min(kMaxTotalPixels, uint64_t(st.st_size) * kPixelsPerFileByte + kMinPixelBudget);
     uint64_t used = 0;
 
-    for (;;) {
-        const int b = in.Byte();
-        if (b < 0 || b == 0x3B) break;
-        if (b == 0x21) {
-            ReadExtension(in, doc, host, control);
-        } else if (b == 0x2C) {
-            uint8_t desc[10] = {0x2C};
-            const bool whole = in.Read(desc + 1, 9);
-            const uint64_t pixels = uint64_t(GetLE16(desc + DescWidth)) * GetLE16(desc + DescHeight);
-            if (!whole) {  // a descriptor cut short has no image behind it
-                fault(ReadFault::CutShort);
-                break;
+    GifImageBlock image;
+    while (reader.NextImage(image)) {
+        const uint64_t pixels = uint64_t(image.Width()) * image.Height();
+        BMPItem* item = nullptr;
+        // The frame's record costs memory of its own, however few pixels it has.
+        const uint64_t charge = pixels + kFrameRecordPixels;
+        if (pixels <= kMaxFramePixels && used + charge <= budget) {
+            try {
+                item = new BMPItem(image.Descriptor);
+            } catch (const std::bad_alloc&) {
+                item = nullptr;
             }
-            BMPItem* item = nullptr;
-            // The frame's record costs memory of its own, however few pixels it has.
-            const uint64_t charge = pixels + kFrameRecordPixels;
-            if (pixels <= kMaxFramePixels && used + charge <= budget) {
-                try {
-                    item = new BMPItem(desc);
-                } catch (const std::bad_alloc&) {
-                    item = nullptr;
-                }
-            }
-            if (!item) {
-                ReportLine(host, host.Text(kTextTooLarge), name, int(doc.FFrames.size()));
-                fault(ReadFault::TooLarge);
-                break;
-            }
-            used += charge;
-            doc.FFrames.push_back(item);
-            std::memcpy(item->SrcControl, control, 4);
-            const uint8_t packed = desc[DescPacked];
-            if (packed & 0x80) in.Read(item->SrcPalette, PaletteBytes(packed));
-            const int m = std::max(in.InnerByte(), 0);
-            const int bpp = FrameBitsPerPixel(desc, m, h);
-            doc.FMaxBitsPerPixel = std::max(doc.FMaxBitsPerPixel, bpp);
-
-            FrameDecoder dec;
-            dec.InFile = in.File();
-            dec.PixelsOut = item->SrcPixels.get();
-            dec.FrameWidth = item->SrcWidth();
-            dec.FrameHeight = item->SrcHeight();
-            dec.Interlaced = (packed & 0x40) != 0;
-            // The stream's own code size; any other width would decode garbage. Outside
-            // 2..11 the frame stays blank and reading goes on after its data.
-            const bool decoded = dec.DecodeImage(dec.FrameWidth, m);
-            in.Advance(dec.bytesRead);
-            if (!dec.ReachedTerminator()) in.SkipSubBlocks();
-            if (!decoded || dec.pixels < item->PixelCount())
-                fault(in.EndedInData() ? ReadFault::CutShort : dec.OutOfMemory() ? ReadFault::TooLarge : ReadFault::Damaged);
-            else if (in.EndedInData())
-                fault(ReadFault::CutShort);
-
-            TraceLine(host, "#%d, (%d,%d,%d,%d) BPP=%d,%d,INTRL=%d,LOCALPAL=%d,USETR=%d,TR=%d,USERINP=%d,DISPOSE=%d,DELAY=%d",
-                      int(doc.FFrames.size() - 1), item->SrcLeft(), item->SrcTop(), item->SrcWidth(), item->SrcHeight(), bpp,
-                      m, (packed >> 6) & 1, (packed >> 7) & 1, control[CtlPacked] & 1, control[CtlTransparent],
-                      (control[CtlPacked] >> 1) & 1, (control[CtlPacked] >> 2) & 7, GetLE16(control + CtlDelay));
         }
-        // Any other byte between blocks is passed over.
-        busy.Progress(in.Position());
+        if (!item) {
+            ReportLine(host, host.Text(kTextTooLarge), name, int(doc.FFrames.size()));
+            fault(ReadFault::TooLarge);
+            break;
+        }
+        used += charge;
+        doc.FFrames.push_back(item);
+        std::memcpy(item->SrcControl, image.Control, 4);
+        std::memcpy(item->SrcPalette, image.Palette, sizeof item->SrcPalette);
+        const int m = std::max(image.CodeSize, 0);
+        const int bpp = FrameBitsPerPixel(image.Descriptor, m, h);
+        doc.FMaxBitsPerPixel = std::max(doc.FMaxBitsPerPixel, bpp);
+
+        // A damaged frame keeps what was decoded; the rest of it stays index 0.
+        CountingDecoder dec;
+        dec.Input = &in;
+        dec.PixelsOut = item->SrcPixels.get();
+        dec.FrameWidth = item->SrcWidth();
+        dec.FrameHeight = item->SrcHeight();
+        dec.Interlaced = image.Interlaced();
+        const bool decoded = reader.DecodeImage(dec, image);
+        if (!decoded || dec.pixels < item->PixelCount())
+            fault(reader.CutShort() ? ReadFault::CutShort : dec.OutOfMemory() ? ReadFault::TooLarge : ReadFault::Damaged);
+
+        const uint8_t* c = item->SrcControl;
+        const uint8_t packed = image.Descriptor[DescPacked];
+        TraceLine(host, "#%d, (%d,%d,%d,%d) BPP=%d,%d,INTRL=%d,LOCALPAL=%d,USETR=%d,TR=%d,USERINP=%d,DISPOSE=%d,DELAY=%d",
+                  int(doc.FFrames.size() - 1), item->SrcLeft(), item->SrcTop(), item->SrcWidth(), item->SrcHeight(), bpp,
+                  m, (packed >> 6) & 1, (packed >> 7) & 1, ControlTransparent(c), ControlTransparentIndex(c),
+                  ControlUserInput(c), ControlDisposal(c), ControlDelay(c));
+        busy.Progress(uint32_t(std::min<uint64_t>(in.Position(), UINT32_MAX)));
     }
 
-    if (in.CutShort()) fault(ReadFault::CutShort);
+    if (reader.CutShort()) fault(ReadFault::CutShort);
     if (!doc.FBatchRunning)
         ReportLine(host, host.Text(5080), h[4] == '7' ? "87" : "89", int(doc.FFrames.size()), doc.ScreenWidth(),
                    doc.ScreenHeight(), (h[HdrPacked] & 7) + 1, doc.FSourceSize);
+    if (reader.HasLoop()) {
+        std::memcpy(doc.FLoopData, reader.LoopData(), sizeof doc.FLoopData);
+        doc.FHasLoop = true;
+    }
     return true;
 }

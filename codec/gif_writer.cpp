@@ -1,24 +1,37 @@
-// Writing the Out side of the frame model as a GIF file.
-#include <fcntl.h>
-#include <unistd.h>
-
+// Writing the frame model as a GIF file, through the stream writer.
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "codec/gif_io.h"
+#include "codec/gif_stream_writer.h"
 #include "codec/lzw.h"
 #include "codec/pending_file.h"
 
-bool WriteFrameData(int codeSize, FILE* file, bool interlaced, int height, int width, const uint8_t* pixels)
+bool WriteFrameData(int codeSize, FILE* file, bool interlaced, int height, int width, const uint8_t* pixels,
+                    size_t stride)
 {
     const size_t w = size_t(std::max(width, 0)), hgt = size_t(std::max(height, 0));
     const size_t total = w * hgt;
+    if (stride == 0) stride = w;
+    if (stride != w && !interlaced && total) {
+        // Rows apart in memory: the coder takes them one by one.
+        GIFSAVE coder;
+        coder.File = file;
+        coder.Pixels = pixels;
+        coder.Stride = stride;
+        coder.Width = int(w);
+        coder.Height = int(hgt);
+        const bool encoded = coder.Encode(codeSize);
+        if (encoded && !coder.WriteFailed) return true;
+        if (!coder.WriteFailed) errno = coder.OutOfMemory() ? ENOMEM : 0;
+        return false;
+    }
     std::unique_ptr<uint8_t[]> copy;
     if (interlaced && hgt > 4 && total) {
         // Rows in the order of the four passes: every 8th from 0, every 8th from 4,
@@ -32,7 +45,7 @@ bool WriteFrameData(int codeSize, FILE* file, bool interlaced, int height, int w
         uint8_t* to = copy.get();
         for (int pass = 0; pass < 4; ++pass)
             for (size_t row = kFirst[pass]; row < hgt; row += kStep[pass], to += w)
-                std::memcpy(to, pixels + row * w, w);
+                std::memcpy(to, pixels + row * stride, w);
         pixels = copy.get();
     }
     ENCODE enc;
@@ -45,32 +58,20 @@ bool WriteFrameData(int codeSize, FILE* file, bool interlaced, int height, int w
     return false;
 }
 
-namespace {
-
-constexpr int kBadPixels = -1;  // a frame's pixels did not fit its code size
-
-size_t PaletteBytes(uint8_t packed) { return 3u << ((packed & 7) + 1); }
-
-}  // namespace
-
 uint32_t WriteGif(GifDocument& doc, CodecHost& host, const std::string& path)
 {
     HostBusy busy(host, uint32_t(doc.FFrames.size()));
-    PendingFile out(path);
+    GifStreamWriter out(path);
     auto fail = [&](int frame) -> uint32_t {
         char reason[160];
-        if (frame >= 0 && out.Error() == kBadPixels)
+        if (frame >= 0 && out.Error() == GifStreamWriter::kBadPixels)
             std::snprintf(reason, sizeof reason, "the pixels of frame %d do not fit its size or palette", frame);
         else
             std::snprintf(reason, sizeof reason, "%s", std::strerror(out.Error() > 0 ? out.Error() : EIO));
         ReportLine(host, host.Text(kTextCannotWrite), path.c_str(), reason);
         return 0;
     };
-    if (!out.File()) return fail(-1);
-
-    const uint8_t* hdr = doc.FOutHeader;
-    out.Put(hdr, 13);
-    if (hdr[HdrPacked] & 0x80) out.Put(doc.FOutGlobalPalette, PaletteBytes(hdr[HdrPacked]));
+    if (out.Error()) return fail(-1);
 
     // First pass: frames that have lost every row are dropped and their display time goes to
     // the frame shown before them; the source view learns where each frame went.
@@ -92,64 +93,50 @@ uint32_t WriteGif(GifDocument& doc, CodecHost& host, const std::string& path)
             TraceLine(host, "УБИРАЮ КАДР!!! #%d", int(i));
             BMPItem& to = *doc.FFrames[lastKept];
             // Saturate rather than wrap: a wrapped delay would make the frame flash by.
-            uint32_t delay = std::min<uint32_t>(uint32_t(to.OutDelay()) + f.OutDelay(), 0xFFFF);
-            PutLE16(to.OutControl + CtlDelay, uint16_t(delay));
+            to.SetOutDelay(uint16_t(std::min<uint32_t>(uint32_t(to.OutDelay()) + f.OutDelay(), 0xFFFF)));
             if (int(i) < peers) host.SetPeerFrame(int(i), -1);
         }
     }
 
     const bool animation = count > 1 && lastKept != 0;
     // Only a source that looped gets a looping result, and with its own count.
-    if (animation && doc.FHasLoop) {
-        static const uint8_t kLoopHead[14] = {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
-        const uint8_t three = 3, zero = 0;
-        out.Put(kLoopHead, sizeof kLoopHead);
-        out.Put(&three, 1);
-        out.Put(doc.FLoopData, 3);
-        out.Put(&zero, 1);
+    const bool loop = animation && doc.FHasLoop;
+    // Which frames get a control extension.
+    std::vector<bool> control(count, false);
+    bool extensions = loop;
+    for (size_t i = 0; i < count; ++i) {
+        const BMPItem& f = *doc.FFrames[i];
+        if (f.OutHeight() == 0) continue;
+        if (animation)
+            // Disposal and user input change how later frames are drawn, so frame 0 keeps them too.
+            control[i] = i != 0 || f.OutTransparent() || f.OutDelay() != 0 || (f.OutControl[CtlPacked] & 0x1E) != 0;
+        else
+            control[i] = f.OutTransparent();
+        extensions = extensions || control[i];
     }
+
+    // The version follows the content: extensions need GIF89a; without any, GIF87a says all.
+    uint8_t header[13];
+    std::memcpy(header, doc.FOutHeader, sizeof header);
+    std::memcpy(header, extensions ? "GIF89a" : "GIF87a", 6);
+    out.Header(header, doc.FOutGlobalPalette);
+    if (loop) out.Loop(doc.FLoopData);
 
     for (size_t i = 0; i < count; ++i) {
         BMPItem& f = *doc.FFrames[i];
         if (f.OutHeight() == 0) continue;
-        const uint8_t ctl = f.OutControl[CtlPacked];
-        const bool transparent = (ctl & 1) != 0;
-        bool control;
-        if (animation)
-            // Disposal and user input change how later frames are drawn, so frame 0 keeps them too.
-            control = i != 0 || transparent || f.OutDelay() != 0 || (ctl & 0x1E) != 0;
-        else
-            control = transparent;
-        if (control) {
-            static const uint8_t kHead[3] = {0x21, 0xF9, 0x04};
-            const uint8_t zero = 0;
-            out.Put(kHead, 3);
-            out.Put(f.OutControl, 4);
-            out.Put(&zero, 1);
-        }
-        out.Put(f.OutDescriptor, 10);
-        const uint8_t packed = f.OutDescriptor[DescPacked];
-        if (packed & 0x80) out.Put(f.OutPalette, PaletteBytes(packed));
+        if (control[i]) out.Control(f.OutControl);
         if (size_t(f.OutWidth()) * f.OutHeight() > f.PixelCount()) {  // more than its buffer holds
-            out.Fail(kBadPixels);
+            out.Fail(GifStreamWriter::kBadPixels);
             return fail(int(i));
         }
-        const int s = packed & 7;
-        const uint8_t codeSize = uint8_t(s + 1 == 1 ? 2 : s + 1);
-        if (!out.Put(&codeSize, 1)) return fail(-1);
-        if (!WriteFrameData(codeSize, out.File(), (packed & 0x40) != 0, f.OutHeight(), f.OutWidth(), f.OutPixels.get())) {
-            const int why = errno;
-            if (ferror(out.File()))
-                out.Fail(why ? why : EIO);
-            else
-                out.Fail(why == ENOMEM ? ENOMEM : kBadPixels);
+        const int s = f.OutDescriptor[DescPacked] & 7;
+        const int codeSize = s + 1 == 1 ? 2 : s + 1;
+        if (!out.Image(f.OutDescriptor, f.OutPalette, codeSize, f.OutPixels.get(), f.OutWidth()))
             return fail(int(i));
-        }
         busy.Progress(uint32_t(i + 1));
     }
-    const uint8_t trailer = 0x3B;
-    out.Put(&trailer, 1);
-    uint32_t length = out.Commit();
+    const uint32_t length = out.Finish();
     if (!length) return fail(-1);
     return length;
 }

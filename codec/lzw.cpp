@@ -1,6 +1,8 @@
 // The LZW coder of GIF image data, and its file and memory subclasses.
 #include "codec/lzw.h"
 
+#include "codec/gif_block_reader.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -355,8 +357,8 @@ bool GIFLZW::Encode(int minCodeSize)
 
 int DECODE::ReadBytes(uint8_t* buffer, int n)
 {
-    if (!InFile || n <= 0) return 0;
-    return int(fread_unlocked(buffer, 1, size_t(n), InFile));
+    if (!Input || n <= 0) return 0;
+    return int(Input->Read(buffer, size_t(n)));
 }
 
 void DECODE::PutRow(const uint8_t* bytes, int n)
@@ -364,23 +366,29 @@ void DECODE::PutRow(const uint8_t* bytes, int n)
     if (Row >= FrameHeight || Row < 0 || !PixelsOut) return;
     std::memcpy(PixelsOut + size_t(Row) * FrameWidth, bytes, size_t(std::min(n, FrameWidth)));
     // Interlaced frames of every height are stored pass by pass; a frame of 3 or 4 rows is
-    // too (0, 2, 1, 3), so taking its rows in plain order would swap them. Passes that have no
-    // row in a low frame are skipped.
-    if (Interlaced) {
-        static const int kStep[4] = {8, 8, 4, 2};
-        static const int kFirst[4] = {0, 4, 2, 1};
-        Row += kStep[Pass];
-        while (Row > FrameHeight - 1) {
-            if (Pass >= 3) {
-                Row = FrameHeight;
-                break;
-            }
-            ++Pass;
-            Row = kFirst[Pass];
+    // too (0, 2, 1, 3), so taking its rows in plain order would swap them.
+    NextStoredRow(Row, Pass, FrameHeight, Interlaced);
+}
+
+int GIFSAVE::ReadBytes(uint8_t* buffer, int n)
+{
+    int given = 0;
+    while (given < n && Row < Height && Width > 0) {
+        const int take = std::min(n - given, Width - Column);
+        std::memcpy(buffer + given, Pixels + size_t(Row) * Stride + size_t(Column), size_t(take));
+        given += take;
+        Column += take;
+        if (Column == Width) {
+            Column = 0;
+            ++Row;
         }
-    } else {
-        ++Row;
     }
+    return given;
+}
+
+void GIFSAVE::PutRow(const uint8_t* bytes, int n)
+{
+    if (n > 0 && std::fwrite(bytes, 1, size_t(n), File) != size_t(n)) WriteFailed = true;
 }
 
 int ENCODE::ReadBytes(uint8_t* buffer, int n)

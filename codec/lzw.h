@@ -53,10 +53,12 @@ private:
     bool outOfMemory_ = false;
 };
 
-// Decodes one frame from an open file into its pixel buffer, in interlaced order when set.
+class GifByteSource;
+
+// Decodes one frame from a stream into its pixel buffer, in interlaced order when set.
 class DECODE : public GIFLZW {
 public:
-    FILE* InFile = nullptr;
+    GifByteSource* Input = nullptr;
     uint8_t* PixelsOut = nullptr;
     int FrameWidth = 0;
     int FrameHeight = 0;
@@ -68,6 +70,23 @@ public:
     void PutRow(const uint8_t* bytes, int n) override;
     // The frame is full once every row has been placed.
     bool RowsWanted() const override { return Row < FrameHeight; }
+};
+
+// The LZW coder fed with the rows of one picture (rows Stride bytes apart) and writing into
+// one file.
+class GIFSAVE : public GIFLZW {
+public:
+    std::FILE* File = nullptr;
+    const uint8_t* Pixels = nullptr;
+    size_t Stride = 0;   // bytes from one row to the next
+    int Width = 0;
+    int Height = 0;
+    int Row = 0;
+    int Column = 0;
+    bool WriteFailed = false;
+
+    int ReadBytes(uint8_t* buffer, int n) override;
+    void PutRow(const uint8_t* bytes, int n) override;
 };
 
 // Encodes a memory buffer into an open file.

@@ -1,20 +1,34 @@
 #include "codec/pending_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 
 PendingFile::PendingFile(const std::string& path, int mode) : path_(path)
 {
+    // Saving over a link saves into the file it points to: the passing file goes beside
+    // that file, so the rename replaces it and the link stays. A dangling link has no file
+    // to save into and is replaced like a plain name.
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* resolved = realpath(path.c_str(), nullptr)) {
+            path_ = resolved;
+            std::free(resolved);
+        }
+    }
+    if (stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) keepMode_ = int(st.st_mode & 07777);
+
     static std::atomic<unsigned> serial{0};
-    const size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const size_t slash = path_.find_last_of('/');
+    folder_ = slash == std::string::npos ? std::string(".") : path_.substr(0, slash + 1);
+    const std::string prefix = slash == std::string::npos ? std::string() : folder_;
     for (int attempt = 0; attempt < 100 && !file_; ++attempt) {
-        temp_ = folder + ".ombrelt-" + std::to_string(getpid()) + "-" + std::to_string(serial++) + ".part";
-        int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        temp_ = prefix + ".ombrelt-" + std::to_string(getpid()) + "-" + std::to_string(serial++) + ".part";
+        const int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             break;
@@ -45,21 +59,28 @@ void PendingFile::Fail(int error)
     if (!error_) error_ = error ? error : EIO;
 }
 
-uint32_t PendingFile::Commit()
+uint64_t PendingFile::Commit(bool allowEmpty)
 {
-    if (!file_) return 0;
+    if (!file_) {
+        if (!error_) error_ = EIO;
+        return 0;
+    }
     if (!error_ && (std::fflush(file_) != 0 || ferror(file_))) error_ = errno ? errno : EIO;
-    long length = error_ ? 0 : std::ftell(file_);
+    const long length = error_ ? 0 : std::ftell(file_);
+    const int fd = fileno(file_);
+    if (!error_ && keepMode_ >= 0 && fchmod(fd, mode_t(keepMode_)) != 0) error_ = errno;
+    // On the disk before the rename, so a crash never leaves a target that is cut short.
+    if (!error_ && fsync(fd) != 0) error_ = errno;
     FILE* f = file_;
     file_ = nullptr;
     if (std::fclose(f) != 0 && !error_) error_ = errno ? errno : EIO;
+    if (!error_ && length <= 0 && !allowEmpty) error_ = EIO;
     if (!error_ && std::rename(temp_.c_str(), path_.c_str()) != 0) error_ = errno;
-    if (error_ || length <= 0) {
-        if (!error_) error_ = EIO;
+    if (error_) {
         ::unlink(temp_.c_str());
         return 0;
     }
-    return uint32_t(std::min<long>(length, long(UINT32_MAX)));
+    return uint64_t(length > 0 ? length : 0);
 }
 
 void PendingFile::Discard()

@@ -1,8 +1,10 @@
 #pragma once
-// A file that appears at its path only once it is completely written. It is written under a
-// short passing name in the same folder (so the final rename cannot cross file systems and a
-// long target name still fits) and renamed over the target by Commit; every other way out
-// removes it, leaving an existing target untouched.
+// The one way every writer of the program puts a file in place (results, saves, converted
+// pictures, palette files): it is written under a short passing name beside its target (so
+// the final rename cannot cross file systems and a long target name still fits), flushed to
+// the disk, and renamed over the target by Commit; every other way out removes it, leaving
+// an existing target untouched. A target that is a link gets the file it points to (the
+// link stays); an existing target keeps its permission bits.
 
 #include <cstdint>
 #include <cstdio>
@@ -10,7 +12,7 @@
 
 class PendingFile {
 public:
-    // mode: permission bits of the new file (the umask applies).
+    // mode: permission bits of a new file (the umask applies).
     explicit PendingFile(const std::string& path, int mode = 0666);
     ~PendingFile();
     PendingFile(const PendingFile&) = delete;
@@ -19,18 +21,23 @@ public:
     FILE* File() const { return file_; }
     // errno of the first failure, 0 while all is well.
     int Error() const { return error_; }
+    // The folder the passing file goes to (for messages about it).
+    const std::string& Folder() const { return folder_; }
 
     // Writes n bytes; false once anything has failed.
     bool Put(const void* data, size_t n);
     // Records a failure found by the caller; Commit then removes the file.
     void Fail(int error);
-    // Flushes, closes and renames into place; returns the length, or 0 with Error() set.
-    uint32_t Commit();
+    // Flushes to the disk, closes and renames into place; returns the length (at most
+    // UINT32_MAX), or 0 with Error() set. An empty file counts as a failure unless
+    // allowEmpty is set.
+    uint64_t Commit(bool allowEmpty = false);
 
 private:
     void Discard();
 
-    std::string path_, temp_;
+    std::string path_, temp_, folder_;
     FILE* file_ = nullptr;
     int error_ = 0;
+    int keepMode_ = -1;  // the existing target's permission bits, -1 when there is none
 };

@@ -1,5 +1,8 @@
 #include "codec/tempfiles.h"
 
+#include "codec/pending_file.h"
+#include "codec/plain_file.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -85,88 +88,37 @@ ScopedTempDir::~ScopedTempDir()
     rmdir(path_.c_str());
 }
 
-namespace {
-
-bool Fail(std::string* error, const std::string& what)
-{
-    if (error) *error = what + ": " + std::strerror(errno);
-    return false;
-}
-
-}  // namespace
-
 bool ReplaceFile(const std::string& from, const std::string& to, std::string* error)
 {
-    const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return Fail(error, from);
-
-    // Saving over a link saves into the file it points to: the passing file goes beside
-    // that file, so the rename replaces it and the link stays. A dangling link has no
-    // file to save into and is replaced like a plain name.
-    std::string real = to;
-    struct stat link;
-    if (lstat(to.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-        if (char* resolved = realpath(to.c_str(), nullptr)) {
-            real = resolved;
-            std::free(resolved);
-        }
+    auto fail = [&](const std::string& what, int err) {
+        if (error) *error = what + ": " + std::strerror(err ? err : EIO);
+        return false;
+    };
+    std::FILE* in = OpenPlainFile(from);
+    if (!in) return fail(from, errno);
+    PendingFile out(to);
+    if (!out.File()) {
+        std::fclose(in);
+        return fail(out.Folder(), out.Error());
     }
-
-    const size_t slash = real.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : real.substr(0, slash + 1);
-    std::string name = real.substr(slash == std::string::npos ? 0 : slash + 1);
-    std::string temp = (slash == std::string::npos ? std::string() : folder) + "." + name + ".XXXXXX";
-    const int out = mkstemp(temp.data());
-    if (out < 0) {
-        const int err = errno;
-        close(in);
-        errno = err;
-        return Fail(error, folder);
-    }
-
-    mode_t mode;
-    struct stat st;
-    if (stat(real.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-
-    // errno of the first failure, and which file it concerns.
-    int err = 0;
-    std::string what = to;
     char buf[65536];
-    while (!err) {
-        const ssize_t n = read(in, buf, sizeof buf);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno != EINTR) {
-                err = errno;
-                what = from;
-            }
-            continue;
-        }
-        for (ssize_t done = 0; done < n && !err;) {
-            const ssize_t w = write(out, buf + done, size_t(n - done));
-            if (w > 0)
-                done += w;
-            else if (w == 0)
-                err = ENOSPC;
-            else if (errno != EINTR)
-                err = errno;
+    int readError = 0;
+    for (;;) {
+        const size_t n = std::fread(buf, 1, sizeof buf, in);
+        if (n && !out.Put(buf, n)) break;
+        if (n < sizeof buf) {
+            if (std::ferror(in)) readError = errno ? errno : EIO;
+            break;
         }
     }
-    if (!err && fchmod(out, mode) != 0) err = errno;
-    if (!err && fsync(out) != 0) err = errno;
-    if (close(out) != 0 && !err) err = errno;
-    close(in);
-    if (!err && rename(temp.c_str(), real.c_str()) != 0) err = errno;
-    if (err) {
-        unlink(temp.c_str());
-        errno = err;
-        return Fail(error, what);
+    std::fclose(in);
+    if (readError) {
+        out.Fail(readError);
+        out.Commit();
+        return fail(from, readError);
     }
+    // An empty source gives an empty copy.
+    out.Commit(true);
+    if (out.Error()) return fail(to, out.Error());
     return true;
 }

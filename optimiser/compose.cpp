@@ -14,6 +14,7 @@ Compositor::Compositor(const GifDocument& doc, int left, int top, int right, int
     : doc_(doc), ox_(left), oy_(top), width_(std::max(right - left, 0)), height_(std::max(bottom - top, 0)),
       screen_(size_t(width_) * height_, 0)
 {
+    screen_compositor_.Attach(screen_.data(), width_, height_, size_t(width_));
 }
 
 bool Compositor::Next()
@@ -22,20 +23,16 @@ bool Compositor::Next()
     const BMPItem& f = *doc_.FFrames[next_];
     const bool first = next_++ == 0;
 
-    const int fx = f.SrcLeft() - ox_, fy = f.SrcTop() - oy_, fw = f.SrcWidth(), fh = f.SrcHeight();
-    const int x0 = std::clamp(fx, 0, width_), y0 = std::clamp(fy, 0, height_);
-    const int x1 = std::min(fx + fw, width_), y1 = std::min(fy + fh, height_);
-    int nw = std::max(x1 - x0, 0), nh = std::max(y1 - y0, 0);
-    if (nw == 0 || nh == 0) nw = nh = 0;
-
+    const int fx = f.SrcLeft() - ox_, fy = f.SrcTop() - oy_;
+    const ScreenRect shown = screen_compositor_.Clip(fx, fy, f.SrcWidth(), f.SrcHeight());
     // The part of the screen this step can touch: the last frame's rectangle when its
     // disposal acts, and this frame's. Kept as it was, to tell whether anything changed.
-    int bx0 = x0, by0 = y0, bx1 = x0 + nw, by1 = y0 + nh;
-    const bool disposes = (pendingDisposal_ == 2 || pendingDisposal_ == 3) && pw_ > 0;
-    if (disposes) {
-        if (nw == 0) bx0 = px_, by0 = py_, bx1 = px_ + pw_, by1 = py_ + ph_;
-        bx0 = std::min(bx0, px_), by0 = std::min(by0, py_);
-        bx1 = std::max(bx1, px_ + pw_), by1 = std::max(by1, py_ + ph_);
+    int bx0 = shown.x, by0 = shown.y, bx1 = shown.x + shown.w, by1 = shown.y + shown.h;
+    const ScreenRect p = screen_compositor_.PendingDisposal();
+    if (!p.Empty()) {
+        if (shown.Empty()) bx0 = p.x, by0 = p.y, bx1 = p.x + p.w, by1 = p.y + p.h;
+        bx0 = std::min(bx0, p.x), by0 = std::min(by0, p.y);
+        bx1 = std::max(bx1, p.x + p.w), by1 = std::max(by1, p.y + p.h);
     }
     const int bw = bx1 - bx0, bh = by1 - by0;
     if (!first && bw > 0 && bh > 0) {
@@ -45,57 +42,24 @@ bool Compositor::Next()
                         size_t(bw) * sizeof(Rgba));
     }
 
-    // The frame shown last goes away as its disposal says.
-    if (disposes && pendingDisposal_ == 2) {
-        for (int y = py_; y < py_ + ph_; ++y) std::fill_n(screen_.data() + size_t(y) * width_ + px_, pw_, Rgba(0));
-    } else if (disposes && pendingDisposal_ == 3) {
-        for (int y = 0; y < ph_; ++y)
-            std::memcpy(screen_.data() + size_t(py_ + y) * width_ + px_, saved_.data() + size_t(y) * pw_,
-                        size_t(pw_) * sizeof(Rgba));
-    }
-
     // The frame's colours: its own table, else the file's, entries past the table black
     // (only worked out when something of the frame is to be drawn here).
-    Rgba lut[256];
-    if (nw > 0) {
-        std::fill(std::begin(lut), std::end(lut), MakeRgba(0, 0, 0));
+    if (!shown.Empty()) {
+        std::fill(std::begin(lut_), std::end(lut_), MakeRgba(0, 0, 0));
         const uint8_t* table = nullptr;
         int entries = 0;
         if (f.SrcDescriptor[DescPacked] & 0x80) {
             table = f.SrcPalette;
-            entries = 2 << (f.SrcDescriptor[DescPacked] & 7);
+            entries = ColourTableEntries(f.SrcDescriptor[DescPacked]);
         } else if (doc_.FSrcHeader[HdrPacked] & 0x80) {
             table = doc_.FSrcGlobalPalette;
-            entries = 2 << (doc_.FSrcHeader[HdrPacked] & 7);
+            entries = ColourTableEntries(doc_.FSrcHeader[HdrPacked]);
         }
-        for (int k = 0; k < entries; ++k) lut[k] = MakeRgba(table[3 * k], table[3 * k + 1], table[3 * k + 2]);
+        for (int k = 0; k < entries; ++k) lut_[k] = MakeRgba(table[3 * k], table[3 * k + 1], table[3 * k + 2]);
     }
-    const bool transparent = f.SrcControl[CtlPacked] & 1;
-    const int clear = transparent ? f.SrcControl[CtlTransparent] : -1;
-
-    px_ = x0;
-    py_ = y0;
-    pw_ = nw;
-    ph_ = nh;
-    pendingDisposal_ = (f.SrcControl[CtlPacked] >> 2) & 7;
-    if (pendingDisposal_ == 3) {
-        saved_.resize(size_t(pw_) * ph_);
-        for (int y = 0; y < ph_; ++y)
-            std::memcpy(saved_.data() + size_t(y) * pw_, screen_.data() + size_t(py_ + y) * width_ + px_,
-                        size_t(pw_) * sizeof(Rgba));
-    }
-
-    const uint8_t* pixels = f.SrcPixels.get();
-    for (int y = y0; y < y0 + ph_; ++y) {
-        const uint8_t* src = pixels + size_t(y - fy) * fw + (x0 - fx);
-        Rgba* dst = screen_.data() + size_t(y) * width_ + x0;
-        if (clear < 0) {
-            for (int c = 0; c < pw_; ++c) dst[c] = lut[src[c]];
-        } else {
-            for (int c = 0; c < pw_; ++c)
-                if (src[c] != clear) dst[c] = lut[src[c]];
-        }
-    }
+    screen_compositor_.BeginFrame(fx, fy, f.SrcWidth(), f.SrcHeight(), f.SrcDisposal(),
+                                  f.SrcTransparent() ? f.SrcTransparentIndex() : -1, lut_);
+    screen_compositor_.DrawFrame(f.SrcPixels.get());
 
     if (bw > 0 && bh > 0) {
         dx0_ = std::min(dx0_, bx0), dy0_ = std::min(dy0_, by0);
@@ -105,7 +69,7 @@ bool Compositor::Next()
     for (int y = 0; y < bh && !changed_ && bw > 0; ++y)
         changed_ = std::memcmp(before_.data() + size_t(y) * bw, screen_.data() + size_t(by0 + y) * width_ + bx0,
                                size_t(bw) * sizeof(Rgba)) != 0;
-    delay_ = GetLE16(f.SrcControl + CtlDelay);
+    delay_ = f.SrcDelay();
     return true;
 }
 

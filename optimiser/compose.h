@@ -3,17 +3,16 @@
 // time. The run uses it to keep only results that look like what they replace; the tests
 // use it to check results against reference pictures.
 //
-// Rules: the screen starts fully transparent; each frame is drawn at its position, clipped
-// to the logical screen, its transparent index (if any) leaving the screen as it is; colour
-// table entries the frame's table does not have are black. A frame's disposal acts after it
-// has been shown: 2 clears the frame's rectangle to transparent, 3 puts back what the
-// rectangle held before the frame was drawn; other values leave the picture.
+// The rules are the screen compositor's (codec/screen_compositor.h), which the view's
+// loader follows too: here the screen starts fully transparent, disposal 2 clears to
+// transparent, and colour table entries the frame's table does not have are black.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "codec/gif_model.h"
+#include "codec/screen_compositor.h"
 
 // A pixel in memory order red, green, blue, alpha (alpha 0 or 255); transparent pixels are 0.
 using Rgba = uint32_t;
@@ -23,6 +22,8 @@ constexpr Rgba MakeRgba(uint8_t r, uint8_t g, uint8_t b) { return r | (g << 8) |
 class Compositor {
 public:
     explicit Compositor(const GifDocument& doc);
+    Compositor(const Compositor&) = delete;
+    Compositor& operator=(const Compositor&) = delete;
     // Composes only the screen rectangle [left, right) x [top, bottom).
     Compositor(const GifDocument& doc, int left, int top, int right, int bottom);
 
@@ -51,9 +52,9 @@ private:
     int ox_, oy_;
     int width_, height_;
     size_t next_ = 0;
-    std::vector<Rgba> screen_, saved_, before_;
-    int pendingDisposal_ = 0;
-    int px_ = 0, py_ = 0, pw_ = 0, ph_ = 0;  // visible rectangle of the frame shown last
+    std::vector<Rgba> screen_, before_;
+    ScreenCompositor screen_compositor_;
+    Rgba lut_[256] = {};
     uint32_t delay_ = 0;
     bool changed_ = false;
     int dx0_ = 1 << 30, dy0_ = 1 << 30, dx1_ = 0, dy1_ = 0;  // touched since TakeDirty

@@ -48,9 +48,9 @@ void CopyFramePalette(const GifDocument& doc, BMPItem& f)
 {
     std::memset(f.OutPalette, 0, sizeof f.OutPalette);
     if (f.SrcDescriptor[DescPacked] & 0x80)
-        std::memcpy(f.OutPalette, f.SrcPalette, size_t(3) * (2 << (f.SrcDescriptor[DescPacked] & 7)));
+        std::memcpy(f.OutPalette, f.SrcPalette, ColourTableBytes(f.SrcDescriptor[DescPacked]));
     else if (doc.FSrcHeader[HdrPacked] & 0x80)
-        std::memcpy(f.OutPalette, doc.FSrcGlobalPalette, size_t(3) * (2 << (doc.FSrcHeader[HdrPacked] & 7)));
+        std::memcpy(f.OutPalette, doc.FSrcGlobalPalette, ColourTableBytes(doc.FSrcHeader[HdrPacked]));
 }
 
 bool LooksLikeFile(const GifDocument& reference, const std::string& path)
@@ -161,13 +161,13 @@ bool PrepareFrames(CompressRun& run)
 
         std::memcpy(f.OutControl, f.SrcControl, sizeof f.OutControl);
         CopyFramePalette(doc, f);
-        const bool transparent = f.SrcControl[CtlPacked] & 1;
+        const bool transparent = f.SrcTransparent();
         if (settings.cbxSmoothingNoise) SmoothNoise(f.OutPixels.get(), f.OutPalette, f.OutHeight(), f.OutWidth());
         const int bits = ReduceColors(host, doc.FReduceLevel, startBits, f.OutPixels.get(), f.OutPalette, size,
-                                      transparent, f.SrcControl[CtlTransparent]);
+                                      transparent, f.SrcTransparentIndex());
         packed = uint8_t((packed & ~0x07) | 0x80 | ((bits - 1) & 7));
-        f.OutControl[CtlPacked] = uint8_t((f.OutControl[CtlPacked] & ~1) | (transparent ? 1 : 0));
-        f.OutControl[CtlTransparent] = 0;
+        // The reduced palette puts the transparent colour first.
+        f.SetOutTransparent(transparent, 0);
         CollectGlobalPalette(doc, host, f.OutPixels.get(), size, i, f.OutPalette);
         busy.Progress(uint32_t(i + 1));
     }
@@ -188,7 +188,7 @@ Candidate& WriteCandidate(CompressRun& run, const std::string& path)
     c.size = WriteGif(doc, run.host, path);
     for (const BMPItem* f : doc.FFrames) c.kept.push_back(f->OutHeight() != 0);
     for (size_t i = 0; i < doc.FFrames.size() && i < run.delays.size(); ++i)
-        PutLE16(doc.FFrames[i]->OutControl + CtlDelay, run.delays[i]);
+        doc.FFrames[i]->SetOutDelay(run.delays[i]);
     run.candidates.push_back(std::move(c));
     return run.candidates.back();
 }

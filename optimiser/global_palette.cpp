@@ -14,7 +14,7 @@ uint32_t ColourAt(const uint8_t* palette, int index)
     return MakeColor(palette[3 * index], palette[3 * index + 1], palette[3 * index + 2]);
 }
 
-bool FrameTransparent(const BMPItem& f) { return f.OutControl[CtlPacked] & 1; }
+bool FrameTransparent(const BMPItem& f) { return f.OutTransparent(); }
 
 size_t OutCount(const BMPItem& f) { return size_t(f.OutWidth()) * f.OutHeight(); }
 
@@ -131,7 +131,7 @@ void CollectGlobalPalette(GifDocument& doc, CodecHost& host, const uint8_t* pixe
             doc.FGlobalUsed = 1;
         } else {
             for (size_t j = 1; j < doc.FFrames.size(); ++j)
-                if (doc.FFrames[j]->SrcControl[CtlPacked] & 1) {
+                if (doc.FFrames[j]->SrcTransparent()) {
                     doc.GlobalTransparentSlot = true;  // entry 0 stays black and reserved
                     doc.FGlobalUsed = 1;
                     break;

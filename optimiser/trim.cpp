@@ -115,7 +115,7 @@ private:
     std::vector<uint16_t> cells_;
 };
 
-int Disposal(const BMPItem& f) { return (f.OutControl[CtlPacked] >> 2) & 7; }
+int Disposal(const BMPItem& f) { return f.OutDisposal(); }
 
 // The counts of edge rows and columns that may go.
 struct Cut {
@@ -126,7 +126,7 @@ class FrameTrimmer {
 public:
     FrameTrimmer(const TrimCanvas& canvas, const BMPItem& f)
         : canvas_(canvas), px_(f.OutPixels.get()), x_(f.OutLeft()), y_(f.OutTop()), w_(f.OutWidth()),
-          h_(f.OutHeight()), t_(f.OutControl[CtlPacked] & 1), clears_(Disposal(f) == 2)
+          h_(f.OutHeight()), t_(f.OutTransparent()), clears_(Disposal(f) == 2)
     {
         // Columns of the frame that lie on the screen; the rest is never seen.
         c0_ = std::clamp(canvas.Left() - x_, 0, w_);
@@ -246,7 +246,7 @@ void TrimFrames(GifDocument& doc, CodecHost& host)
         shownAny = true;
         const Rect r{f.OutLeft(), f.OutTop(), f.OutWidth(), f.OutHeight()};
         if (d == 3) canvas.Save(r, saved);
-        canvas.Draw(r, f.OutPixels.get(), f.OutControl[CtlPacked] & 1);
+        canvas.Draw(r, f.OutPixels.get(), f.OutTransparent());
         showsLast = true;
         if (d == 2 && canvas.Clear(r)) showsLast = false;
         if (d == 3 && canvas.Restore(r, saved)) showsLast = false;

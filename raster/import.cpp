@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "codec/pending_file.h"
+#include "codec/gif_model.h"
+#include "codec/gif_stream_writer.h"
+#include "codec/plain_file.h"
 #include "codec/tempfiles.h"
 #include "raster/quantize.h"
 #include "raster/readers.h"
@@ -35,21 +37,6 @@ void ShowReadError(ConvertContext& ctx, const ReadError& error)
     char buffer[4096];
     std::snprintf(buffer, sizeof buffer, TextOf(ctx, error.TextId), error.Width, error.Height);
     ctx.messages.Error(buffer);
-}
-
-// Opens an input picture for reading without waiting, so that a FIFO or a device cannot
-// hold the open up; only a plain file (or a link to one) is read, in blocking mode again.
-std::FILE* OpenPlainFile(const std::string& fileName)
-{
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat st;
-    const int flags = fcntl(fd, F_GETFL);
-    std::FILE* file = nullptr;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0)
-        file = fdopen(fd, "rb");
-    if (!file) ::close(fd);
-    return file;
 }
 
 // The wait message for the length of one conversion; hidden on every way out.
@@ -127,74 +114,26 @@ bool ConvertFile(std::string& currentName, ConvertContext& ctx, bool jpeg)
     return true;
 }
 
-// The header, colour table, image descriptor, LZW data and trailer of a one-image file,
-// written beside the target and renamed into place once complete.
+// A one-image file: a 256-entry global table, one image at the corner, 8-bit codes.
 int WriteSingleImage(const std::string& fileName, const uint8_t* pixels, size_t stride, const uint8_t* palette,
                      int width, int height)
 {
     if (!pixels || !palette || width <= 0 || height <= 0 || width > 65535 || height > 65535) return 5;
-    PendingFile out(fileName);
-    std::FILE* file = out.File();
-    if (!file) return 5;
-
-    uint8_t head[13 + 768 + 10 + 1];
-    std::memcpy(head, "GIF89a", 6);
-    head[6] = uint8_t(width);
-    head[7] = uint8_t(width >> 8);
-    head[8] = uint8_t(height);
-    head[9] = uint8_t(height >> 8);
-    head[10] = 0xF7;  // global table of 256 entries, 8-bit colour resolution
-    head[11] = 0;
-    head[12] = 0;
-    std::memcpy(head + 13, palette, 768);
-    uint8_t* d = head + 13 + 768;
-    d[0] = 0x2C;
-    d[1] = d[2] = d[3] = d[4] = 0;
-    d[5] = uint8_t(width);
-    d[6] = uint8_t(width >> 8);
-    d[7] = uint8_t(height);
-    d[8] = uint8_t(height >> 8);
-    d[9] = 0x07;
-    d[10] = 8;  // LZW minimum code size
-    bool ok = out.Put(head, sizeof head);
-
-    if (ok) {
-        GIFSAVE coder;
-        coder.File = file;
-        coder.Pixels = pixels;
-        coder.Stride = stride;
-        coder.Width = width;
-        coder.Height = height;
-        ok = coder.Encode(8) && !coder.WriteFailed;
-    }
-    const uint8_t trailer = 0x3B;
-    ok = ok && out.Put(&trailer, 1);
-    if (!ok) out.Fail(EIO);
-    return out.Commit() ? 0 : 5;
+    uint8_t header[13] = {'G', 'I', 'F', '8', '9', 'a'};
+    PutLE16(header + HdrWidth, uint16_t(width));
+    PutLE16(header + HdrHeight, uint16_t(height));
+    header[HdrPacked] = 0xF7;  // global table of 256 entries, 8-bit colour resolution
+    uint8_t descriptor[10] = {0x2C};
+    PutLE16(descriptor + DescWidth, uint16_t(width));
+    PutLE16(descriptor + DescHeight, uint16_t(height));
+    descriptor[DescPacked] = 0x07;
+    GifStreamWriter out(fileName);
+    out.Header(header, palette);
+    out.Image(descriptor, nullptr, 8, pixels, stride);
+    return out.Finish() ? 0 : 5;
 }
 
 }  // namespace
-
-int GIFSAVE::ReadBytes(uint8_t* buffer, int n)
-{
-    int given = 0;
-    while (given < n && Row < Height && Width > 0) {
-        const int take = std::min(n - given, Width - Column);
-        std::memcpy(buffer + given, Pixels + size_t(Row) * Stride + size_t(Column), size_t(take));
-        given += take;
-        Column += take;
-        if (Column == Width) {
-            Column = 0;
-            ++Row;
-        }
-    }
-    return given;
-}
-
-void GIFSAVE::PutRow(const uint8_t* bytes, int n)
-{
-    if (n > 0 && std::fwrite(bytes, 1, size_t(n), File) != size_t(n)) WriteFailed = true;
-}
 
 int SaveBitmap(const std::string& fileName, const RasterPicture& picture)
 {

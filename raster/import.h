@@ -48,25 +48,11 @@ bool ConvertPicture(std::string& currentName, ConvertContext& ctx);
 // The JPEG branch of ConvertPicture.
 bool ConvertJpeg(std::string& currentName, ConvertContext& ctx);
 
-// Both write a one-image GIF89a file with a 256-entry global colour table and return 0,
-// or 5 when the file cannot be fully written (nothing is then left at `fileName`).
+// Both write a one-image GIF89a file with a 256-entry global colour table through the
+// codec's writer and return 0, or 5 when the file cannot be fully written (nothing is then
+// left at `fileName`).
 // SaveBitmap takes an 8-bit picture with its own palette; SaveIndexed an index buffer of
 // width x height bytes and a 768-byte colour table.
 int SaveBitmap(const std::string& fileName, const RasterPicture& picture);
 int SaveIndexed(const std::string& fileName, const uint8_t* indices, const uint8_t* palette, int width, int height);
 
-// The LZW coder fed with the rows of one picture and writing into one file.
-class GIFSAVE : public GIFLZW {
-public:
-    std::FILE* File = nullptr;
-    const uint8_t* Pixels = nullptr;
-    size_t Stride = 0;   // bytes from one row to the next
-    int Width = 0;
-    int Height = 0;
-    int Row = 0;
-    int Column = 0;
-    bool WriteFailed = false;
-
-    int ReadBytes(uint8_t* buffer, int n) override;
-    void PutRow(const uint8_t* bytes, int n) override;
-};

@@ -14,6 +14,7 @@
 #include "app/wait_message.h"
 #include "kelvo/kelvo.h"
 #include "codec/tempfiles.h"
+#include "codec/tests/corpus_dir.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ public:
     bool closeIt = false, sawBox = false;
 };
 
-const std::string kBmp = std::string(OMBRELT_CORPUS_DIR) + "/raster/pjw-thumbnail.bmp";
+std::string Bmp() { return CorpusFile("raster/pjw-thumbnail.bmp"); }
 
 }  // namespace
 
@@ -63,7 +64,7 @@ TEST(PictureOpen, WaitMessageRunsWithTheConversionAndItsCloseButtonAbandonsIt)
         User user(&owner);
         user.closeIt = close;
         ConvertContext ctx{texts, boxes, &user, temp.Path()};
-        std::string name = kBmp;
+        std::string name = Bmp();
         int shown = 0;
         SetMsgBoxHook([&](QMessageBox& box) {
             ++shown;
@@ -75,7 +76,7 @@ TEST(PictureOpen, WaitMessageRunsWithTheConversionAndItsCloseButtonAbandonsIt)
         EXPECT_EQ(user.Box(), nullptr) << "the wait message goes with the conversion";
         EXPECT_EQ(shown, 0) << "no message box either way";
         EXPECT_EQ(ok, !close);
-        EXPECT_EQ(name == kBmp, close) << name;
+        EXPECT_EQ(name == Bmp(), close) << name;
     }
 }
 

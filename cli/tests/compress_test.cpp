@@ -19,10 +19,11 @@
 #include "codec/gif_io.h"
 #include "optimiser/compose.h"
 #include "optimiser/optimiser.h"
+#include "codec/tests/corpus_dir.h"
 
 namespace {
 
-std::string Corpus(const std::string& rel) { return std::string(OMBRELT_CORPUS_DIR) + "/" + rel; }
+std::string Corpus(const std::string& rel) { return CorpusFile(rel); }
 
 bool Exists(const std::string& path)
 {

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+#include "codec/tests/corpus_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -72,7 +73,7 @@ protected:
     fs::path tmp;
 };
 
-std::string Corpus(const std::string& relative) { return std::string(OMBRELT_CORPUS_DIR) + "/" + relative; }
+std::string Corpus(const std::string& relative) { return CorpusFile(relative); }
 
 // Width, height, bit depth and colour type from a PNG's header chunk.
 struct PngHeader {
@@ -202,7 +203,6 @@ TEST_F(FramesCli, FailuresLeaveNoFrames)
     const Case cases[] = {
         {"missing", (tmp / "missing.gif").string(), "Bad open for"},
         {"not a GIF", (tmp / "text.gif").string(), "Bad format"},
-        {"damaged", (tmp / "damaged.gif").string(), "Decode error"},
         {"no frames", Corpus("real/artificial/no-frames.gif"), "no frame could be read"},
         {"a FIFO, refused without waiting for a writer", (tmp / "pipe.gif").string(), "not a regular file"},
     };
@@ -215,6 +215,36 @@ TEST_F(FramesCli, FailuresLeaveNoFrames)
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
         EXPECT_TRUE(FrameFiles(dir).empty());
+    }
+    // A damaged frame is written with what could be decoded, as --info and the run read it.
+    const fs::path dir = tmp / "out-damaged";
+    const CliRun r = Cli({(tmp / "damaged.gif").string(), dir.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(FrameFiles(dir).size(), 3u);
+}
+
+// Two frames of 2 x 1 on a table of red and green; the only control extension (index 1
+// transparent, 1/10 s) precedes frame 0, which is red; frame 1 is all index 1, green.
+const std::string kOneControlForTwoFrames = std::string("GIF89a\x02\x00\x01\x00\x80\x00\x00", 13) +
+                                            std::string("\xff\x00\x00\x00\xff\x00", 6) +
+                                            std::string("\x21\xf9\x04\x01\x0a\x00\x01\x00", 8) +
+                                            std::string(",\0\0\0\0\x02\0\x01\0\0\x02\x02\x04\x0a\0", 15) +
+                                            std::string(",\0\0\0\0\x02\0\x01\0\0\x02\x02\x4c\x0a\0;", 16);
+
+// A control extension governs the next image only: frame 1 has none, so it shows opaque.
+TEST_F(FramesCli, ControlExtensionGovernsTheNextFrameOnly)
+{
+    std::ofstream(tmp / "once.gif", std::ios::binary) << kOneControlForTwoFrames;
+    const fs::path dir = tmp / "out-once";
+    const CliRun r = Cli({(tmp / "once.gif").string(), dir.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(FrameFiles(dir).size(), 2u);
+    EXPECT_NE(r.out.find("frame-0001.png 0 ms"), std::string::npos) << r.out;
+    const QImage first = QImage(QString::fromStdString((dir / "frame-0000.png").string())).convertToFormat(QImage::Format_ARGB32);
+    const QImage second = QImage(QString::fromStdString((dir / "frame-0001.png").string())).convertToFormat(QImage::Format_ARGB32);
+    for (int x = 0; x < 2; ++x) {
+        EXPECT_EQ(first.pixel(x, 0), qRgb(255, 0, 0)) << x;
+        EXPECT_EQ(second.pixel(x, 0), qRgb(0, 255, 0)) << x;
     }
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "codec/tests/corpus_dir.h"
+
 namespace {
 
 struct CliRun {
@@ -32,7 +34,7 @@ CliRun RunCli(const std::string& args)
     return r;
 }
 
-std::string Corpus(const std::string& rel) { return std::string(OMBRELT_CORPUS_DIR) + "/" + rel; }
+std::string Corpus(const std::string& rel) { return CorpusFile(rel); }
 
 TEST(CliInfo, SummaryThenOneLinePerFrame)
 {

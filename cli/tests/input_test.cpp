@@ -14,10 +14,11 @@
 
 #include "codec/codec.h"
 #include "raster/readers.h"
+#include "codec/tests/corpus_dir.h"
 
 namespace {
 
-std::string Corpus(const std::string& name) { return std::string(OMBRELT_CORPUS_DIR) + "/raster/" + name; }
+std::string Corpus(const std::string& name) { return CorpusFile("raster/" + name); }
 
 std::vector<unsigned char> Slurp(const std::string& path)
 {
@@ -154,7 +155,7 @@ TEST_F(CliInput, PicturesAreReadAsTheGifTheyConvertTo)
     ASSERT_TRUE(Spit(Path("pjw.bmp"), Slurp(Corpus("pjw-thumbnail.bmp"))));
     ASSERT_TRUE(Spit(Path("hippo.jpeg"), Slurp(Corpus("hippopotamus.jpeg"))));
     ASSERT_TRUE(Spit(Path("really-a-gif.jpg"),
-                     Slurp(std::string(OMBRELT_CORPUS_DIR) + "/real/artificial/frame-out-of-bounds.gif")));
+                     Slurp(CorpusFile("real/artificial/frame-out-of-bounds.gif"))));
     ASSERT_TRUE(Spit(Path("notes.bmp"), {'n', 'o', 't', 'e', 's', '\n'}));
     struct Case {
         const char* what;

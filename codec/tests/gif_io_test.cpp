@@ -202,7 +202,7 @@ TEST(ReadGif, BlockRulesOfAnAnimation)
     g.Header("89a", 10, 8, 2)
         .Loop(7)
         .Raw({0x00, 0x17})  // stray bytes between blocks are passed over
-        .Control(0x09, 12, 3)  // disposal 2, transparent 3: in force for both images that follow
+        .Control(0x09, 12, 3)  // disposal 2, transparent 3: for the next image only
         .Image(1, 2, 5, 3, a)
         .Raw({0x21, 0xFE, 3, 'h', 'i', '!', 0})  // a comment
         .Image(0, 0, 2, 2, b, 0, false, 2)
@@ -229,7 +229,7 @@ TEST(ReadGif, BlockRulesOfAnAnimation)
     EXPECT_EQ(r.host.FrameTraces(),
               (std::vector<std::string>{
                   "#0, (1,2,5,3) BPP=8,8,INTRL=0,LOCALPAL=0,USETR=1,TR=3,USERINP=0,DISPOSE=2,DELAY=12",
-                  "#1, (0,0,2,2) BPP=2,2,INTRL=0,LOCALPAL=0,USETR=1,TR=3,USERINP=0,DISPOSE=2,DELAY=12",
+                  "#1, (0,0,2,2) BPP=2,2,INTRL=0,LOCALPAL=0,USETR=0,TR=0,USERINP=0,DISPOSE=0,DELAY=0",
                   "#2, (0,0,3,1) BPP=2,2,INTRL=0,LOCALPAL=1,USETR=0,TR=0,USERINP=1,DISPOSE=0,DELAY=0"}));
     EXPECT_EQ(r.host.reports, (std::vector<std::string>{"GIF89: 3 frame(s), 10x8, 2 bits, " + std::to_string(g.Get().size()) + " bytes"}));
     EXPECT_NE(std::find(r.host.traces.begin(), r.host.traces.end(), "APPLICATION EXT: 1,loopCounter=7"), r.host.traces.end());
@@ -486,7 +486,8 @@ TEST(ReadGif, CorpusAgreesWithGiflib)
 }
 
 // Random damage to real files (fixed seeds): every variant is read, and what was read is
-// written back, without a fault the sanitizer build would see.
+// written back, without a fault the sanitizer build would see; the file written reads
+// back as the frames that were written.
 TEST(ReadGif, MutatedFilesAreReadAndWrittenSafely)
 {
     TempDir dir;
@@ -514,6 +515,20 @@ TEST(ReadGif, MutatedFilesAreReadAndWrittenSafely)
             std::memcpy(f->OutPixels.get(), f->SrcPixels.get(), f->PixelCount());
         }
         if (WriteGif(r.doc, r.host, dir.File("out.gif")) == 0) FAIL() << r.host.reports.back();
+        GifDocument back;
+        RecordingHost backHost;
+        back.FSourceName = dir.File("out.gif");
+        ASSERT_TRUE(ReadGif(back, backHost));
+        std::vector<const BMPItem*> written;  // the writer leaves out frames without rows
+        for (const BMPItem* f : r.doc.FFrames)
+            if (f->OutHeight() != 0) written.push_back(f);
+        ASSERT_EQ(back.FFrames.size(), written.size());
+        for (size_t i = 0; i < written.size(); ++i) {
+            const BMPItem& w = *written[i];
+            const BMPItem& b = *back.FFrames[i];
+            ASSERT_EQ(Bytes(b.SrcDescriptor, b.SrcDescriptor + 10), Bytes(w.OutDescriptor, w.OutDescriptor + 10)) << "frame " << i;
+            EXPECT_TRUE(std::equal(b.SrcPixels.get(), b.SrcPixels.get() + b.PixelCount(), w.OutPixels.get())) << "frame " << i;
+        }
     }
 }
 
@@ -694,7 +709,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WriteGif, CodeSizeByteAndVersion)
 {
-    // Size field 0 (2 colours) gets code size 2, 3 gets 4; the version is the source's.
+    // Size field 0 (2 colours) gets code size 2, 3 gets 4; a still without extensions is GIF87a.
     for (auto [bits, code] : {std::pair{1, 2}, {2, 2}, {4, 4}, {8, 8}}) {
         TempDir dir;
         GifDocument doc;
@@ -704,6 +719,34 @@ TEST(WriteGif, CodeSizeByteAndVersion)
         Bytes g = ReadWholeFile(dir.File("o.gif"));
         EXPECT_EQ(std::string(g.begin(), g.begin() + 6), "GIF87a");
         EXPECT_EQ(g[13 + 10 + (3u << bits)], code) << bits;
+    }
+}
+
+TEST(WriteGif, VersionFollowsTheContent)
+{
+    // GIF89a exactly when the file holds an extension (a control extension, the looping block).
+    struct Case {
+        const char* what;
+        const char* source;
+        std::vector<OutFrame> frames;
+        bool loop;
+        const char* version;
+    };
+    const Case cases[] = {
+        {"GIF87a animation that loops", "87a", {{2, 2}, {2, 2}}, true, "GIF89a"},
+        {"GIF87a animation with times", "87a", {{2, 2, 10}, {2, 2, 10}}, false, "GIF89a"},
+        {"GIF87a still with a transparent index", "87a", {{2, 2, 0, 1}}, false, "GIF89a"},
+        {"GIF89a still without extensions", "89a", {{2, 2}}, false, "GIF87a"},
+        {"GIF89a still that looped", "89a", {{2, 2}}, true, "GIF87a"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        GifDocument doc;
+        MakeDoc(doc, c.frames, c.loop, c.source);
+        RecordingHost host;
+        ASSERT_GT(WriteGif(doc, host, dir.File("o.gif")), 0u) << c.what;
+        const Bytes g = ReadWholeFile(dir.File("o.gif"));
+        EXPECT_EQ(std::string(g.begin(), g.begin() + 6), c.version) << c.what;
     }
 }
 

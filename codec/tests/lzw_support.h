@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "codec/lzw.h"
+#include "codec/tests/corpus_dir.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -21,7 +22,7 @@ inline Bytes ReadWholeFile(const std::string& path)
     return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
-inline std::string CorpusPath(const std::string& rel) { return std::string(OMBRELT_CORPUS_DIR) + "/" + rel; }
+inline std::string CorpusPath(const std::string& rel) { return CorpusFile(rel); }
 
 // Decodes from a byte vector (sub-blocks and terminator), collecting the rows as delivered.
 class MemDecoder : public GIFLZW {

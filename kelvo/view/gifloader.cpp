@@ -1,5 +1,6 @@
 #include "kelvo/view/gifloader.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QIODevice>
@@ -8,41 +9,68 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
+#include <vector>
+
+#include "codec/gif_block_reader.h"
+#include "codec/gif_model.h"
 
 #include "kelvo/view/gifanimate.h"
 #include "kelvo/support/hourcursor.h"
 
 namespace {
 
-inline int LE16(const uint8_t* p) { return p[0] | (p[1] << 8); }
 
-// Fills rect of an ARGB32 picture (rect already inside it).
-void FillRect(QImage& img, const QRect& rect, QRgb colour)
-{
-    for (int y = rect.top(); y <= rect.bottom(); ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y)) + rect.left();
-        std::fill(line, line + rect.width(), colour);
+
+// The stream of a QIODevice for the block reader. A QBuffer (how the view holds its bytes)
+// is read straight from its memory; the device is left where the parse stopped.
+class DeviceSource : public GifByteSource {
+public:
+    explicit DeviceSource(QIODevice* device) : device_(device), start_(device->pos())
+    {
+        if (auto* buffer = qobject_cast<QBuffer*>(device); buffer && buffer->isReadable()) {
+            const QByteArray& bytes = buffer->data();
+            memory_.emplace(reinterpret_cast<const uint8_t*>(bytes.constData()) + start_,
+                            size_t(std::max<qint64>(0, bytes.size() - start_)));
+        }
     }
-}
-
-// Copies src (same format) into img with its top left corner at `at`.
-void CopyInto(QImage& img, const QImage& src, QPoint at)
-{
-    const QRect target = QRect(at, src.size()) & img.rect();
-    for (int y = target.top(); y <= target.bottom(); ++y) {
-        const QRgb* from = reinterpret_cast<const QRgb*>(src.constScanLine(y - at.y())) + (target.left() - at.x());
-        QRgb* to = reinterpret_cast<QRgb*>(img.scanLine(y)) + target.left();
-        std::memcpy(to, from, size_t(target.width()) * sizeof(QRgb));
+    ~DeviceSource() override
+    {
+        if (memory_) device_->seek(start_ + qint64(memory_->Position()));
     }
-}
+    DeviceSource(const DeviceSource&) = delete;
+    DeviceSource& operator=(const DeviceSource&) = delete;
 
-// Interlaced rows come in four passes: every 8th row from 0, every 8th from 4, every
-// 4th from 2, every 2nd from 1.
-constexpr int kPassStep[4] = {8, 8, 4, 2};
-constexpr int kPassStart[4] = {0, 4, 2, 1};
+    int Byte() override
+    {
+        if (memory_) return memory_->Byte();
+        char c;
+        if (!device_->getChar(&c)) return -1;
+        ++pos_;
+        return uint8_t(c);
+    }
+    size_t Read(uint8_t* buffer, size_t n) override
+    {
+        if (memory_) return memory_->Read(buffer, n);
+        const qint64 got = device_->read(reinterpret_cast<char*>(buffer), qint64(n));
+        if (got <= 0) return 0;
+        pos_ += uint64_t(got);
+        return size_t(got);
+    }
+    void Skip(size_t n) override
+    {
+        if (memory_) return memory_->Skip(n);
+        const qint64 got = device_->skip(qint64(n));
+        if (got > 0) pos_ += uint64_t(got);
+    }
+    uint64_t Position() const override { return uint64_t(start_) + (memory_ ? memory_->Position() : pos_); }
 
-// An internal marker: the data ended inside a frame's header; the parse ends with GifOk.
-constexpr int kDataEnded = -1;
+private:
+    QIODevice* device_;
+    qint64 start_;
+    std::optional<MemoryByteSource> memory_;
+    uint64_t pos_ = 0;
+};
 
 }  // namespace
 
@@ -102,35 +130,16 @@ int GIFImage::GetByte()
     return uint8_t(c);
 }
 
+qint64 GIFImage::StreamPosition() const
+{
+    if (in_) return qint64(in_->Position());
+    return Source ? Source->pos() : 0;
+}
+
 int GIFImage::ReadBytes(uint8_t* buffer, int n)
 {
-    if (!Source || n <= 0 || dataEnded_) return 0;
-    // Once no further row can land on the picture, stop feeding the decoder: the rest of
-    // the frame's data is skipped unread, so a frame announcing far more pixels than the
-    // screen holds costs no more than the part that shows.
-    if (Row >= height_ || (!Interlaced && top_ + Row >= Work.height())) return 0;
-    const qint64 got = Source->read(reinterpret_cast<char*>(buffer), n);
-    if (got <= 0) return 0;
-    // Follow the sub-block framing, so that after the decoder stops the rest of the
-    // frame's sub-blocks can be passed over and never taken for blocks of their own.
-    int i = 0;
-    while (i < got) {
-        if (expectSize_) {
-            const int size = buffer[i++];
-            if (size == 0) {
-                dataEnded_ = true;
-                break;
-            }
-            blockLeft_ = size;
-            expectSize_ = false;
-        } else {
-            const int take = std::min<int>(blockLeft_, int(got) - i);
-            i += take;
-            blockLeft_ -= take;
-            if (blockLeft_ == 0) expectSize_ = true;
-        }
-    }
-    return int(got);
+    if (!in_ || n <= 0) return 0;
+    return int(in_->Read(buffer, size_t(n)));
 }
 
 bool GIFImage::RowsWanted() const { return Row < height_ && (Interlaced || top_ + Row < Work.height()); }
@@ -138,129 +147,60 @@ bool GIFImage::RowsWanted() const { return Row < height_ && (Interlaced || top_ 
 void GIFImage::PutRow(const uint8_t* pixels, int n)
 {
     if (Row >= height_) return;
-    const int y = top_ + Row;
-    const int end = std::min({n, width_, Work.width() - left_});
-    if (y < Work.height() && end > 0) {
-        QRgb* line = reinterpret_cast<QRgb*>(Work.scanLine(y)) + left_;
-        if (useTransparent_) {
-            for (int i = 0; i < end; ++i)
-                if (pixels[i] != transparent_) line[i] = rowColours_[pixels[i]];
-        } else {
-            for (int i = 0; i < end; ++i) line[i] = rowColours_[pixels[i]];
-        }
-    }
-    if (Interlaced) {
-        // Passes whose first row lies below the frame are skipped, so frames of 2 to 4
-        // rows are placed like taller ones.
-        Row += kPassStep[Pass];
-        while (Row >= height_ && Pass < 4) {
-            ++Pass;
-            Row = Pass < 4 ? kPassStart[Pass] : height_;
-        }
-    } else {
-        ++Row;
-    }
+    compositor_.DrawRow(Row, pixels, n);
+    NextStoredRow(Row, Pass, height_, Interlaced);
 }
 
 bool GIFImage::FrameDone(const QImage&, const uint8_t[4], const QRect&) { return true; }
-
-void GIFImage::SkipSubBlocks()
-{
-    for (;;) {
-        const int size = GetByte();
-        if (size <= 0) return;
-        if (Source->skip(size) < size) return;
-    }
-}
 
 int GIFImage::Decode(QIODevice* stream)
 {
     if (!stream) return GifNoData;
     Source = stream;
-    std::memset(header_, 0, sizeof header_);
-    stream->read(reinterpret_cast<char*>(header_), sizeof header_);
-    if (std::memcmp(header_, "GIF", 3) != 0) return GifBadFormat;
-    if (std::memcmp(header_ + 3, "87a", 3) != 0 && std::memcmp(header_ + 3, "89a", 3) != 0) return GifBadVersion;
-
-    // Entries past the end of a short colour table stay black.
-    uint8_t triples[768] = {};
-    if (header_[10] & 0x80) {
-        stream->read(reinterpret_cast<char*>(triples), 3 << ((header_[10] & 7) + 1));
-        ExpandPalette(triples, GlobalColors);
+    DeviceSource in(stream);
+    in_ = &in;
+    GifBlockReader reader(in);
+    const GifBlockReader::HeaderResult header = reader.ReadHeader();
+    std::memcpy(header_, reader.Header(), sizeof header_);
+    int result = GifOk;
+    if (header == GifBlockReader::NotGif) {
+        result = GifBadFormat;
+    } else if (header == GifBlockReader::BadVersion) {
+        result = GifBadVersion;
     } else {
-        for (uint32_t i = 0; i < 256; ++i) GlobalColors[i] = i | (i << 8) | (i << 16);
-    }
-    // Graphic control values stay in force for the following frames until replaced.
-    std::memset(Control, 0, sizeof Control);
-
-    for (;;) {
-        const int b = GetByte();
-        if (b == -1 || b == 0x3B) return GifOk;
-        if (b == 0x21) {
-            const int label = GetByte();
-            if (label < 0) return GifOk;
-            // Only the first application extension of the stream may set the loop count.
-            bool examine = label == 0xFF && !appSeen_;
-            if (label == 0xFF) appSeen_ = true;
-            uint8_t block[255];
-            for (;;) {
-                const int size = GetByte();
-                if (size <= 0) break;
-                const int got = int(std::max<qint64>(0, stream->read(reinterpret_cast<char*>(block), size)));
-                if (label == 0xF9) {
-                    std::memcpy(Control, block, size_t(std::min(got, 4)));
-                } else if (examine) {
-                    examine = false;
-                    if (got == 11 && std::memcmp(block, "NETSCAPE2.0", 11) == 0) {
-                        const int s = GetByte();
-                        if (s <= 0) break;
-                        const int got2 = int(std::max<qint64>(0, stream->read(reinterpret_cast<char*>(block), s)));
-                        if (s == 3 && got2 == 3 && LoopCountOut) *LoopCountOut = LE16(block + 1);
-                        if (got2 < s) break;
-                    }
-                }
-                if (got < size) break;
-            }
-        } else if (b == 0x2C) {
-            const int r = DecodeFrame();
-            if (r == kDataEnded) return GifOk;
-            if (r != GifOk) return r;
+        // Entries past the end of a short colour table stay black.
+        if (header_[10] & 0x80) {
+            ExpandPalette(reader.GlobalPalette(), GlobalColors);
+        } else {
+            for (uint32_t i = 0; i < 256; ++i) GlobalColors[i] = i | (i << 8) | (i << 16);
         }
-        // Any other byte is passed over.
+        compositor_.Reset();
+        GifImageBlock image;
+        while (result == GifOk && reader.NextImage(image)) result = DecodeFrame(reader, image);
+        if (reader.HasLoop() && LoopCountOut) *LoopCountOut = reader.LoopCount();
     }
+    in_ = nullptr;
+    return result;
 }
 
-int GIFImage::DecodeFrame()
+int GIFImage::DecodeFrame(GifBlockReader& reader, const GifImageBlock& image)
 {
-    Descriptor[0] = 0x2C;
-    if (Source->read(reinterpret_cast<char*>(Descriptor + 1), 9) < 9) return kDataEnded;
-    left_ = LE16(Descriptor + 1);
-    top_ = LE16(Descriptor + 3);
-    width_ = LE16(Descriptor + 5);
-    height_ = LE16(Descriptor + 7);
-    const int packed = Descriptor[9];
-    const bool local = packed & 0x80;
-    if (local) {
-        uint8_t triples[768] = {};
-        Source->read(reinterpret_cast<char*>(triples), 3 << ((packed & 7) + 1));
-        ExpandPalette(triples, LocalColors);
-    }
-    const int m = GetByte();
-    int codeSize;
-    if (local && (packed & 7) != 0)
-        codeSize = (packed & 7) + 1;
-    else if (m > 0)
-        codeSize = m;
-    else
-        codeSize = (header_[10] & 7) + 1;
-    Interlaced = packed & 0x40;
+    std::memcpy(Descriptor, image.Descriptor, sizeof Descriptor);
+    std::memcpy(Control, image.Control, sizeof Control);
+    left_ = image.Left();
+    top_ = image.Top();
+    width_ = image.Width();
+    height_ = image.Height();
+    const bool local = image.LocalTable();
+    if (local) ExpandPalette(image.Palette, LocalColors);
+    Interlaced = image.Interlaced();
 
     // The work picture is the logical screen, filled with the background before the first
     // frame. A screen announced with no width or height takes the first frame's extent, and
     // so does one too large to hold (a bogus header over small frames). Until a frame has an
     // extent there is no picture, and the next frame tries again.
     if (Work.isNull()) {
-        qint64 w = LE16(header_ + 6), h = LE16(header_ + 8);
+        qint64 w = GetLE16(header_ + HdrWidth), h = GetLE16(header_ + HdrHeight);
         if (w == 0) w = left_ + width_;
         if (h == 0) h = top_ + height_;
         if (w * h > kMaxWorkPixels) {
@@ -272,46 +212,37 @@ int GIFImage::DecodeFrame()
             Work = QImage(int(w), int(h), QImage::Format_ARGB32);
             if (Work.isNull()) return GifTooLarge;
             Work.fill(ClearColour());
+            compositor_.Reset();
         }
     }
-
-    // The previous frame's disposal acts now, after it has been shown, on its own area.
-    if (prevDisposal_ == 2 && !prevRect_.isEmpty())
-        FillRect(Work, prevRect_, ClearColour());
-    else if (prevDisposal_ == 3 && !Previous.isNull())
-        CopyInto(Work, Previous, prevRect_.topLeft());
-
-    const QRect rect(left_, top_, width_, height_);
-    const QRect shown = rect & Work.rect();
-    Changed = shown;
-    if (prevDisposal_ == 2 || prevDisposal_ == 3) Changed |= prevRect_;
-    const int disposal = (Control[0] >> 2) & 7;
-    Previous = disposal == 3 && !shown.isEmpty() ? Work.copy(shown) : QImage();
+    // The picture handed out last may share its pixels: bits() gives this one its own.
+    if (!Work.isNull())
+        compositor_.Attach(reinterpret_cast<uint32_t*>(Work.bits()), Work.width(), Work.height(),
+                           size_t(Work.bytesPerLine()) / sizeof(QRgb));
+    compositor_.SetClear(ClearColour());
 
     const uint32_t* colours = local ? LocalColors : GlobalColors;
     for (int i = 0; i < 256; ++i) rowColours_[i] = ColorToRgb(colours[i]);
-    useTransparent_ = Control[0] & 1;
-    transparent_ = Control[3];
+    compositor_.BeginFrame(left_, top_, width_, height_, ControlDisposal(Control),
+                           ControlTransparent(Control) ? ControlTransparentIndex(Control) : -1, rowColours_);
+    const ScreenRect shown = compositor_.Shown(), disposed = compositor_.Disposed();
+    Changed = QRect(shown.x, shown.y, shown.w, shown.h);
+    if (!disposed.Empty()) Changed |= QRect(disposed.x, disposed.y, disposed.w, disposed.h);
     Row = 0;
     Pass = 0;
-    expectSize_ = true;
-    blockLeft_ = 0;
-    dataEnded_ = false;
 
-    if (m >= 0) {
-        if (width_ == 0 || height_ == 0) {
-            SkipSubBlocks();
-        } else {
-            if (!DecodeImage(width_, codeSize)) return GifDecodeError;
-            if (!dataEnded_) {
-                if (!expectSize_ && blockLeft_ > 0) Source->skip(blockLeft_);
-                SkipSubBlocks();
-            }
+    if (width_ == 0 || height_ == 0) {
+        if (image.CodeSize >= 0) reader.SkipImage();
+    } else {
+        if (!reader.DecodeImage(*this, image) && OutOfMemory()) return GifDecodeError;
+        // What damaged data did not give is index 0, as the codec reads it.
+        if (RowsWanted()) {
+            const std::vector<uint8_t> zeros(size_t(width_), 0);
+            while (RowsWanted()) PutRow(zeros.data(), width_);
         }
     }
     ++FrameCount;
-    prevDisposal_ = disposal;
-    prevRect_ = shown;
+    const QRect rect(left_, top_, width_, height_);
     if (!FrameDone(Work, Control, rect)) return GifTooLarge;
     return GifOk;
 }
@@ -353,8 +284,8 @@ bool GIFX::FrameDone(const QImage& work, const uint8_t control[4], const QRect& 
             DrawFocusFrame(item->Bitmap, rect);
             marked_ = rect & work.rect();
         }
-        item->Delay = LE16(control + 1) * 10;
-        item->Disposal = uint8_t((control[0] >> 2) & 7);
+        item->Delay = ControlDelay(control) * 10;
+        item->Disposal = uint8_t(ControlDisposal(control));
         last_ = item->Bitmap;
         View->Images.push_back(item.get());   // on failure the list is unchanged and item still owns
         item.release();
@@ -362,6 +293,6 @@ bool GIFX::FrameDone(const QImage& work, const uint8_t control[4], const QRect& 
     } catch (const std::bad_alloc&) {
         return false;
     }
-    if (Busy) Busy->Progress(long(Source->pos()));
+    if (Busy) Busy->Progress(long(StreamPosition()));
     return true;
 }

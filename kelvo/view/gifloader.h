@@ -1,8 +1,9 @@
 #pragma once
-// The view's own GIF loader: parses a GIF87a/GIF89a stream and composes every frame on
-// a work picture the size of the logical screen, the way a GIF89a player shows it.
-// GIFImage hands each composed frame to FrameDone; GIFX fills a TGIFAnimate with them.
-// The LZW decoding itself is the codec's GIFLZW, linked in from ombrelt_core.
+// The view's GIF loader: composes every frame of a GIF87a/GIF89a stream on a work picture
+// the size of the logical screen, the way a GIF89a player shows it. The stream is walked by
+// the codec's block reader and the frames drawn by its screen compositor, so the view shows
+// exactly the frames, loop count and pictures the compression run reads. GIFImage hands
+// each composed frame to FrameDone; GIFX fills a TGIFAnimate with them.
 
 #include <QByteArray>
 #include <QImage>
@@ -10,8 +11,12 @@
 #include <cstdint>
 
 #include "codec/lzw.h"
+#include "codec/screen_compositor.h"
 #include "kelvo/view/framepicture.h"
 
+class GifBlockReader;
+class GifByteSource;
+struct GifImageBlock;
 class QIODevice;
 class QString;
 class TGIFAnimate;
@@ -23,7 +28,7 @@ enum : int {
     GifNoData = 1,        // no stream was given
     GifBadFormat = 2,     // the signature is not "GIF"
     GifBadVersion = 3,    // the version is neither "87a" nor "89a"
-    GifDecodeError = 4,   // the LZW decoder reported failure on a frame
+    GifDecodeError = 4,   // the LZW decoder could not run (no memory for it); frames so far stand
     GifTooLarge = 6,      // the pictures would pass the memory limits below; frames so far stand
 };
 
@@ -61,7 +66,6 @@ public:
     // Compose on full transparency instead of BackColor (for writing frames out as RGBA).
     bool ClearToTransparent = false;
     QImage Work;       // the logical screen, ARGB32
-    QImage Previous;   // what the current frame's rectangle held before it was drawn
     uint8_t Descriptor[10] = {};
     uint8_t Control[4] = {};
     QIODevice* Source = nullptr;
@@ -73,7 +77,9 @@ public:
     // The part of Work that changed since the previous frame was done.
     QRect Changed;
 
-    // Parses the stream from its current position; returns one of the codes above.
+    // Parses the stream from its current position; returns one of the codes above. A
+    // damaged frame is kept with what could be decoded (the rest drawn as index 0), and the
+    // frames after it are read, as the codec reads them.
     int Decode(QIODevice* stream);
     // The next byte of Source (0..255), or -1 at or past its end.
     int GetByte();
@@ -86,29 +92,24 @@ public:
     void PutRow(const uint8_t* pixels, int n) override;
     // False once no further row of the frame can land on the picture.
     bool RowsWanted() const override;
-    // Called after each frame with the work picture, the control bytes in force and the
-    // frame's rectangle as the file gives it. Returning false stops the parse with
-    // GifTooLarge (the frame is not kept).
+    // Called after each frame with the work picture, the frame's own control bytes (zeros
+    // when it has no control extension) and its rectangle as the file gives it. Returning
+    // false stops the parse with GifTooLarge (the frame is not kept).
     virtual bool FrameDone(const QImage& work, const uint8_t control[4], const QRect& rect);
 
+protected:
+    // Bytes of the stream parsed so far.
+    qint64 StreamPosition() const;
+
 private:
-    int DecodeFrame();
-    void SkipSubBlocks();
+    int DecodeFrame(GifBlockReader& reader, const GifImageBlock& image);
     QRgb ClearColour() const;
 
     uint8_t header_[13] = {};
-    bool appSeen_ = false;
     QRgb rowColours_[256] = {};
-    uint8_t transparent_ = 0;
-    bool useTransparent_ = false;
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
-    // What the previous frame asks to be done with its area before the next one is drawn.
-    int prevDisposal_ = 0;
-    QRect prevRect_;
-    // Sub-block framing of the data the decoder pulls through ReadBytes.
-    bool expectSize_ = true;
-    int blockLeft_ = 0;
-    bool dataEnded_ = false;
+    ScreenCompositor compositor_;
+    GifByteSource* in_ = nullptr;   // the stream while Decode runs
 };
 
 // Fills a view: every composed frame becomes one of its ImageItems.

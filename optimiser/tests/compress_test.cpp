@@ -344,6 +344,50 @@ TEST_F(CompressRun, SourceViewFramesLinkToTheFramesOfTheResult)
     }
 }
 
+// Two frames of 2 x 1 on a table of red and green; the only control extension (index 1
+// transparent, 1/10 s) precedes frame 0, which is red; frame 1 is all index 1, green.
+const std::string kOneControlForTwoFrames = std::string("GIF89a\x02\x00\x01\x00\x80\x00\x00", 13) +
+                                            std::string("\xff\x00\x00\x00\xff\x00", 6) +
+                                            std::string("\x21\xf9\x04\x01\x0a\x00\x01\x00", 8) +
+                                            std::string(",\0\0\0\0\x02\0\x01\0\0\x02\x02\x04\x0a\0", 15) +
+                                            std::string(",\0\0\0\0\x02\0\x01\0\0\x02\x02\x4c\x0a\0;", 16);
+
+// A control extension governs the next image only: the opaque frame 1 is no "unchanged"
+// transparent frame, and the result shows it.
+TEST_F(CompressRun, ControlExtensionGovernsTheNextFrameOnly)
+{
+    const std::string path = dir_ + "/once.gif";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(kOneControlForTwoFrames.data(), 1, kOneControlForTwoFrames.size(), f);
+    std::fclose(f);
+    GifDocument doc;
+    RecordingHost host;
+    doc.FSourceName = path;
+    doc.FTempFolder = temp_.Path();
+    ASSERT_TRUE(ReadGif(doc, host));
+    ASSERT_EQ(doc.FFrames.size(), 2u);
+    EXPECT_TRUE(doc.FFrames[0]->SrcTransparent());
+    EXPECT_EQ(doc.FFrames[0]->SrcDelay(), 10);
+    EXPECT_FALSE(doc.FFrames[1]->SrcTransparent());
+    EXPECT_EQ(doc.FFrames[1]->SrcDelay(), 0);
+    EXPECT_EQ(doc.FFrames[1]->SrcDisposal(), 0);
+    for (const bool global : {true, false}) {
+        CompressSettings s;
+        s.useGlobPal = global;
+        const CompressResult res = Compress(doc, host, s);
+        ASSERT_TRUE(res.ran);
+        GifDocument result;
+        ASSERT_TRUE(ReadForCompose(res.resultName, result));
+        std::remove(res.resultName.c_str());
+        const std::vector<ComposedPicture> pictures = ComposeAll(result);
+        ASSERT_FALSE(pictures.empty());
+        const Rgba green = MakeRgba(0, 255, 0);
+        EXPECT_EQ(pictures.back().pixels, (std::vector<Rgba>{green, green})) << (global ? "global" : "local");
+        EXPECT_TRUE(SameLook(doc, result));
+    }
+}
+
 TEST(BatchEnd, MarkerAndTotals)
 {
     struct Case { uint64_t source, result; bool saved; std::vector<std::string> lines; };

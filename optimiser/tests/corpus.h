@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "optimiser/compose.h"
+#include "codec/tests/corpus_dir.h"
 
-inline std::string CorpusPath(const std::string& rel) { return std::string(OMBRELT_CORPUS_DIR) + "/" + rel; }
+inline std::string CorpusPath(const std::string& rel) { return CorpusFile(rel); }
 
 // Every *.gif under dir (with its subfolders), sorted.
 inline void ListGifs(const std::string& dir, std::vector<std::string>& out)

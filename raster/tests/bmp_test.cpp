@@ -6,6 +6,7 @@
 
 #include "raster/readers.h"
 #include "raster_fixtures.h"
+#include "codec/tests/corpus_dir.h"
 
 using namespace fixtures;
 
@@ -317,7 +318,7 @@ TEST(BmpReader, CorpusFilesDecode)
         {"pjw-thumbnail.bmp", 32, 32, true},
     };
     for (const auto& c : cases) {
-        Decoded d = Read(ReadFile(std::string(OMBRELT_CORPUS_DIR) + "/raster/" + c.file));
+        Decoded d = Read(ReadFile(CorpusFile("raster/" + std::string(c.file))));
         ASSERT_TRUE(d.ok) << c.file << ": " << d.error.Text;
         EXPECT_EQ(d.pic.Width, c.width) << c.file;
         EXPECT_EQ(d.pic.Height, c.height) << c.file;

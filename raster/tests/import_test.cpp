@@ -13,6 +13,7 @@
 #include "raster/quantize.h"
 #include "raster/readers.h"
 #include "raster_fixtures.h"
+#include "codec/tests/corpus_dir.h"
 
 using namespace fixtures;
 
@@ -73,7 +74,7 @@ Outcome Convert(const std::string& path, Wait* wait = nullptr)
     return o;
 }
 
-std::string Corpus(const std::string& name) { return std::string(OMBRELT_CORPUS_DIR) + "/raster/" + name; }
+std::string Corpus(const std::string& name) { return CorpusFile("raster/" + name); }
 
 // Files left in the private folder whose names start with `stem`.
 std::vector<std::string> Leftovers(const std::string& stem)

@@ -5,6 +5,7 @@
 
 #include "raster/readers.h"
 #include "raster_fixtures.h"
+#include "codec/tests/corpus_dir.h"
 
 using namespace fixtures;
 
@@ -69,7 +70,7 @@ TEST(JpegReader, CorpusFilesDecodeWhole)
         {"pjw-thumbnail.jpeg", 32, 32},
     };
     for (const auto& c : cases) {
-        Decoded d = Read(ReadFile(std::string(OMBRELT_CORPUS_DIR) + "/raster/" + c.file));
+        Decoded d = Read(ReadFile(CorpusFile("raster/" + std::string(c.file))));
         ASSERT_TRUE(d.ok) << c.file << ": " << d.error.Text;
         EXPECT_EQ(d.pic.Width, c.width) << c.file;
         EXPECT_EQ(d.pic.Height, c.height) << c.file;
@@ -86,7 +87,7 @@ size_t FrameSizeAt(const std::vector<uint8_t>& jpeg)
 
 TEST(JpegReader, DamagedFilesEndWithAMessage)
 {
-    const std::vector<uint8_t> good = ReadFile(std::string(OMBRELT_CORPUS_DIR) + "/raster/hippopotamus.jpeg");
+    const std::vector<uint8_t> good = ReadFile(CorpusFile("raster/hippopotamus.jpeg"));
     ASSERT_FALSE(good.empty());
     struct Case { std::string what; std::vector<uint8_t> bytes; int textId; };
     std::vector<Case> cases;
@@ -125,7 +126,7 @@ TEST(JpegReader, DamagedFilesEndWithAMessage)
 // Bytes changed inside the scan: libjpeg may give a picture or an error, never more.
 TEST(JpegReader, CorruptScansNeverCrash)
 {
-    const std::vector<uint8_t> good = ReadFile(std::string(OMBRELT_CORPUS_DIR) + "/raster/bricks-color.jpeg");
+    const std::vector<uint8_t> good = ReadFile(CorpusFile("raster/bricks-color.jpeg"));
     ASSERT_FALSE(good.empty());
     uint32_t seed = 99;
     for (int round = 0; round < 60; ++round) {

@@ -103,7 +103,6 @@ TEST_F(ViewTest, LoadFailuresShowTheirMessageAndKeepEarlierFrames)
     const Case cases[] = {
         {"not a GIF", QByteArray("hello world, not a picture"), "Bad format", 0},
         {"unknown version", QByteArray("GIF90a\x01\x00\x01\x00\x00\x00\x00", 13), "Unknown version", 0},
-        {"damaged frame", damaged.Bytes(), "Decode error", 2},
         {"picture too large", GifBuilder(60000, 60000).Image(huge).Trailer().Bytes(), "Picture too large to show whole", 0},
     };
     for (const Case& c : cases) {
@@ -116,6 +115,12 @@ TEST_F(ViewTest, LoadFailuresShowTheirMessageAndKeepEarlierFrames)
         EXPECT_FALSE(view.Active());
         EXPECT_FALSE(view.Loading);
     }
+    // A damaged frame is shown with what could be decoded, as the compression run reads it.
+    messages.clear();
+    TGIFAnimate view;
+    EXPECT_TRUE(LoadInto(view, damaged.Bytes()));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(view.FrameCount(), 3);
 }
 
 TEST_F(ViewTest, EventsThatRunDuringALoadFindAConsistentView)

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
+#include "codec/tests/corpus_dir.h"
 
 namespace {
 
@@ -191,7 +192,7 @@ Decoded DecodeFile(const std::string& path) { return DecodeBytes(ReadAll(path));
 
 QRgb Opaque(uint32_t rgb) { return 0xFF000000u | rgb; }
 
-std::string Corpus(const std::string& relative) { return std::string(OMBRELT_CORPUS_DIR) + "/" + relative; }
+std::string Corpus(const std::string& relative) { return CorpusFile(relative); }
 
 QByteArray ReadAll(const std::string& path)
 {

@@ -93,7 +93,9 @@ TEST(LoaderColours, EntriesPastAShortTableAreBlack)
     }
 }
 
-TEST(LoaderControl, ControlValuesCarryToLaterFrames)
+// A control extension governs the image right after it only: a later frame without one
+// has no transparency, no delay and disposal 0.
+TEST(LoaderControl, ControlValuesBelongToTheNextFrameOnly)
 {
     const QByteArray gif = GifBuilder(3, 1, {kRed, kGreen, kBlue, kWhite, 0, 0})
                                .Solid(0, 0, 3, 1, 0)
@@ -105,13 +107,14 @@ TEST(LoaderControl, ControlValuesCarryToLaterFrames)
     const Decoded d = DecodeBytes(gif);
     ASSERT_EQ(d.frames.size(), 3u);
     EXPECT_EQ(d.frames[0].control[1], 0);
+    EXPECT_EQ(d.frames[1].control[0] & 1, 1);
+    EXPECT_EQ(d.frames[1].control[1], 20);
+    EXPECT_EQ(d.frames[1].control[3], 5);
     const QImage& last = d.frames[2].picture;
-    EXPECT_EQ(last.pixel(0, 0), Opaque(kGreen));  // index 5 still transparent
+    EXPECT_EQ(last.pixel(0, 0), Opaque(0));  // index 5 is opaque black here
     EXPECT_EQ(last.pixel(1, 0), Opaque(kBlue));
-    EXPECT_EQ(last.pixel(2, 0), Opaque(kGreen));
-    EXPECT_EQ(d.frames[2].control[0] & 1, 1);
-    EXPECT_EQ(d.frames[2].control[1], 20);
-    EXPECT_EQ(d.frames[2].control[3], 5);
+    EXPECT_EQ(last.pixel(2, 0), Opaque(0));
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(d.frames[2].control[k], 0) << k;
 }
 
 TEST(LoaderRows, InterlacedRowsLandInPictureOrder)
@@ -168,7 +171,7 @@ TEST(LoaderRows, FramesAreClippedToTheLogicalScreen)
     }
 }
 
-TEST(LoaderLoop, LoopCountFromTheFirstApplicationBlockOnly)
+TEST(LoaderLoop, LoopCountFromTheLastNetscapeBlock)
 {
     struct Case {
         const char* name;
@@ -180,8 +183,8 @@ TEST(LoaderLoop, LoopCountFromTheFirstApplicationBlockOnly)
         {"netscape", [](GifBuilder& b) { b.Netscape(7); }, 7},
         {"endless", [](GifBuilder& b) { b.Netscape(0); }, 0},
         {"large", [](GifBuilder& b) { b.Netscape(0x1234); }, 0x1234},
-        {"first of two", [](GifBuilder& b) { b.Netscape(3).Netscape(9); }, 3},
-        {"after another application block", [](GifBuilder& b) { b.Application("XMP DataXMP", {"abc"}).Netscape(7); }, -1},
+        {"last of two", [](GifBuilder& b) { b.Netscape(3).Netscape(9); }, 9},
+        {"after another application block", [](GifBuilder& b) { b.Application("XMP DataXMP", {"abc"}).Netscape(7); }, 7},
         {"after a comment", [](GifBuilder& b) { b.Comment("hello").Netscape(5); }, 5},
         {"short data block", [](GifBuilder& b) { b.Application("NETSCAPE2.0", {"\x01\x05"}); }, -1},
     };
@@ -334,20 +337,25 @@ TEST(LoaderDamage, EveryTruncationKeepsTheFramesSoFar)
     }
 }
 
-TEST(LoaderDamage, DecoderFailureStopsAtTheFrame)
+TEST(LoaderDamage, DamagedFrameIsKeptAndReadingGoesOn)
 {
-    // The second frame's code size byte says 12, which no LZW data can have.
+    // The second frame's code size byte says 12, which no LZW data can have: nothing of it
+    // decodes, so it is all index 0 (red), and the third frame is read after it.
     GifBuilder::Frame bad;
     bad.width = 2;
     bad.height = 1;
     bad.pixels = {0, 1};
     bad.minCodeSize = 12;
     bad.codeSize = 2;
-    const QByteArray gif = GifBuilder(2, 1, {kRed, kGreen}).Solid(0, 0, 2, 1, 1).Image(bad).Solid(0, 0, 2, 1, 0).Trailer().Bytes();
+    const QByteArray gif = GifBuilder(2, 1, {kRed, kGreen}).Solid(0, 0, 2, 1, 1).Image(bad).Solid(0, 0, 1, 1, 1).Trailer().Bytes();
     const Decoded d = DecodeBytes(gif);
-    EXPECT_EQ(d.code, GifDecodeError);
-    ASSERT_EQ(d.frames.size(), 1u);
+    EXPECT_EQ(d.code, GifOk);
+    ASSERT_EQ(d.frames.size(), 3u);
     EXPECT_EQ(d.frames[0].picture.pixel(0, 0), Opaque(kGreen));
+    EXPECT_EQ(d.frames[1].picture.pixel(0, 0), Opaque(kRed));
+    EXPECT_EQ(d.frames[1].picture.pixel(1, 0), Opaque(kRed));
+    EXPECT_EQ(d.frames[2].picture.pixel(0, 0), Opaque(kGreen));
+    EXPECT_EQ(d.frames[2].picture.pixel(1, 0), Opaque(kRed));
 }
 
 TEST(LoaderDamage, CorpusFilesOfAllKindsLoadSafely)
@@ -455,6 +463,7 @@ TEST(LoaderSharing, SharedTilesGiveTheSamePicturesAsFullCopies)
         SCOPED_TRACE(file);
         QByteArray bytes = ReadAll(Corpus(file));
         const Decoded plain = DecodeBytes(bytes, true, 0x808080);
+        ASSERT_FALSE(plain.frames.empty());
         TGIFAnimate view;
         GIFX loader(&view, nullptr, 0x808080);
         QBuffer buffer(&bytes);
