@@ -77,6 +77,9 @@ bool GifBlockReader::NextImage(GifImageBlock& image)
     image.HasControl = false;
     for (;;) {
         const int b = in_.Byte();
+        // A stream that ends without its trailer may have been cut at a block boundary:
+        // what followed cannot be known, so it counts as cut short.
+        if (b < 0) cut_ = true;
         if (b < 0 || b == 0x3B) return false;
         if (b == 0x21) {
             Extension(image.Control, image.HasControl);

@@ -55,9 +55,9 @@ public:
     void SkipImage();
 
     GifByteSource& Source() { return in_; }
-    // True once the stream ended inside a block (a header, table, extension, descriptor or
-    // image data cut off); the end of the stream between blocks, where only the trailer is
-    // missing, loses nothing and does not count.
+    // True once the stream ended before its trailer: inside a block (a header, table,
+    // extension, descriptor or image data cut off) or between blocks, where it may have been
+    // cut at a block boundary.
     bool CutShort() const { return cut_; }
     bool HasLoop() const { return hasLoop_; }
     const uint8_t* LoopData() const { return loop_; }  // sub-block id and 16-bit count

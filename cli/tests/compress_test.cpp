@@ -587,10 +587,10 @@ TEST_F(CliCompress, FilesNotReadInFullAreNeverLosslessNorSavedOverTheirSource)
                                    "file.\tnot saved: the source was not read in full"),
                   std::string::npos) << text;
     }
-    // A file whose trailer alone is missing loses nothing.
+    // A file without its trailer may have been cut at a block boundary: it counts as cut short.
     WriteAll(Path("no-trailer.gif"), hat.substr(0, hat.size() - 1));
-    std::string text;
-    EXPECT_EQ(Run({Path("no-trailer.gif"), "-o", Path("whole.gif")}, &text), 0);
-    EXPECT_NE(text.find("without loss"), std::string::npos) << text;
+    std::string text, err;
+    EXPECT_EQ(Run({Path("no-trailer.gif"), "-o", Path("whole.gif")}, &text, false, &err), 1);
+    EXPECT_NE(err.find("was not read in full (it is cut short)"), std::string::npos) << err;
     ExpectNoTemporaryFiles();
 }
