@@ -44,8 +44,9 @@ bool ReadGif(GifDocument& doc, CodecHost& host);
 // and no file left behind, when it cannot be created or fully written. The file is written
 // beside `path` under a passing name and renamed over it only when complete, so a failure
 // never harms a file that was there before. The version is "89a" when the file holds any
-// extension (a control extension, the looping block), "87a" otherwise.
-uint32_t WriteGif(GifDocument& doc, CodecHost& host, const std::string& path);
+// extension (a control extension, the looping block), "87a" otherwise. A scratch file (a
+// candidate of the run in its temporary folder) is not flushed to the disk.
+uint32_t WriteGif(GifDocument& doc, CodecHost& host, const std::string& path, bool scratch = false);
 
 // Encodes one frame's pixels (sub-blocks and terminator) into the open file. False when a
 // write fell short (the file's error flag is set), memory ran out (errno is ENOMEM) or the

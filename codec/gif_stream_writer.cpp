@@ -8,7 +8,7 @@
 #include "codec/gif_model.h"
 #include "codec/pending_file.h"
 
-GifStreamWriter::GifStreamWriter(const std::string& path) : out_(new PendingFile(path)) {}
+GifStreamWriter::GifStreamWriter(const std::string& path, bool scratch) : out_(new PendingFile(path, 0666, scratch)) {}
 
 GifStreamWriter::~GifStreamWriter() { delete out_; }
 

@@ -11,7 +11,8 @@ class PendingFile;
 
 class GifStreamWriter {
 public:
-    explicit GifStreamWriter(const std::string& path);
+    // scratch: a temporary version, not flushed to the disk (see PendingFile).
+    explicit GifStreamWriter(const std::string& path, bool scratch = false);
     ~GifStreamWriter();
     GifStreamWriter(const GifStreamWriter&) = delete;
     GifStreamWriter& operator=(const GifStreamWriter&) = delete;

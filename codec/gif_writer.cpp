@@ -58,10 +58,10 @@ bool WriteFrameData(int codeSize, FILE* file, bool interlaced, int height, int w
     return false;
 }
 
-uint32_t WriteGif(GifDocument& doc, CodecHost& host, const std::string& path)
+uint32_t WriteGif(GifDocument& doc, CodecHost& host, const std::string& path, bool scratch)
 {
     HostBusy busy(host, uint32_t(doc.FFrames.size()));
-    GifStreamWriter out(path);
+    GifStreamWriter out(path, scratch);
     auto fail = [&](int frame) -> uint32_t {
         char reason[160];
         if (frame >= 0 && out.Error() == GifStreamWriter::kBadPixels)

@@ -55,7 +55,7 @@ void InjectPendingFileFault(const PendingFileFault& fault)
     gFaultRead = true;
 }
 
-PendingFile::PendingFile(const std::string& path, int mode) : path_(path)
+PendingFile::PendingFile(const std::string& path, int mode, bool scratch) : path_(path), scratch_(scratch)
 {
     // Saving over a link saves into the file it points to: the passing file goes beside
     // that file, so the rename replaces it and the link stays. A dangling link has no file
@@ -125,7 +125,7 @@ uint64_t PendingFile::Commit(bool allowEmpty)
     const int fd = fileno(file_);
     if (!error_ && keepMode_ >= 0 && fchmod(fd, mode_t(keepMode_)) != 0) error_ = errno;
     // On the disk before the rename, so a crash never leaves a target that is cut short.
-    if (!error_ && fsync(fd) != 0) error_ = errno;
+    if (!error_ && !scratch_ && fsync(fd) != 0) error_ = errno;
     FILE* f = file_;
     file_ = nullptr;
     if (std::fclose(f) != 0 && !error_) error_ = errno ? errno : EIO;

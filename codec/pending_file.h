@@ -28,8 +28,10 @@ void InjectPendingFileFault(const PendingFileFault& fault);
 
 class PendingFile {
 public:
-    // mode: permission bits of a new file (the umask applies).
-    explicit PendingFile(const std::string& path, int mode = 0666);
+    // mode: permission bits of a new file (the umask applies). A scratch file (a version
+    // of a result in the private temporary folder, read back and copied into place later)
+    // is not flushed to the disk: nothing is lost if it is.
+    explicit PendingFile(const std::string& path, int mode = 0666, bool scratch = false);
     ~PendingFile();
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
@@ -56,5 +58,6 @@ private:
     FILE* file_ = nullptr;
     int error_ = 0;
     int keepMode_ = -1;  // the existing target's permission bits, -1 when there is none
+    bool scratch_ = false;
     int puts_ = 0;       // Put calls so far, for injected faults
 };

@@ -185,7 +185,7 @@ Candidate& WriteCandidate(CompressRun& run, const std::string& path)
     GifDocument& doc = run.doc;
     Candidate c;
     c.path = path;
-    c.size = WriteGif(doc, run.host, path);
+    c.size = WriteGif(doc, run.host, path, true);
     for (const BMPItem* f : doc.FFrames) c.kept.push_back(f->OutHeight() != 0);
     for (size_t i = 0; i < doc.FFrames.size() && i < run.delays.size(); ++i)
         doc.FFrames[i]->SetOutDelay(run.delays[i]);

@@ -11,6 +11,7 @@ packages=(
   xvfb xauth
   clang libclang-rt-14-dev
   fonts-liberation fonts-dejavu-core
+  libasound2-dev
 )
 
 missing=()
