@@ -30,7 +30,7 @@ test: build
 # Leak checking stays on; the suppressions cover only leaks inside Qt's and the system's
 # own libraries (fonts, the platform plugin), never ours.
 test-asan: setup
-	cmake -S . -B $(ASAN_BUILD) -DOMBRELT_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+	cmake -S . -B $(ASAN_BUILD) -DOMBRELT_CORE_ONLY=OFF -DOMBRELT_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 	cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen \
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
