@@ -17,8 +17,9 @@
 //   compare them, stays within its 2 GiB (kMaxRunBytes: at most six bytes a pixel).
 // - Within that, a file gets no more pixels than its data could describe: LZW codes are at
 //   least 9 bits and none stands for more than 4096 pixels, so kPixelsPerFileByte pixels per
-//   byte of file is more than any real file needs, plus kMinPixelBudget for frames whose data
-//   is missing. A 40-byte file announcing many huge frames thus gets at most a few hundred MiB.
+//   byte of file is more than any real file needs, plus kMinPixelBudget (a 4096 x 4096
+//   frame) for frames whose data is missing. A small file announcing huge frames thus gets
+//   no more than a few tens of MiB, and a run on it no more than a moment's work.
 // - Each frame is also charged kFrameRecordPixels for its record (palettes, descriptors and
 //   the small allocations around it), so a file of many tiny or empty frames is held to the
 //   same limits as one of large frames.
@@ -26,7 +27,7 @@
 constexpr uint64_t kMaxFramePixels = uint64_t(16384) * 16384;
 constexpr uint64_t kMaxTotalPixels = uint64_t(320) << 20;
 constexpr uint64_t kPixelsPerFileByte = 4096;
-constexpr uint64_t kMinPixelBudget = uint64_t(1) << 26;
+constexpr uint64_t kMinPixelBudget = uint64_t(1) << 24;
 constexpr uint64_t kFrameRecordPixels = (sizeof(BMPItem) + 128) / 2;  // at two bytes a pixel
 
 // Numbered messages of the codec beyond those of the reader's summary.

@@ -463,9 +463,10 @@ TEST(ReadGif, FrameRecordsCountAgainstTheLimit)
     TempDir dir;
     const int frames = 300;
     GifBuilder g;
-    g.Header("89a", 8192, 8190);
+    g.Header("89a", 4096, 4092);
     auto empty = [&](int w, int h) { g.Raw({0x2C, 0, 0, 0, 0, uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8), 0, 8, 0}); };
-    empty(8192, 8190);
+    static_assert(uint64_t(4096) * 4092 == kMinPixelBudget - 16384);
+    empty(4096, 4092);
     for (int i = 0; i < frames; ++i) empty(192, 256);
     ReadResult r;
     ReadBytesAsGif(g.Trailer().Get(), r, dir);
