@@ -8,7 +8,10 @@ here="$(cd "$(dirname "$0")" && pwd)"
 build="$1"; seconds="$2"; shift 2
 corpus="${OMBRELT_CORPUS_DIR:-$here/../../shared/corpus}"
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(gif_reader lzw view_loader compress compress_lossy bmp_import jpeg_import langfile strlist)
+if [ ${#targets[@]} -eq 0 ]; then
+  targets=(gif_reader lzw view_loader compress compress_lossy bmp_import jpeg_import langfile strlist)
+  [ -x "$build/bin/fuzz_pal" ] && targets+=(pal)
+fi
 
 # Seeds: the files of the shared corpus a target reads, small enough to mutate quickly.
 seed_files() {
@@ -19,6 +22,7 @@ seed_files() {
     jpeg_import) find "$corpus" \( -name '*.jpeg' -o -name '*.jpg' \) -size -512k ;;
     langfile) ls "$build"/bin/Res*.dll; ls "$here"/../resources/lang/*.txt ;;
     strlist) [ -d "$here/seeds/strlist" ] && find "$here/seeds/strlist" -type f ;;
+    pal) find "$corpus" "$here/../palette" -iname '*.pal' -size -64k 2>/dev/null ;;
   esac
 }
 uses_dict() { case "$1" in gif_reader|view_loader|compress|compress_lossy) return 0 ;; esac; return 1; }
