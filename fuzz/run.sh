@@ -22,7 +22,7 @@ seed_files() {
     jpeg_import) find "$corpus" \( -name '*.jpeg' -o -name '*.jpg' \) -size -512k ;;
     langfile) ls "$build"/bin/Res*.dll; ls "$here"/../resources/lang/*.txt ;;
     strlist) [ -d "$here/seeds/strlist" ] && find "$here/seeds/strlist" -type f ;;
-    pal) find "$corpus" "$here/../palette" -iname '*.pal' -size -64k 2>/dev/null ;;
+    pal) find "$here/seeds/pal" "$corpus" -iname '*.pal' -size -64k 2>/dev/null ;;
   esac
 }
 uses_dict() { case "$1" in gif_reader|view_loader|compress|compress_lossy) return 0 ;; esac; return 1; }
