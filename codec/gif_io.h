@@ -18,8 +18,9 @@
 // - Within that, a file gets no more pixels than its data could describe: LZW codes are at
 //   least 9 bits and none stands for more than 4096 pixels, so kPixelsPerFileByte pixels per
 //   byte of file is more than any real file needs, plus kMinPixelBudget (a 4096 x 4096
-//   frame) for frames whose data is missing. A small file announcing huge frames thus gets
-//   no more than a few tens of MiB, and a run on it no more than a moment's work.
+//   frame) for frames whose data is missing. The same holds for each frame and the part of
+//   the file after its descriptor, where its data is. A small file announcing huge frames
+//   thus gets no more than a few tens of MiB, and a run on it no more than a moment's work.
 // - Each frame is also charged kFrameRecordPixels for its record (palettes, descriptors and
 //   the small allocations around it), so a file of many tiny or empty frames is held to the
 //   same limits as one of large frames.

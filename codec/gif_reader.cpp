@@ -133,7 +133,12 @@ bool ReadGif(GifDocument& doc, CodecHost& host)
         BMPItem* item = nullptr;
         // The frame's record costs memory of its own, however few pixels it has.
         const uint64_t charge = pixels + kFrameRecordPixels;
-        if (pixels <= kMaxFramePixels && used + charge <= budget) {
+        // A frame's data lies in what is left of the file, so it can describe no more pixels
+        // than that part of the file could: a frame announcing more is cut off or damaged,
+        // and is not given buffers for pixels that are not there.
+        const uint64_t left = uint64_t(st.st_size) - std::min<uint64_t>(in.Position(), uint64_t(st.st_size));
+        const bool fitsItsData = pixels <= left * kPixelsPerFileByte + kMinPixelBudget;
+        if (pixels <= kMaxFramePixels && fitsItsData && used + charge <= budget) {
             try {
                 item = new BMPItem(image.Descriptor);
             } catch (const std::bad_alloc&) {

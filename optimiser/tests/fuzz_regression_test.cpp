@@ -17,12 +17,7 @@ namespace {
 class QuietHost : public CodecHost {
 public:
     void Report(const char* line) override { lines.push_back(line); }
-    const char* Text(int id) override
-    {
-        texts.push_back(std::to_string(id));
-        return "%s";
-    }
-    std::vector<std::string> lines, texts;
+    std::vector<std::string> lines;
 };
 
 }  // namespace
@@ -38,6 +33,19 @@ TEST(FuzzRegressions, TinyFileAnnouncingAHugeDamagedFrameLoadsNothingOfIt)
     ASSERT_TRUE(ReadGif(doc, host));
     EXPECT_TRUE(doc.FFrames.empty());
     EXPECT_EQ(doc.FReadFault, ReadFault::TooLarge);
+}
+
+TEST(FuzzRegressions, AFrameAnnouncingMorePixelsThanTheRestOfTheFileCouldHoldIsNotLoaded)
+{
+    // 31,070 bytes; its sixth frame, near the end, announces 23208 x 6087 pixels (141
+    // million) outside a 76 x 80 screen, with a few bytes of data (a fuzz timeout: the run
+    // worked on all of them). The frames before it are kept.
+    GifDocument doc;
+    doc.FSourceName = std::string(OMBRELT_FUZZ_REGRESSIONS) + "/compress/huge-frame-near-the-end.gif";
+    QuietHost host;
+    ASSERT_TRUE(ReadGif(doc, host));
+    EXPECT_EQ(doc.FFrames.size(), 5u);
+    EXPECT_NE(doc.FReadFault, ReadFault::Whole);  // an earlier frame is damaged already
 }
 
 TEST(FuzzRegressions, EveryKeptInputRunsToTheEnd)
