@@ -1,14 +1,16 @@
 # make run  - install missing packages, build, start the program
 # make test - the same set-up, then every test, then every test again under ASan/UBSan
 # make fuzz - every fuzz target for FUZZ_SECONDS each (clang, ASan/UBSan)
+# make install [PREFIX=/usr/local] [DESTDIR=...] - build for PREFIX and install there
 
 BUILD ?= build
+PREFIX ?= /usr/local
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all setup build run test test-asan fuzz fuzz-build bench clean
+.PHONY: all setup build run test test-asan fuzz fuzz-build bench clean install
 
 all: build
 
@@ -47,6 +49,12 @@ fuzz: fuzz-build
 
 bench: build
 	@for b in $(BUILD)/bin/ombrelt-bench-*; do echo "== $$b"; $$b || exit 1; done
+
+# The program looks for its language files under the prefix it was configured with.
+install: setup
+	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build $(BUILD) -j$(JOBS)
+	cmake --install $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

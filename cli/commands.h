@@ -55,6 +55,8 @@ protected:
     // Whether the line being reported was made from a problem text (the text asked for
     // last since the previous report line); cleared by every report line.
     bool TakeProblem();
+    // For a host that hands out texts of another: the id asked for.
+    void NoteText(int id) { lastText_ = id; }
 
 private:
     bool trace_;

@@ -10,6 +10,7 @@
 #include "cli/commands.h"
 #include "codec/gif_io.h"
 #include "codec/filewalk.h"
+#include "optimiser/batch_engine.h"
 #include "optimiser/optimiser.h"
 #include "codec/tempfiles.h"
 
@@ -27,6 +28,11 @@ void PrintCompressHelp()
         "  --smooth                 smooth out single-pixel noise along the rows\n"
         "  --level 0-7              colour reduction level (default 0: no colour changes)\n"
         "  --no-global-palette      do not try one global palette with trimmed frames\n"
+        "  --exact-run              only the local-palette version and the global-palette trial (the\n"
+        "                           bytes of earlier versions of this tool); no version rebuilt from\n"
+        "                           the composed pictures, and a result may be larger than its source\n"
+        "  --keep-comments          carry the source's comment extensions into the result\n"
+        "  -j N                     with --batch: compress N files at a time (default: one per core)\n"
         "  --batch DIR              compress every .gif of DIR; one line per file, then the totals\n"
         "  --recurse                with --batch: subfolders too, each before its parent's files\n"
         "  --save                   with --batch: save each result over its source (otherwise a test run)\n"
@@ -52,6 +58,7 @@ struct Args {
     CompressSettings settings;
     std::string in, out, batchDir;
     bool haveOut = false, batch = false, recurse = false, save = false, help = false;
+    int jobs = BatchDefaultJobs();
 };
 
 bool SplitMargins(const std::string& text, CompressSettings& s)
@@ -117,6 +124,17 @@ int Parse(int argc, char** argv, Args& a)
             a.settings.FReduceLevel = uint32_t(v[0] - '0');
         } else if (arg == "--no-global-palette") {
             a.settings.useGlobPal = false;
+        } else if (arg == "--exact-run") {
+            a.settings.exactRun = true;
+        } else if (arg == "--keep-comments") {
+            a.settings.keepComments = true;
+        } else if (arg == "-j" || (arg.size() > 2 && arg.compare(0, 2, "-j") == 0)) {
+            if (arg == "-j" && !value(v)) return Usage("-j needs a number of files at a time");
+            if (arg != "-j") v = arg.substr(2);
+            char* end = nullptr;
+            const long n = std::strtol(v.c_str(), &end, 10);
+            if (v.empty() || *end || n < 1 || n > 1024) return Usage("-j takes a number from 1 to 1024, not \"%s\"", v.c_str());
+            a.jobs = int(n);
         } else if (arg == "--batch") {
             if (!value(a.batchDir)) return Usage("--batch needs a folder");
             a.batch = true;
@@ -152,33 +170,28 @@ int Parse(int argc, char** argv, Args& a)
     return 0;
 }
 
-// In a batch the file's lines wait until its saving is settled, then go out together.
-class BatchHost : public CliHost {
+// The host of one file of a batch: its lines are kept with whether each tells of a problem,
+// its texts come from the batch's host (one thread at a time, through the engine's host).
+class BatchLineHost : public CliHost {
 public:
-    void Report(const char* line) override { lines_.push_back({line, TakeProblem()}); }
-    void ReportProblem(const std::string& line) override { lines_.push_back({line, true}); }
-    // note: why the result was not saved or the run failed (a problem), added to the last line.
-    void Flush(const std::string& note)
+    explicit BatchLineHost(CodecHost& texts) : texts_(texts) {}
+    const char* Text(int id) override
     {
-        if (!note.empty()) {
-            if (lines_.empty())
-                lines_.push_back({note, true});
-            else {
-                lines_.back().text += "\t" + note;
-                lines_.back().problem = true;
-            }
-        }
-        for (const Line& l : lines_) Emit(l.text, l.problem);
-        std::fflush(stdout);
-        lines_.clear();
+        NoteText(id);
+        return texts_.Text(id);
     }
+    void Report(const char* line) override { Add(line, TakeProblem()); }
+    void ReportProblem(const std::string& line) override { Add(line, true); }
+    void Add(const std::string& line, bool problem)
+    {
+        lines.push_back(line);
+        problems.push_back(problem);
+    }
+    std::vector<std::string> lines;
+    std::vector<bool> problems;
 
 private:
-    struct Line {
-        std::string text;
-        bool problem;
-    };
-    std::vector<Line> lines_;
+    CodecHost& texts_;
 };
 
 // Whether both names lead to one existing file (through links, other spellings of the path
@@ -272,7 +285,7 @@ std::string Shorten(const std::string& path, size_t room)
     return path.size() <= room ? path : "..." + path.substr(path.size() - (room - 3));
 }
 
-int CompressBatch(const Args& a, const std::string& tempFolder)
+int CompressBatch(const Args& a)
 {
     std::vector<std::string> files;
     if (!WalkGifFiles(a.batchDir, a.recurse, [&](const std::string& p) { files.push_back(p); })) {
@@ -285,57 +298,89 @@ int CompressBatch(const Args& a, const std::string& tempFolder)
     settings.cbxManualEditPalette = false;
     const bool progress = isatty(STDERR_FILENO);
 
-    GifDocument doc;
-    doc.FBatchRunning = true;
-    doc.FTempFolder = tempFolder;
-    doc.FTotalSource = doc.FTotalResult = 0;
-    bool allOk = true;
-    BatchHost host;
-    for (size_t k = 0; k < files.size(); ++k) {
-        const std::string& path = files[k];
-        if (progress) {
-            std::fprintf(stderr, "\r\033[K%zu/%zu %s", k + 1, files.size(), Shorten(path, 60).c_str());
-            std::fflush(stderr);
-        }
-        std::string note;
-        std::string gif;
-        doc.FResultName.clear();
+    // Each file on its own document; its lines wait until its saving is settled.
+    // Which of each file's lines tell of a problem (standard error): one slot per file, each
+    // written by the thread that does the file and read once it is delivered.
+    std::vector<std::vector<bool>> problems(files.size());
+    auto work = [&](size_t index, const std::string& path, CodecHost& engineHost, const std::string& tempFolder,
+                    BatchFileOutcome& out) {
+        BatchLineHost host(engineHost);
+        GifDocument doc;
+        doc.FBatchRunning = true;
+        doc.FTempFolder = tempFolder;
+        std::string note, gif;
         if (!PrepareInput(path, host, gif, tempFolder)) {
-            allOk = false;
+            out.ok = false;
         } else {
             doc.FSourceName = gif;
             if (!ReadGif(doc, host)) {
-                allOk = false;
+                out.ok = false;
             } else {
                 const CompressResult res = Compress(doc, host, settings);
                 if (!res.ran) {
                     note = path;  // the run's message does not say which file it was
-                    allOk = false;
+                    out.ok = false;
                 } else if (res.partialSource) {
                     // Its line already says what was missing; a batch never saves it.
                     if (a.save) note = host.Text(kTextNotSavedPartial);
-                    allOk = false;
+                    out.ok = false;
                 } else if (a.save && gif != path) {
                     // A BMP or JPEG picture named .gif: its GIF result never replaces it.
                     note = "not saved, the source is not a GIF picture";
-                    allOk = false;
+                    out.ok = false;
                 } else if (a.save) {
                     std::string error;
                     if (!ReplaceFile(res.resultName, path, &error)) {
                         note = "not saved, the source is unchanged (" + error + ")";
-                        allOk = false;
+                        out.ok = false;
                     }
                 }
             }
         }
         if (!doc.FResultName.empty()) unlink(doc.FResultName.c_str());
+        out.sourceBytes = doc.FTotalSource;
+        out.resultBytes = doc.FTotalResult;
+        // The note tells why the file failed or was not saved: its line becomes a problem.
+        if (!note.empty()) {
+            if (host.lines.empty()) {
+                host.Add(note, true);
+            } else {
+                host.lines.back() += "\t" + note;
+                host.problems.back() = true;
+            }
+        }
+        out.lines = std::move(host.lines);
+        problems[index] = std::move(host.problems);
+    };
+
+    GifDocument totals;
+    totals.FTotalSource = totals.FTotalResult = 0;
+    bool allOk = true;
+    CliHost host;
+    auto deliver = [&](size_t k, const std::string& path, BatchFileOutcome& out) {
         if (progress) std::fprintf(stderr, "\r\033[K");
-        host.Flush(note);
+        for (size_t i = 0; i < out.lines.size(); ++i)
+            CliHost::Emit(out.lines[i], i < problems[k].size() && problems[k][i]);
+        std::fflush(stdout);
+        if (progress) {
+            std::fprintf(stderr, "%zu/%zu %s", k + 1, files.size(), Shorten(path, 60).c_str());
+            std::fflush(stderr);
+        }
+        allOk &= out.ok;
+        totals.FTotalSource += out.sourceBytes;
+        totals.FTotalResult += out.resultBytes;
+    };
+    // The files' texts come from a host of their own, so that what they ask for never
+    // colours the batch's own closing lines.
+    CliHost texts;
+    if (!RunBatchFiles(files, a.jobs, texts, work, deliver)) {
+        ReportLine(host, host.Text(5112), a.batchDir.c_str());
+        return 1;
     }
 
+    if (progress) std::fprintf(stderr, "\r\033[K");
     std::fflush(stdout);
-    CliHost out;
-    ReportBatchEnd(doc, out, a.save);
+    ReportBatchEnd(totals, host, a.save);
     return allOk ? 0 : 1;
 }
 
@@ -351,5 +396,5 @@ int RunCompress(int argc, char** argv)
     }
     // Temporary files of this run in a folder of its own: runs in parallel never meet.
     ScopedTempDir temp;
-    return a.batch ? CompressBatch(a, temp.Path()) : CompressOne(a, temp.Path());
+    return a.batch ? CompressBatch(a) : CompressOne(a, temp.Path());
 }

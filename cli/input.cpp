@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ namespace {
 
 // Full names only, so that removing them at exit needs nothing else that may be gone.
 struct ConvertedFiles {
+    std::mutex lock;  // a batch converts on several threads
     std::vector<std::string> names;
     ~ConvertedFiles()
     {
@@ -56,7 +58,10 @@ bool PrepareInput(const std::string& in, CliHost& host, std::string& gifPath, co
     ConvertContext ctx{host, messages, nullptr, tempFolder};
     std::string current = in;
     if (!ConvertPicture(current, ctx)) return false;
-    Converted().names.push_back(current);
+    {
+        std::lock_guard<std::mutex> hold(Converted().lock);
+        Converted().names.push_back(current);
+    }
     gifPath = current;
     return true;
 }
@@ -69,7 +74,10 @@ bool StdinInput(const std::string& tempFolder, std::string& path)
         CliProblem("ombrelt-cli: cannot keep standard input in %s: %s", path.c_str(), std::strerror(errno));
         return false;
     }
-    Converted().names.push_back(path);
+    {
+        std::lock_guard<std::mutex> hold(Converted().lock);
+        Converted().names.push_back(path);
+    }
     char buffer[1 << 16];
     long long total = 0;
     for (;;) {

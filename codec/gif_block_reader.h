@@ -21,12 +21,12 @@ struct GifImageBlock {
     bool HasControl = false;
     int CodeSize = -1;          // the code size byte; -1 when the stream ends before it
 
-    uint16_t Left() const { return uint16_t(Descriptor[1] | Descriptor[2] << 8); }
-    uint16_t Top() const { return uint16_t(Descriptor[3] | Descriptor[4] << 8); }
-    uint16_t Width() const { return uint16_t(Descriptor[5] | Descriptor[6] << 8); }
-    uint16_t Height() const { return uint16_t(Descriptor[7] | Descriptor[8] << 8); }
-    bool LocalTable() const { return Descriptor[9] & 0x80; }
-    bool Interlaced() const { return Descriptor[9] & 0x40; }
+    uint16_t Left() const { return GetLE16(Descriptor + DescLeft); }
+    uint16_t Top() const { return GetLE16(Descriptor + DescTop); }
+    uint16_t Width() const { return GetLE16(Descriptor + DescWidth); }
+    uint16_t Height() const { return GetLE16(Descriptor + DescHeight); }
+    bool LocalTable() const { return Descriptor[DescPacked] & 0x80; }
+    bool Interlaced() const { return Descriptor[DescPacked] & 0x40; }
 };
 
 class GifBlockReader {

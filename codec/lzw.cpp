@@ -228,7 +228,7 @@ struct EncoderDict {
 };
 }  // namespace
 
-bool GIFLZW::Encode(int minCodeSize)
+bool GIFLZW::Encode(int minCodeSize, LzwClear clear)
 {
     if (minCodeSize < 2 || minCodeSize > 11) return false;
     std::unique_ptr<uint8_t[]> inBuf(new (std::nothrow) uint8_t[kInChunk]);
@@ -254,6 +254,10 @@ bool GIFLZW::Encode(int minCodeSize)
     bool ok = true;
     dict->Reset();
 
+    // For kClearWhenWorse: input and output counted from the start and from the last clear.
+    constexpr int kCheckEvery = 2048;
+    uint64_t inTotal = 0, outTotal = 0, inAtStart = 0, outAtStart = 0, lastIn = 0, lastOut = 0;
+    int sinceCheck = 0, lastPos = 0;
     auto writeBlock = [&] {
         uint8_t n = uint8_t(outLen);
         PutRow(&n, 1);
@@ -268,6 +272,7 @@ bool GIFLZW::Encode(int minCodeSize)
         while (bitCount >= 8) {
             if (outLen == 255) writeBlock();
             outBuf[outLen++] = uint8_t(bits);
+            ++outTotal;
             bits >>= 8;
             bitCount -= 8;
         }
@@ -302,8 +307,10 @@ bool GIFLZW::Encode(int minCodeSize)
     if (prefix >= 0) {
         for (;;) {
             if (pos == n) {
+                inTotal += uint64_t(n);
                 n = readChunk();
                 pos = 0;
+                lastPos = 0;
                 if (n == 0) break;
             }
             // Extend the current string as far as the dictionary knows it.
@@ -326,6 +333,32 @@ bool GIFLZW::Encode(int minCodeSize)
             emit(prefix);
             add(prefix, c);
             prefix = c;
+            if (freeHead == kNoCode && clear != kClearWhenFull) {
+                // A dictionary that still serves well is kept; compress(1)'s test: every so
+                // many input bytes, start over once the ratio since the last start got worse.
+                if (clear == kClearNever) continue;
+                sinceCheck += int(pos - lastPos);
+                lastPos = pos;
+                if (sinceCheck < kCheckEvery) continue;
+                sinceCheck = 0;
+                const uint64_t outBits = outTotal * 8 + uint64_t(bitCount);
+                // in / out compared as cross products: in * lastOut < lastIn * out means worse.
+                const uint64_t in = inTotal + uint64_t(pos), out = outBits - outAtStart;
+                if (lastIn && (in - inAtStart) * lastOut < lastIn * out) {
+                    emit(clearCode);
+                    codeSize = minCodeSize + 1;
+                    maxCode = (1 << codeSize) - 1;
+                    freeHead = firstFree;
+                    dict->Reset();
+                    inAtStart = in;
+                    outAtStart = outTotal * 8 + uint64_t(bitCount);
+                    lastIn = lastOut = 0;
+                } else {
+                    lastIn = in - inAtStart;
+                    lastOut = out;
+                }
+                continue;
+            }
             // A full dictionary starts over, once input remains in this chunk to go on with.
             while (freeHead == kNoCode && pos < n) {
                 emit(clearCode);

@@ -5,6 +5,13 @@
 #include <cstdint>
 #include <cstdio>
 
+// When the encoder starts its dictionary over once all 4096 codes are taken.
+enum LzwClear : int {
+    kClearWhenFull = 0,   // at once (the usual way)
+    kClearNever = 1,      // never: the full dictionary goes on serving to the end
+    kClearWhenWorse = 2,  // once the bytes per input byte since the last start get worse
+};
+
 class GIFLZW {
 public:
     GIFLZW();
@@ -29,7 +36,8 @@ public:
     // An empty input gives a valid empty image (clear code, end code). False when the code
     // size is outside 2..11, an input value does not fit it (the stream is closed before
     // the 16384-byte chunk holding that value, so it stays readable) or memory runs out.
-    bool Encode(int minCodeSize);
+    // Every clear policy gives a stream that any GIF decoder reads to the same pixels.
+    bool Encode(int minCodeSize, LzwClear clear = kClearWhenFull);
 
     // After DecodeImage: true when the decoder read the zero-size sub-block that ends the
     // image data. The decoder reads whole sub-blocks ahead of its position (never past that

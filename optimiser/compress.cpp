@@ -279,6 +279,9 @@ bool ChooseResult(CompressRun& run)
     if (chosen) {
         run.resultSize = chosen->size;
         run.res.globalPaletteKept = chosen->globalPalette;
+        run.res.exactKept = chosen->exact;
+        run.res.nothingGained = chosen->sourceBytes;
+        run.resultHoldsComments = chosen->sourceBytes || chosen->holdsComments;
     } else {
         // Nothing written looks like the source: the result is the source itself.
         std::string error;
@@ -331,7 +334,9 @@ void ReportResult(CompressRun& run)
             ReportLine(host, "%s", host.Text(5024));
         ReportLine(host, host.Text(5025),
                    doc.FSourceSize, resultSize, int(doc.FSourceSize - resultSize), saved);
-        if (resultSize == doc.FSourceSize)
+        if (run.res.nothingGained)
+            ReportLine(host, "%s", host.Text(kTextNothingGained));
+        else if (resultSize == doc.FSourceSize)
             ReportLine(host, "%s", host.Text(5026));
         else if (resultSize > doc.FSourceSize)
             ReportLine(host, "%s", host.Text(5027));
@@ -350,7 +355,10 @@ CompressResult Compress(GifDocument& doc, CodecHost& host, const CompressSetting
     run.res.webShowSlideFrame = settings.webShowSlideFrame;
     run.res.sourceSize = doc.FSourceSize;
     if (!PrepareFrames(run) || !WriteLocalPaletteVersion(run)) return run.res;
+    StartExactVersion(run);
     TryGlobalPalette(run);
-    if (ChooseResult(run)) ReportResult(run);
+    TryExactVersion(run);
+    OfferSourceBytes(run);
+    if (ChooseResult(run) && CarryComments(run)) ReportResult(run);
     return run.res;
 }

@@ -5,6 +5,7 @@
 // stage that calls WriteCandidate.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ struct Candidate {
     Look look = Unchecked;      // whether it shows what it must; Unchecked ones are checked when needed
     std::vector<bool> kept;     // which source frames it holds, for the source view's frame links
     bool globalPalette = false; // the global-palette trial
+    bool exact = false;         // the exact version rebuilt from the composed pictures
+    bool sourceBytes = false;   // the source's own bytes (without comments unless they are kept)
+    bool holdsComments = false; // made from the source's bytes with its comments kept in them
 };
 
 struct CompressRun {
@@ -42,6 +46,12 @@ struct CompressRun {
     // The local-palette version first, at doc.FResultName; then one per later stage.
     std::vector<Candidate> candidates;
     uint32_t resultSize = 0;
+    // The source's comment extensions, carried into the result when the settings keep them.
+    std::vector<std::string> comments;
+    uint32_t commentBytes = 0;  // what they take in a file
+    bool resultHoldsComments = false;  // the chosen version has them already
+    std::shared_ptr<struct ExactBuild> exactBuild;  // the exact version while it is built
+    ~CompressRun();
 };
 
 // Checks the margins, applies cutting, interlace, smoothing and colour reduction to the Out
@@ -52,9 +62,17 @@ bool PrepareFrames(CompressRun& run);
 bool WriteLocalPaletteVersion(CompressRun& run);
 // Writes one global palette with frames trimmed to what changes, and checks how it looks.
 void TryGlobalPalette(CompressRun& run);
+// Starts building the exact version (the composed pictures coded again as small as they
+// go) alongside the stages that follow; TryExactVersion waits for it and adds it.
+void StartExactVersion(CompressRun& run);
+void TryExactVersion(CompressRun& run);
+// Offers the source's own bytes, so that no result is ever larger than its source.
+void OfferSourceBytes(CompressRun& run);
 // Keeps the smallest candidate that looks right at doc.FResultName (the source's own bytes
 // when none does) and links the source view's frames to it. False when even that failed.
 bool ChooseResult(CompressRun& run);
+// Puts the source's comments into the result when the settings keep them.
+bool CarryComments(CompressRun& run);
 // The report lines (or the batch line and totals) and the result handed back.
 void ReportResult(CompressRun& run);
 

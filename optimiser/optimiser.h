@@ -22,6 +22,8 @@ struct CompressSettings {
     bool cbxManualEditPalette = false;
     bool webShowSlideFrame = false; // handed back for the result view
     uint32_t FReduceLevel = 0;      // colour reduction level 0 to 7
+    bool keepComments = false;      // the source's comment extensions go into the result
+    bool exactRun = false;          // only the local-palette version and the global-palette trial, as of old
 };
 
 // What the run hands back to whoever started it.
@@ -35,6 +37,8 @@ struct CompressResult {
     uint32_t resultSize = 0;
     bool globalPaletteKept = false; // the global-palette trial became the result
     bool sourceKept = false;        // no compressed version looked like the source: the result is a copy of it
+    bool nothingGained = false;     // no version was smaller than the source: the result is the source's bytes
+    bool exactKept = false;         // the exact version rebuilt from the composed pictures became the result
     bool partialSource = false;     // the source was not read in full: the result holds only part of it and
                                     // must never replace the source (a report line says why)
     bool tooLarge = false;          // refused before starting: the run would pass kMaxRunBytes
@@ -79,6 +83,8 @@ CompressResult Compress(GifDocument& doc, CodecHost& host, const CompressSetting
 // saved over their sources, "======= TEST =======" otherwise) and the totals of
 // doc.FTotalSource and doc.FTotalResult (text kTextBatchTotals, which takes 64-bit sizes).
 constexpr int kTextBatchTotals = 5120;
+// "Nothing was gained: the result is the source itself." (no compressed version was smaller)
+constexpr int kTextNothingGained = 5150;
 void ReportBatchEnd(const GifDocument& doc, CodecHost& host, bool saved);
 
 // part as a rounded percentage of whole; 0 when whole is 0.

@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libgif-dev gifsicle libpng-dev
-  xvfb xauth
+  xvfb xauth xdotool imagemagick desktop-file-utils
   clang libclang-rt-14-dev
   fonts-liberation fonts-dejavu-core
   libasound2-dev

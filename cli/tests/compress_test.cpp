@@ -594,3 +594,81 @@ TEST_F(CliCompress, FilesNotReadInFullAreNeverLosslessNorSavedOverTheirSource)
     EXPECT_NE(err.find("was not read in full (it is cut short)"), std::string::npos) << err;
     ExpectNoTemporaryFiles();
 }
+
+TEST_F(CliCompress, BatchOnManyThreadsGivesTheLinesTotalsAndFilesOfOneThread)
+{
+    // A tree of copies, a broken file among them, and files of the same name in two folders
+    // (whose temporary names must not meet).
+    const char* sources[] = {"real/hat.gif", "animations/spinner-ca65bd98.gif", "real/muybridge.gif",
+                             "animations/icon_lol-6ec199f5.gif", "real/image-gif/anim-gr.gif"};
+    std::string results[2];
+    int codes[2];
+    for (int run = 0; run < 2; ++run) {
+        const std::string tree = Path(run ? "many" : "one");
+        ASSERT_EQ(mkdir(tree.c_str(), 0700), 0);
+        for (const char* sub : {"/a", "/b"}) {
+            ASSERT_EQ(mkdir((tree + sub).c_str(), 0700), 0);
+            for (size_t k = 0; k < std::size(sources); ++k)
+                Copy(Corpus(sources[k]), tree + sub + "/f" + std::to_string(k) + ".gif");
+        }
+        WriteAll(tree + "/a/broken.gif", "GIF89a");
+        std::string text;
+        // Standard output and error together: the broken file's line is on standard error.
+        codes[run] = Run({"--batch", tree, "--recurse", "--save", "-j", run ? "4" : "1"}, &text, false, &text);
+        // The folder's name is part of each failure note; the rest must match exactly.
+        for (size_t at; (at = text.find(tree)) != std::string::npos;) text.replace(at, tree.size(), "TREE");
+        results[run] = text;
+        for (const char* sub : {"/a", "/b"})
+            for (size_t k = 0; k < std::size(sources); ++k)
+                EXPECT_TRUE(LooksAlike(Corpus(sources[k]), tree + sub + "/f" + std::to_string(k) + ".gif")) << sub << k;
+    }
+    EXPECT_EQ(codes[0], 1);  // the broken file
+    EXPECT_EQ(codes[1], codes[0]);
+    EXPECT_EQ(results[1], results[0]);
+    EXPECT_EQ(Lines(results[0]).size(), 2 * std::size(sources) + 1 + 2) << results[0];
+    for (const char* sub : {"/a/", "/b/"})
+        for (size_t k = 0; k < std::size(sources); ++k) {
+            const std::string name = std::string(sub) + "f" + std::to_string(k) + ".gif";
+            EXPECT_EQ(ReadAll(Path("one") + name), ReadAll(Path("many") + name)) << name;
+        }
+    ExpectNoTemporaryFiles();
+}
+
+TEST_F(CliCompress, JobsCountIsAWholeNumberFromOne)
+{
+    for (const char* bad : {"0", "-3", "x", "", "2x"}) {
+        std::string text;
+        EXPECT_EQ(Run({"--batch", dir_, "-j", bad}, &text), 2) << bad;
+    }
+    std::string text;
+    EXPECT_EQ(Run({"--batch", dir_, "-j3"}, &text), 0) << text;
+}
+
+TEST_F(CliCompress, ExactRunAndKeepCommentsFlags)
+{
+    // muybridge.gif: nothing beats its own bytes, except that the run of old writes its
+    // larger versions; a comment put in front of its frames goes only with --keep-comments.
+    std::string source = ReadAll(Corpus("real/muybridge.gif"));
+    const std::string comment("\x21\xFE\x05" "hello" "\x00", 9);
+    // After the header's 13 bytes and the global table.
+    const size_t table = (static_cast<unsigned char>(source[10]) & 0x80) ? size_t(3) << ((source[10] & 7) + 1) : 0;
+    const std::string commented = source.substr(0, 13 + table) + comment + source.substr(13 + table);
+    WriteAll(Path("c.gif"), commented);
+    struct Case { std::vector<std::string> flags; bool comment; bool sameAsSource; };
+    const Case cases[] = {
+        {{}, false, true},
+        {{"--keep-comments"}, true, false},
+        {{"--exact-run"}, false, false},
+        {{"--exact-run", "--keep-comments"}, true, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.flags;
+        args.insert(args.end(), {Path("c.gif"), "-o", Path("out.gif")});
+        std::string text;
+        ASSERT_EQ(Run(args, &text), 0) << text;
+        const std::string out = ReadAll(Path("out.gif"));
+        EXPECT_EQ(out.find("hello") != std::string::npos, c.comment) << args[0];
+        EXPECT_EQ(out == source, c.sameAsSource) << args[0];
+        EXPECT_TRUE(LooksAlike(Corpus("real/muybridge.gif"), Path("out.gif"))) << args[0];
+    }
+}

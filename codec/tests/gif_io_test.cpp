@@ -792,6 +792,32 @@ TEST(WriteGif, VersionFollowsTheContent)
     }
 }
 
+// Writing over a file keeps its permission bits; writing through a link writes the file
+// it points to and leaves the link, as saving does.
+TEST(WriteGif, OverAFileOrThroughALink)
+{
+    TempDir dir;
+    const std::string file = dir.File("pic.gif"), link = dir.File("link.gif");
+    WriteBytes(file, {'o', 'l', 'd'});
+    ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+    ASSERT_EQ(symlink("pic.gif", link.c_str()), 0);
+    for (const std::string& path : {file, link}) {
+        SCOPED_TRACE(path);
+        GifDocument doc;
+        MakeDoc(doc, {{4, 4}}, false);
+        RecordingHost host;
+        const uint32_t size = WriteGif(doc, host, path);
+        ASSERT_GT(size, 0u);
+        struct stat st;
+        ASSERT_EQ(lstat(link.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        ASSERT_EQ(stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0640u);
+        EXPECT_EQ(uint64_t(st.st_size), size);
+    }
+    EXPECT_EQ(dir.Entries(), 2u);
+}
+
 TEST(WriteGif, FailureLeavesNothingBehind)
 {
     TempDir dir;

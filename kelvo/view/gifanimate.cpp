@@ -1,8 +1,8 @@
 #include "kelvo/view/gifanimate.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QPainter>
-#include <QSaveFile>
 #include <QTimer>
 #include <algorithm>
 #include <memory>
@@ -10,6 +10,7 @@
 #include "kelvo/view/gifloader.h"
 #include "kelvo/support/hourcursor.h"
 #include "kelvo/support/msgbox.h"
+#include "codec/pending_file.h"
 
 namespace {
 
@@ -115,14 +116,11 @@ bool TGIFAnimate::SaveToFile(const QString& name)
 {
     const QByteArray& bytes = GifData->data();
     if (bytes.isEmpty()) return false;
-    // Written beside the target and renamed over it, so a failed write leaves no half file.
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // Written beside the target, flushed and renamed over it, as every file the program
+    // writes: a failed write leaves no half file, and a link keeps pointing at the file.
+    PendingFile file(QFile::encodeName(name).toStdString());
+    file.Put(bytes.constData(), size_t(bytes.size()));
+    return file.Commit() != 0;
 }
 
 void TGIFAnimate::Assign(QObject* source)

@@ -63,6 +63,14 @@ protected:
     std::string dir_;
 };
 
+// The settings of a run of only the two versions of old.
+CompressSettings ExactRun()
+{
+    CompressSettings s;
+    s.exactRun = true;
+    return s;
+}
+
 std::vector<uint8_t> Fill(int n, uint8_t v) { return std::vector<uint8_t>(size_t(n), v); }
 
 std::vector<uint8_t> Ramp(int n, int colours)
@@ -228,6 +236,7 @@ TEST_F(CompressRun, GlobalPaletteTrialOnlyWhenAllColoursFit)
              doc);
         RecordingHost host;
         CompressSettings s;
+        s.exactRun = true;  // what the two versions of old do
         s.useGlobPal = k.usePal;
         const CompressResult res = Compress(doc, host, s);
         ASSERT_TRUE(res.ran);
@@ -255,6 +264,7 @@ TEST_F(CompressRun, InterlaceOptionSetsOrClearsTheBit)
     for (const Case& c : {Case{0, true}, Case{1, false}, Case{2, true}}) {
         RecordingHost host;
         CompressSettings s;
+        s.exactRun = true;  // what the two versions of old do
         s.webInterlace = c.option;
         const CompressResult res = Compress(doc, host, s);
         ASSERT_TRUE(res.ran);
@@ -335,6 +345,7 @@ TEST_F(CompressRun, SourceViewFramesLinkToTheFramesOfTheResult)
     for (const Case& c : {Case{true, {0, -1, 1}}, Case{false, {0, 1, 2}}}) {
         PeerHost host;
         CompressSettings s;
+        s.exactRun = true;  // what the two versions of old do
         s.useGlobPal = c.global;
         const CompressResult res = Compress(doc, host, s);
         ASSERT_TRUE(res.ran);
@@ -533,6 +544,7 @@ TEST_F(CompressRun, GlobalPaletteTrialThatLooksDifferentIsDeleted)
         SpoilingHost host;
         if (c.spoil) host.trial = TempName(temp_.Path(), doc.FSourceName, "tst");
         CompressSettings s;
+        s.exactRun = true;  // what the two versions of old do
         s.FReduceLevel = c.level;
         const CompressResult res = Compress(doc, host, s);
         ASSERT_TRUE(res.ran) << c.what;
@@ -565,7 +577,7 @@ TEST_F(CompressRun, GlobalPaletteTrialOfTheSameSizeIsKept)
         GifDocument doc;
         Load("tie.gif", c.frame.w, c.frame.h, {c.frame}, doc);
         RecordingHost host;
-        const CompressResult res = Compress(doc, host, CompressSettings{});
+        const CompressResult res = Compress(doc, host, ExactRun());
         ASSERT_TRUE(res.ran) << c.what;
         unsigned trial = 0, local = 0;
         for (const std::string& t : host.traces) std::sscanf(t.c_str(), "GLOB_PAL=%u, LOC_PAL=%u", &trial, &local);

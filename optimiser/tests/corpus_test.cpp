@@ -67,6 +67,7 @@ TEST(CorpusCompress, RealFilesKeepTheirPicturesAndTimesWithLosslessOptions)
             if (!ReadGif(doc, host) || doc.FFrames.empty()) continue;  // the reader said why
             CompressSettings s;
             s.useGlobPal = global;
+            s.exactRun = true;  // the two versions of old, and their fallback
             const CompressResult res = Compress(doc, host, s);
             ASSERT_TRUE(res.ran) << path;
             // The writer drops empty frames, so a file of only empty frames cannot come out

@@ -33,6 +33,7 @@ public:
         case 5111: return "The compressed file would not look like the source, so the result is an unchanged copy of it.";
         case 5112: return "Cannot make a private temporary folder for the result of %s.";
         case 5113: return "Cannot keep a copy of the source as the result: %s";
+        case 5150: return "Nothing was gained: the result is the source file itself.";
         default: return "";
         }
     }

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# The built program as a user starts it: "ombrelt FILE" on an X server of its own (Xvfb).
+# Checks that the title names FILE, that F9 leaves the result in the private temporary
+# folder and that Ctrl+Q closes the program and deletes it. Screenshots before and after F9
+# go to SHOTS (the build folder).
+# usage: end_to_end.sh PROGRAM FILE SHOTS
+set -u
+program=$1 file=$(realpath "$2") shots=$3
+work=$(mktemp -d)
+xvfb_pid="" app_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+for tool in Xvfb xdotool import; do
+  command -v $tool >/dev/null || { echo "SKIP: $tool is missing (scripts/setup.sh installs it)"; exit 77; }
+done
+
+# A display number the server picks itself, so parallel runs never collide.
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -1 "$work/display")"
+
+# The program keeps its options and temporary files in the test's own folders.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" TMPDIR="$work/tmp"
+mkdir -p "$HOME" "$TMPDIR"
+export QT_QPA_PLATFORM=xcb
+unset SESSION_MANAGER
+
+"$program" "$file" >"$work/app.log" 2>&1 &
+app_pid=$!
+
+win=""
+for _ in $(seq 150); do
+  win=$(xdotool search --name "$file" 2>/dev/null | head -1)
+  [ -n "$win" ] && break
+  kill -0 "$app_pid" 2>/dev/null || { cat "$work/app.log"; fail "the program ended before showing its window"; }
+  sleep 0.1
+done
+[ -n "$win" ] || fail "no window whose title names $file"
+title=$(xdotool getwindowname "$win")
+case "$title" in *"$file"*) ;; *) fail "title '$title' does not name $file" ;; esac
+echo "window $win: $title"
+
+sleep 1 # let the pictures start
+xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
+import -window root "$shots/e2e-before-f9.png" || fail "no screenshot"
+
+# The window is drawn: its skin is far from black, and so is the source pane holding FILE.
+eval "$(xdotool getwindowgeometry --shell "$win")"
+brightness() { convert "$shots/e2e-before-f9.png" -crop "$1" +repage -format "%[fx:mean>$2]" info:; }
+[ "$(brightness "${WIDTH}x${HEIGHT}+${X}+${Y}" 0.03)" = 1 ] || fail "the window looks blank"
+tools_h=207 frame=3
+# FILE is 32 x 32 and sits at the pane's top left corner.
+[ "$(brightness "32x32+$((X + frame))+$((Y + frame + tools_h))" 0.05)" = 1 ] || fail "the source pane shows no picture"
+
+base=$(basename "$file"); base=${base%.*}
+result="$TMPDIR/ombrelt-$(id -u)/$base.tmp"
+xdotool key --clearmodifiers F9
+for _ in $(seq 200); do [ -s "$result" ] && break; sleep 0.1; done
+[ -s "$result" ] || { ls -laR "$TMPDIR"; fail "F9 left no result at $result"; }
+echo "result: $result ($(stat -c %s "$result") bytes)"
+sleep 1 # the result view shows it
+import -window root "$shots/e2e-after-f9.png" || fail "no screenshot"
+
+xdotool windowfocus "$win" 2>/dev/null
+xdotool key --clearmodifiers ctrl+q
+for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$app_pid" 2>/dev/null; then fail "Ctrl+Q did not close the program"; fi
+wait "$app_pid"; code=$?
+app_pid=""
+[ "$code" -eq 0 ] || { cat "$work/app.log"; fail "the program ended with $code"; }
+[ ! -e "$result" ] || fail "the result $result is still there after closing"
+grep -q "^FileName=$file\$" "$XDG_CONFIG_HOME/Ombrelt/Init.conf" || fail "the options were not saved on closing"
+echo "PASS"

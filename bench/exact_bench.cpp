@@ -1,0 +1,293 @@
+// Three ways over corpus/real and corpus/animations, alternating file by file (and which of
+// them goes first): ombrelt-cli with its default run, ombrelt-cli --exact-run, and
+// gifsicle -O3. For each set: total bytes and time of each, how many results are larger
+// than their source, and how many look different from their source, composed both with our
+// compositor and with ImageMagick's convert -coalesce. Then what each technique of the exact
+// version gains, and a batch over a tree of corpus copies on every core against one.
+//
+//   ombrelt-bench-exact [rounds] [copies]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "codec/filewalk.h"
+#include "optimiser/compose.h"
+#include "optimiser/exact_version.h"
+
+namespace {
+
+// Runs a program; true when it exited 0. Its standard output goes to `out` when given.
+bool Run(const std::vector<std::string>& args, const std::string& out = "/dev/null")
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(o, 1);
+        dup2(null, 2);
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+long long FileSize(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_size : -1;
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::string s;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buf[65536];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) s.append(buf, n);
+        std::fclose(f);
+    }
+    return s;
+}
+
+const char* Convert() { return access("/usr/bin/convert", X_OK) == 0 ? "/usr/bin/convert" : "convert"; }
+
+// The pictures ImageMagick composes, runs of equal ones joined with their summed times.
+bool Coalesced(const std::string& gif, const std::string& scratch, std::vector<std::string>& pictures,
+               std::vector<long>& times)
+{
+    pictures.clear();
+    times.clear();
+    if (!Run({"identify", "-format", "%T %W %H\n", gif}, scratch)) return false;
+    const std::string info = ReadText(scratch);
+    std::vector<long> delays;
+    long w = 0, h = 0;
+    for (size_t at = 0; at < info.size();) {
+        const size_t end = info.find('\n', at);
+        long t = 0;
+        if (std::sscanf(info.c_str() + at, "%ld %ld %ld", &t, &w, &h) == 3) delays.push_back(t);
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    // The colour space is only named, never converted: a grey palette would otherwise be
+    // taken as linear and come out brightened.
+    if (!Run({Convert(), gif, "-coalesce", "-set", "colorspace", "sRGB", "-depth", "8", "rgba:-"}, scratch)) return false;
+    std::string raw = ReadText(scratch);
+    const size_t frame = size_t(w) * h * 4;
+    if (!frame || raw.size() != frame * delays.size()) return false;
+    for (size_t k = 0; k < delays.size(); ++k) {
+        std::string p = raw.substr(k * frame, frame);
+        for (size_t i = 0; i < p.size(); i += 4)
+            if (p[i + 3] == 0) p[i] = p[i + 1] = p[i + 2] = 0;  // clear is clear, whatever its colour
+        if (!pictures.empty() && pictures.back() == p) {
+            times.back() += delays[k];
+        } else {
+            pictures.push_back(std::move(p));
+            times.push_back(delays[k]);
+        }
+    }
+    return true;
+}
+
+bool SameCoalesced(const std::string& a, const std::string& b, const std::string& scratch)
+{
+    std::vector<std::string> pa, pb;
+    std::vector<long> ta, tb;
+    if (!Coalesced(a, scratch, pa, ta) || !Coalesced(b, scratch, pb, tb)) return false;
+    return pa == pb && (pa.size() <= 1 || ta == tb);
+}
+
+bool SameOurs(const std::string& a, const std::string& b)
+{
+    GifDocument da, db;
+    return ReadForCompose(a, da) && ReadForCompose(b, db) && SameLook(da, db);
+}
+
+struct Way {
+    const char* name;
+    std::vector<std::string> (*args)(const std::string& in, const std::string& out);
+    double seconds = 0;
+    long long bytes = 0;
+    int larger = 0, differentOurs = 0, differentMagick = 0;
+};
+
+std::vector<std::string> Ours(const std::string& in, const std::string& out) { return {OMBRELT_CLI, in, "-o", out}; }
+std::vector<std::string> OursExact(const std::string& in, const std::string& out)
+{
+    return {OMBRELT_CLI, "--exact-run", in, "-o", out};
+}
+std::vector<std::string> Gifsicle(const std::string& in, const std::string& out) { return {"gifsicle", "-O3", in, "-o", out}; }
+
+std::vector<std::string> Gifs(const std::string& dir)
+{
+    std::vector<std::string> files;
+    WalkGifFiles(dir, true, [&](const std::string& path) {
+        struct stat st;
+        if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) files.push_back(path);
+    });
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+double LoadAverage()
+{
+    double load = -1;
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1) load = -1;
+        std::fclose(f);
+    }
+    return load;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2;
+    const int copies = argc > 2 ? std::max(1, std::atoi(argv[2])) : 6;
+    if (!Run({"gifsicle", "--version"})) {
+        std::printf("gifsicle is not installed; nothing to compare with\n");
+        return 1;
+    }
+    char dir[] = "/tmp/ombrelt-bench-exact-XXXXXX";
+    if (!mkdtemp(dir)) return 1;
+    const std::string scratch = std::string(dir) + "/scratch";
+    const bool magick = Run({Convert(), "-version"});
+    if (!magick) std::printf("ImageMagick's convert is missing: only our compositor checks the look\n");
+
+    std::printf("%-18s %-14s %12s %10s %9s %7s %9s %9s\n", "set", "way", "bytes", "/gifsicle", "time s", "/gifs.",
+                "larger", "differ");
+    const char* sets[] = {"real", "animations"};
+    for (const char* set : sets) {
+        const std::vector<std::string> files = Gifs(std::string(OMBRELT_CORPUS_DIR) + "/" + set);
+        Way ways[3] = {{"ours", Ours}, {"ours exact-run", OursExact}, {"gifsicle -O3", Gifsicle}};
+        size_t counted = 0;
+        long long sourceBytes = 0;
+        for (int round = 0; round < rounds; ++round) {
+            for (size_t k = 0; k < files.size(); ++k) {
+                double t[3] = {};
+                long long b[3] = {};
+                bool ok = true;
+                std::string outs[3];
+                for (int step = 0; step < 3; ++step) {
+                    const int which = int((k + round + step) % 3);  // who goes first changes
+                    outs[which] = std::string(dir) + "/out" + std::to_string(which) + ".gif";
+                    std::remove(outs[which].c_str());
+                    const auto start = std::chrono::steady_clock::now();
+                    ok &= Run(ways[which].args(files[k], outs[which]));
+                    t[which] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                    b[which] = FileSize(outs[which]);
+                }
+                if (!ok || b[0] < 0 || b[1] < 0 || b[2] < 0) continue;  // a file some tool refuses
+                for (int i = 0; i < 3; ++i) ways[i].seconds += t[i];
+                if (round > 0) continue;
+                ++counted;
+                const long long source = FileSize(files[k]);
+                sourceBytes += source;
+                for (int i = 0; i < 3; ++i) {
+                    Way& w = ways[i];
+                    w.bytes += b[i];
+                    if (b[i] > source) ++w.larger;
+                    if (i == 2) continue;  // only our own results are checked for their look
+                    if (!SameOurs(files[k], outs[i])) {
+                        ++w.differentOurs;
+                        std::printf("  looks different (our compositor): %s by %s\n", files[k].c_str(), w.name);
+                    }
+                    if (magick && !SameCoalesced(files[k], outs[i], scratch)) {
+                        ++w.differentMagick;
+                        std::printf("  looks different (convert -coalesce): %s by %s\n", files[k].c_str(), w.name);
+                    }
+                }
+            }
+        }
+        const std::string label = std::string(set) + " (" + std::to_string(counted) + ")";
+        for (const Way& w : ways)
+            std::printf("%-18s %-14s %12lld %10.4f %9.3f %7.2f %9d %4d/%-4d\n", label.c_str(), w.name, w.bytes,
+                        double(w.bytes) / double(ways[2].bytes), w.seconds / rounds, w.seconds / ways[2].seconds,
+                        w.larger, w.differentOurs, w.differentMagick);
+        std::printf("%-18s %-14s %12lld   (differ: our compositor / convert -coalesce)\n", label.c_str(), "sources",
+                    sourceBytes);
+    }
+
+    // What each technique of the exact version gains: its total without that technique.
+    struct Technique { const char* name; uint32_t bit; };
+    const Technique techniques[] = {
+        {"all techniques", 0},          {"no disposal choice", kExactDisposal},
+        {"no transparency", kExactTransparency},
+        {"no run fill", kExactRunFill}, {"no local tables", kExactLocalTables},
+        {"no clear policy", kExactClearPolicy}, {"no idle bytes kept", kExactNoIdleBytes},
+    };
+    std::printf("\nexact version alone, files it is built for (bytes):\n");
+    for (const char* set : sets) {
+        const std::vector<std::string> files = Gifs(std::string(OMBRELT_CORPUS_DIR) + "/" + set);
+        std::vector<GifDocument> docs(files.size());
+        std::vector<bool> usable(files.size());
+        for (size_t k = 0; k < files.size(); ++k) usable[k] = ReadForCompose(files[k], docs[k]);
+        long long all = 0;
+        for (const Technique& t : techniques) {
+            long long total = 0;
+            size_t built = 0;
+            for (size_t k = 0; k < files.size(); ++k) {
+                if (!usable[k]) continue;
+                ExactOptions o;
+                o.techniques = kExactAll & ~t.bit;
+                std::vector<uint8_t> gif;
+                ExactOptions all_;
+                std::vector<uint8_t> ref;
+                // Only files the full version is built for, so that every line sums the same files.
+                if (!BuildExactVersion(docs[k], all_, ref)) continue;
+                if (!BuildExactVersion(docs[k], o, gif)) gif = ref;
+                total += (long long)gif.size();
+                ++built;
+            }
+            if (!t.bit) all = total;
+            std::printf("  %-12s %-20s %10lld  %+7.2f%%  (%zu files)\n", set, t.name, total,
+                        all ? 100.0 * double(total - all) / double(all) : 0.0, built);
+        }
+    }
+
+    // The batch on every core against one, on a tree of corpus copies.
+    const std::string tree = std::string(dir) + "/tree";
+    mkdir(tree.c_str(), 0700);
+    size_t treeFiles = 0;
+    for (int c = 0; c < copies; ++c) {
+        const std::string sub = tree + "/copy" + std::to_string(c);
+        mkdir(sub.c_str(), 0700);
+        for (const char* set : sets)
+            for (const std::string& f : Gifs(std::string(OMBRELT_CORPUS_DIR) + "/" + set)) {
+                std::string name = f.substr(std::strlen(OMBRELT_CORPUS_DIR) + 1);
+                std::replace(name.begin(), name.end(), '/', '_');
+                Run({"cp", f, sub + "/" + name});
+                ++treeFiles;
+            }
+    }
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    double seconds[2] = {};
+    std::string outputs[2];
+    for (int i = 0; i < 2; ++i) {
+        const int jobs = i == 0 ? 1 : cores;
+        const std::string out = std::string(dir) + "/batch" + std::to_string(i) + ".txt";
+        const auto start = std::chrono::steady_clock::now();
+        Run({OMBRELT_CLI, "--batch", tree, "--recurse", "-j", std::to_string(jobs)}, out);
+        seconds[i] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        outputs[i] = ReadText(out);
+    }
+    std::printf("\nbatch of %zu files: -j 1 %.2f s, -j %d %.2f s, speed-up %.2f (%.2f x cores); same lines: %s; "
+                "load average now %.1f\n",
+                treeFiles, seconds[0], cores, seconds[1], seconds[0] / seconds[1], seconds[0] / seconds[1] / cores,
+                outputs[0] == outputs[1] ? "yes" : "NO", LoadAverage());
+    Run({"rm", "-rf", dir});
+    return 0;
+}

@@ -1,0 +1,81 @@
+#include "optimiser/batch_engine.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <thread>
+
+#include "codec/tempfiles.h"
+
+int BatchDefaultJobs()
+{
+    const unsigned n = std::thread::hardware_concurrency();
+    return n ? int(std::min(n, 1024u)) : 1;
+}
+
+bool RunBatchFiles(const std::vector<std::string>& files, int jobs, CodecHost& texts, const BatchWork& work,
+                   const BatchDeliver& deliver)
+{
+    jobs = std::clamp(jobs, 1, int(std::max<size_t>(files.size(), 1)));
+    // The folders are made here, on one thread, before any work starts.
+    std::vector<std::unique_ptr<ScopedTempDir>> folders;
+    for (int k = 0; k < jobs; ++k) {
+        folders.push_back(std::make_unique<ScopedTempDir>());
+        if (folders.back()->Path().empty()) return false;
+    }
+    std::mutex textLock;
+
+    if (jobs == 1) {
+        for (size_t i = 0; i < files.size(); ++i) {
+            BatchFileOutcome out;
+            {
+                BatchFileHost host(texts, textLock, out.lines);
+                try {
+                    work(i, files[i], host, folders[0]->Path(), out);
+                } catch (...) {
+                    out.ok = false;  // as on many threads: this file failed, the others go on
+                }
+            }
+            deliver(i, files[i], out);
+        }
+        return true;
+    }
+
+    std::vector<BatchFileOutcome> outcomes(files.size());
+    std::vector<char> done(files.size(), 0);
+    std::mutex doneLock;
+    std::condition_variable doneSignal;
+    std::atomic<size_t> next{0};
+    auto worker = [&](int k) {
+        for (;;) {
+            const size_t i = next.fetch_add(1);
+            if (i >= files.size()) return;
+            BatchFileOutcome& out = outcomes[i];
+            {
+                BatchFileHost host(texts, textLock, out.lines);
+                try {
+                    work(i, files[i], host, folders[size_t(k)]->Path(), out);
+                } catch (...) {
+                    // Out of memory or the like: this file failed, the others go on.
+                    out.ok = false;
+                }
+            }
+            std::lock_guard<std::mutex> hold(doneLock);
+            done[i] = 1;
+            doneSignal.notify_one();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int k = 0; k < jobs; ++k) threads.emplace_back(worker, k);
+    for (size_t i = 0; i < files.size(); ++i) {
+        {
+            std::unique_lock<std::mutex> hold(doneLock);
+            doneSignal.wait(hold, [&] { return done[i] != 0; });
+        }
+        deliver(i, files[i], outcomes[i]);
+        outcomes[i] = BatchFileOutcome();  // its lines are no longer needed
+    }
+    for (std::thread& t : threads) t.join();
+    return true;
+}

@@ -1,0 +1,137 @@
+#include "optimiser/choice_lzw.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// (prefix code, byte) -> code, open addressing; a slot holds the key in bits 0-19 and the
+// code in bits 20-31 (codes are never 0, so 0 is a free slot).
+struct Dictionary {
+    static constexpr int kBits = 14;
+    static constexpr uint32_t kMask = (1u << kBits) - 1;
+    uint32_t slot[1u << kBits];
+    void Reset() { std::memset(slot, 0, sizeof slot); }
+    static uint32_t Hash(uint32_t key) { return (key * 0x9E3779B1u) >> (32 - kBits); }
+    int Find(uint32_t key) const
+    {
+        for (uint32_t s = Hash(key);; s = (s + 1) & kMask) {
+            const uint32_t e = slot[s];
+            if (!e) return -1;
+            if ((e & 0xFFFFF) == key) return int(e >> 20);
+        }
+    }
+    void Add(uint32_t key, int code)
+    {
+        uint32_t s = Hash(key);
+        while (slot[s]) s = (s + 1) & kMask;
+        slot[s] = key | uint32_t(code) << 20;
+    }
+};
+
+constexpr int kMaxCodes = 4096;
+
+// How far the string of `code` goes on from pixel i, taking either value where both are
+// allowed (looked at for a bounded stretch only).
+size_t Reach(const Dictionary& dict, const uint8_t* first, const uint8_t* second, size_t n, size_t i, int code)
+{
+    const size_t end = std::min(n, i + 64);
+    size_t j = i;
+    for (; j < end; ++j) {
+        const uint32_t base = uint32_t(code) << 8;
+        int c = dict.Find(base | first[j]);
+        if (c < 0 && second[j] != first[j]) c = dict.Find(base | second[j]);
+        if (c < 0) break;
+        code = c;
+    }
+    return j - i;
+}
+
+}  // namespace
+
+size_t ChoiceLzw(const uint8_t* first, const uint8_t* second, size_t n, int minCodeSize, bool preferSecond,
+                 std::vector<uint8_t>* out, std::vector<uint8_t>* chosen)
+{
+    if (minCodeSize < 2 || minCodeSize > 8) return 0;
+    const int clearCode = 1 << minCodeSize, endCode = clearCode + 1, firstFree = clearCode + 2;
+    for (size_t i = 0; i < n; ++i)
+        if (first[i] >= clearCode || second[i] >= clearCode) return 0;
+    std::unique_ptr<Dictionary> dict(new Dictionary);
+    dict->Reset();
+    if (chosen) chosen->resize(n);
+
+    size_t size = 0;
+    uint8_t block[256];
+    int blockLen = 0;
+    uint32_t bits = 0;
+    int bitCount = 0;
+    int codeSize = minCodeSize + 1, maxCode = (1 << codeSize) - 1, next = firstFree;
+    auto flush = [&] {
+        if (out) {
+            out->push_back(uint8_t(blockLen));
+            out->insert(out->end(), block, block + blockLen);
+        }
+        size += size_t(blockLen) + 1;
+        blockLen = 0;
+    };
+    auto emit = [&](int code) {
+        bits |= uint32_t(code) << bitCount;
+        bitCount += codeSize;
+        while (bitCount >= 8) {
+            if (blockLen == 255) flush();
+            block[blockLen++] = uint8_t(bits);
+            bits >>= 8;
+            bitCount -= 8;
+        }
+        if (next > maxCode && codeSize < 12) {
+            ++codeSize;
+            maxCode = (1 << codeSize) - 1;
+        }
+    };
+    auto pick = [&](size_t i) -> uint8_t { return preferSecond ? second[i] : first[i]; };
+
+    emit(clearCode);
+    if (n > 0) {
+        int prefix = pick(0);
+        if (chosen) (*chosen)[0] = uint8_t(prefix);
+        for (size_t i = 1; i < n; ++i) {
+            const uint8_t a = first[i], b = second[i];
+            const uint32_t base = uint32_t(prefix) << 8;
+            int code = dict->Find(base | a);
+            uint8_t took = a;
+            if (b != a) {
+                const int alt = dict->Find(base | b);
+                if (alt >= 0 && (code < 0 || Reach(*dict, first, second, n, i + 1, alt) > Reach(*dict, first, second, n, i + 1, code)))
+                    code = alt, took = b;
+            }
+            if (code >= 0) {
+                prefix = code;
+                if (chosen) (*chosen)[i] = took;
+                continue;
+            }
+            const uint8_t c = pick(i);
+            if (chosen) (*chosen)[i] = c;
+            emit(prefix);
+            if (next < kMaxCodes) {
+                dict->Add(base | c, next++);
+            } else {
+                emit(clearCode);
+                codeSize = minCodeSize + 1;
+                maxCode = (1 << codeSize) - 1;
+                next = firstFree;
+                dict->Reset();
+            }
+            prefix = c;
+        }
+        emit(prefix);
+    }
+    emit(endCode);
+    if (bitCount) {
+        codeSize = 8 - bitCount;
+        emit(0);
+    }
+    if (blockLen) flush();
+    if (out) out->push_back(0);
+    return size + 1;
+}

@@ -1,0 +1,226 @@
+// The stages of the run that go beyond the local-palette version and the global-palette
+// trial: the exact version, the source's own bytes as the fallback that is never larger
+// than the source, and the comments carried on request.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <system_error>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "codec/tempfiles.h"
+#include "optimiser/compose.h"
+#include "optimiser/compress_run.h"
+#include "optimiser/exact_version.h"
+#include "optimiser/gif_comments.h"
+#include "optimiser/stream_recoder.h"
+
+namespace {
+
+// The whole of a plain file, or false.
+bool ReadAll(const std::string& path, std::vector<uint8_t>& bytes)
+{
+    bytes.clear();
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok) {
+        bytes.resize(size_t(st.st_size));
+        size_t got = 0;
+        while (ok && got < bytes.size()) {
+            const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+            if (n > 0)
+                got += size_t(n);
+            else if (n == 0 || errno != EINTR)
+                ok = false;
+        }
+    }
+    close(fd);
+    if (!ok) bytes.clear();
+    return ok;
+}
+
+// A candidate in the run's own temporary folder: written plainly (it is renamed into place
+// or removed within the run, so it needs no flushing to disk); 0 when it could not be.
+uint32_t WriteAll(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return 0;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (std::fclose(f) != 0 || !ok || bytes.size() > UINT32_MAX) {
+        unlink(path.c_str());
+        return 0;
+    }
+    return uint32_t(bytes.size());
+}
+
+// Interlacing changes nothing that is shown: the exact version stores frames interlaced
+// only when asked to, or when keeping the interlace bits of a source that had them.
+bool InterlaceExact(const CompressRun& run)
+{
+    if (run.settings.webInterlace == 2) return true;
+    if (run.settings.webInterlace == 1) return false;
+    for (const BMPItem* f : run.doc.FFrames)
+        if ((f->SrcDescriptor[DescPacked] & 0x40) && f->SrcHeight() > 4) return true;
+    return false;
+}
+
+// Whether the source's frames already are as the interlace option asks.
+bool SourceInterlaceFits(const CompressRun& run)
+{
+    const int option = run.settings.webInterlace;
+    if (option == 0) return true;
+    for (const BMPItem* f : run.doc.FFrames) {
+        if (f->SrcHeight() <= 4) continue;
+        if (((f->SrcDescriptor[DescPacked] & 0x40) != 0) != (option == 2)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// The exact version is built from the source's as-read side (or a file already written),
+// which no other stage changes, so it is built on a thread of its own while the global-
+// palette trial runs; nothing of it talks to the host until it is collected.
+struct ExactBuild {
+    GifDocument reference;
+    const GifDocument* from = nullptr;
+    ExactOptions options;
+    std::vector<uint8_t> gif;
+    std::vector<bool> starts;
+    bool built = false;
+    std::thread thread;
+    void Run() { built = BuildExactVersion(*from, options, gif, &starts); }
+};
+
+CompressRun::~CompressRun()
+{
+    // A run that ended early still waits for its builder, which reads the document.
+    if (exactBuild && exactBuild->thread.joinable()) exactBuild->thread.join();
+}
+
+void StartExactVersion(CompressRun& run)
+{
+    if (run.settings.exactRun || run.candidates.empty()) return;
+    auto build = std::make_shared<ExactBuild>();
+    build->from = &run.doc;
+    build->options.interlace = InterlaceExact(run);
+    // With a lossy option the version that the user's choices made is what must be shown;
+    // an edited palette is only known once the trial has run, so that build waits for it.
+    const bool afterTrial = run.settings.cbxManualEditPalette;
+    if (!run.lossless && !afterTrial) {
+        if (!ReadForCompose(run.candidates.front().path, build->reference)) return;
+        build->from = &build->reference;
+    }
+    run.exactBuild = build;
+    if (!afterTrial) {
+        try {
+            build->thread = std::thread([build] { build->Run(); });
+        } catch (const std::system_error&) {
+            build->Run();  // no thread to be had: built here and now
+        }
+    }
+}
+
+void TryExactVersion(CompressRun& run)
+{
+    std::shared_ptr<ExactBuild> build = std::move(run.exactBuild);
+    if (!build) return;
+    GifDocument& doc = run.doc;
+    if (build->thread.joinable()) {
+        build->thread.join();
+    } else {
+        // Built now, from what the trial made of an edited palette when it was accepted.
+        if (!run.lossless || run.settings.cbxManualEditPalette) {
+            const Candidate* base = &run.candidates.front();
+            for (const Candidate& c : run.candidates)
+                if (c.globalPalette && c.size && c.look == Candidate::Same) base = &c;
+            if (!ReadForCompose(base->path, build->reference)) return;
+            build->from = &build->reference;
+        }
+        build->Run();
+    }
+    if (!build->built) {
+        TraceLine(run.host, "No exact version for this file");
+        return;
+    }
+    Candidate c;
+    c.path = TempName(run.tempFolder, doc.FSourceName, "exa");
+    c.size = WriteAll(c.path, build->gif);
+    c.exact = true;
+    // Source frames map to result frames only when the version was built from the source.
+    if (build->from == &doc) c.kept = build->starts;
+    else c.kept = run.candidates.front().kept;
+    TraceLine(run.host, "EXACT=%u", c.size);
+    if (c.size == 0) c.look = Candidate::Different;
+    run.candidates.push_back(std::move(c));
+}
+
+void OfferSourceBytes(CompressRun& run)
+{
+    GifDocument& doc = run.doc;
+    std::vector<uint8_t> bytes;
+    const bool readable = ReadAll(doc.FSourceName, bytes);
+    if (readable) {
+        run.comments = ReadGifComments(bytes);
+        run.commentBytes = 0;
+        for (const std::string& t : run.comments) run.commentBytes += uint32_t(3 + t.size() + (t.size() + 254) / 255);
+    }
+    if (!run.settings.keepComments) run.comments.clear(), run.commentBytes = 0;
+    // Cutting margins changes the picture on purpose, and interlacing asked for is asked for:
+    // the source would not do then.
+    if (run.settings.exactRun || run.cut || !readable || !SourceInterlaceFits(run)) return;
+    if (!run.settings.keepComments) StripGifComments(bytes);
+    Candidate c;
+    c.path = TempName(run.tempFolder, doc.FSourceName, "src");
+    c.size = WriteAll(c.path, bytes);
+    c.look = c.size ? Candidate::Same : Candidate::Different;
+    c.sourceBytes = true;
+    c.kept.assign(doc.FFrames.size(), true);
+    // The other versions get the comments only once chosen: compare them as they will be.
+    if (c.size > run.commentBytes) c.size -= run.commentBytes;
+    run.candidates.push_back(std::move(c));
+
+    // The source once more with its image data coded shorter: the same file but for that.
+    // The exact version, when there is one, already codes every frame that way.
+    for (const Candidate& other : run.candidates)
+        if (other.exact && other.size) return;
+    if (!RecodeGifStreams(bytes) || bytes.size() >= run.candidates.back().size + run.commentBytes) return;
+    Candidate r;
+    r.path = TempName(run.tempFolder, doc.FSourceName, "rec");
+    r.size = WriteAll(r.path, bytes);
+    // The very same pixels (the recoder read each new stream back): the source itself.
+    r.look = r.size == 0 ? Candidate::Different : Candidate::Same;
+    r.kept.assign(doc.FFrames.size(), true);
+    r.holdsComments = run.settings.keepComments;
+    if (r.size > run.commentBytes) r.size -= run.commentBytes;
+    TraceLine(run.host, "RECODED=%u", r.size);
+    run.candidates.push_back(std::move(r));
+}
+
+bool CarryComments(CompressRun& run)
+{
+    if (run.resultHoldsComments) {
+        run.resultSize += run.commentBytes;  // made from the source's bytes, which hold them
+        return true;
+    }
+    if (run.comments.empty() || run.res.sourceKept) return true;
+    std::vector<uint8_t> bytes;
+    if (!ReadAll(run.doc.FResultName, bytes) || !InsertGifComments(bytes, run.comments)) return true;
+    // Written beside the result and renamed over it, so a failure leaves the result whole.
+    const std::string side = run.doc.FResultName + ".cmt";
+    const uint32_t size = WriteAll(side, bytes);
+    if (size && rename(side.c_str(), run.doc.FResultName.c_str()) == 0) {
+        run.resultSize = size;
+        return true;
+    }
+    unlink(side.c_str());
+    return true;  // the result stands, without the comments
+
+}

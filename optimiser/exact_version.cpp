@@ -1,0 +1,782 @@
+// The exact version: the composed pictures of the source, coded again frame by frame with
+// whatever rectangle, disposal, transparency, table and LZW stream codes shortest.
+//
+// Frames are chosen one after another. For each picture that differs from the one before,
+// every disposal the previous frame could have (leave, clear to background, restore what was
+// under it) gives a screen the new frame is drawn on; the frame covers the pixels that
+// differ from that screen, and its unchanged pixels may be transparent, keep their colour, or
+// take whichever of the two lets the LZW string go on. Each way is coded (with the project's
+// LZW encoder, or the one that makes those choices) and the shortest wins; its stream is
+// then coded once more with the dictionary kept or started over when coding gets worse.
+// In the global table the most used colours come first; each frame takes as its transparent
+// index one its pixels leave free, or a table of its own when that is shorter. A frame whose next picture cannot be reached (a pixel must become clear
+// where nothing clears it) never takes that disposal; "leave" always reaches any picture
+// that clears no pixel, and clearing to background reaches the others when the previous
+// frame covered them.
+#include "optimiser/exact_version.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "codec/lzw.h"
+#include "optimiser/choice_lzw.h"
+#include "optimiser/compose.h"
+#include "optimiser/gif_comments.h"
+#include "optimiser/optimiser.h"
+
+namespace {
+
+// LZW of a buffer into memory (or only counted when out is null).
+class MemoryLzw : public GIFLZW {
+public:
+    MemoryLzw(const uint8_t* input, size_t count, std::vector<uint8_t>* out) : in_(input), left_(count), out_(out) {}
+    int ReadBytes(uint8_t* buffer, int n) override
+    {
+        const size_t take = std::min(size_t(std::max(n, 0)), left_);
+        if (take) std::memcpy(buffer, in_, take);
+        in_ += take;
+        left_ -= take;
+        return int(take);
+    }
+    void PutRow(const uint8_t* bytes, int n) override
+    {
+        if (out_) out_->insert(out_->end(), bytes, bytes + n);
+        size_ += size_t(n);
+    }
+    size_t Size() const { return size_; }
+
+private:
+    const uint8_t* in_;
+    size_t left_;
+    std::vector<uint8_t>* out_;
+    size_t size_ = 0;
+};
+
+// Coded size of indices (sub-blocks and terminator), or 0 when they cannot be coded.
+size_t LzwSize(const std::vector<uint8_t>& px, int codeSize, LzwClear clear, std::vector<uint8_t>* out = nullptr)
+{
+    MemoryLzw lzw(px.data(), px.size(), out);
+    if (!lzw.Encode(codeSize, clear)) return 0;
+    return lzw.Size();
+}
+
+// Colour (never 0, the clear token) to a small number, open addressing.
+class ColourMap {
+public:
+    explicit ColourMap(int slotsLog2 = 10) : mask_((1u << slotsLog2) - 1), keys_(size_t(mask_) + 1, 0), vals_(keys_.size(), 0) {}
+    int Find(Rgba c) const
+    {
+        for (uint32_t s = Hash(c);; s = (s + 1) & mask_) {
+            if (keys_[s] == c) return vals_[s];
+            if (keys_[s] == 0) return -1;
+        }
+    }
+    // The colour's number, given the next one when it is new; -1 once `limit` colours are held.
+    int Add(Rgba c, int limit)
+    {
+        uint32_t s = Hash(c);
+        for (; keys_[s] != 0; s = (s + 1) & mask_)
+            if (keys_[s] == c) return vals_[s];
+        if (count_ >= limit) return -1;
+        keys_[s] = c;
+        vals_[s] = count_;
+        colours_.push_back(c);
+        return count_++;
+    }
+    int Count() const { return count_; }
+    Rgba Colour(int number) const { return colours_[size_t(number)]; }
+    void Clear()
+    {
+        // Every key goes, so emptying the slots one by one leaves no probe run broken.
+        for (Rgba c : colours_) {
+            uint32_t s = Hash(c);
+            while (keys_[s] != c) s = (s + 1) & mask_;
+            keys_[s] = 0;
+        }
+        colours_.clear();
+        count_ = 0;
+    }
+
+private:
+    uint32_t Hash(Rgba c) const { return (c * 0x9E3779B1u) >> 16 & mask_; }
+    uint32_t mask_;
+    std::vector<Rgba> keys_;
+    std::vector<int> vals_;
+    std::vector<Rgba> colours_;
+    int count_ = 0;
+};
+
+struct Rect {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool Contains(int px, int py) const { return px >= x && px < x + w && py >= y && py < y + h; }
+};
+
+struct FrameOut {
+    Rect r;
+    int disposal = 0;
+    uint32_t delay = 0;
+    bool transparent = false;
+    int transparentIndex = 0;
+    bool local = false;
+    int bits = 1;                 // colour table bits (local) or code bits (global)
+    std::vector<uint8_t> table;   // local table, 3 x 2^bits bytes
+    std::vector<uint8_t> data;    // code size byte, sub-blocks and terminator
+    bool interlaced = false;
+};
+
+// One way of coding a frame, with its cost in bytes.
+struct Coding {
+    bool ok = false;
+    bool plain = false;  // coded by the usual encoder, clearing when full
+    size_t cost = 0;
+    FrameOut frame;
+    std::vector<uint8_t> indices;  // in stored row order
+};
+
+// Frames of more pixels than this are coded in fewer ways, to keep the time in bounds.
+constexpr size_t kLargeFrame = 4096;
+constexpr uint64_t kHeavyPixels = uint64_t(16) << 20;
+
+class ExactBuilder {
+public:
+    ExactBuilder(const GifDocument& doc, const ExactOptions& opt) : doc_(doc), opt_(opt), W_(doc.ScreenWidth()), H_(doc.ScreenHeight()) {}
+
+    bool Build(std::vector<uint8_t>& gif)
+    {
+        if (doc_.FFrames.empty() || W_ == 0 || H_ == 0) return false;
+        if (uint64_t(W_) * H_ > opt_.maxScreenPixels) return false;
+        if (!Survey()) return false;
+        std::vector<FrameOut> withGlobal, localOnly;
+        bool usedGlobal = false;
+        size_t best = SIZE_MAX;
+        if (globalOk_) {
+            if (!Frames(true, withGlobal, usedGlobal)) return false;
+            gif = Serialise(withGlobal, usedGlobal);
+            best = gif.size();
+        }
+        // Tables of their own for every frame can win when the global table would be big.
+        // (Only for few pictures: it saves at most the global table's bytes.)
+        if (!globalOk_ || (usedGlobal && pictures_ > 1 && pictures_ <= 16 && (opt_.techniques & kExactLocalTables))) {
+            bool none = false;
+            if (Frames(false, localOnly, none)) {
+                std::vector<uint8_t> alt = Serialise(localOnly, false);
+                if (alt.size() < best) {
+                    gif.swap(alt);
+                    best = gif.size();
+                }
+            }
+        }
+        if (best == SIZE_MAX) gif.clear();
+        return !gif.empty();
+    }
+
+    const std::vector<bool>& Starts() const { return starts_; }
+
+private:
+    // First pass: the pictures' display times and the colours they show.
+    bool Survey()
+    {
+        // Frames that cover far more than the limit allows cannot change less than it.
+        if (doc_.FFrames.size() > 1) {
+            uint64_t area = 0;
+            for (const BMPItem* f : doc_.FFrames) area += f->PixelCount();
+            if (area > 4 * opt_.maxAnimationPixels) return false;
+        }
+        Compositor c(doc_);
+        uint64_t work = 0;
+        while (c.Next()) {
+            int x0, y0, x1, y1;
+            c.TakeDirty(x0, y0, x1, y1);
+            const bool starts = c.Changed() || delays_.empty();
+            starts_.push_back(starts);
+            if (!starts) {
+                delays_.back() += c.Delay();
+                continue;
+            }
+            delays_.push_back(c.Delay());
+            work += uint64_t(x1 - x0) * (y1 - y0);
+            if (work > opt_.maxWorkPixels) return false;
+            if (delays_.size() > 1 && work > opt_.maxAnimationPixels) return false;
+            if (delays_.size() > opt_.maxPictures) return false;
+            const std::vector<Rgba>& pic = c.Picture();
+            for (int y = y0; y < y1; ++y) {
+                const Rgba* row = pic.data() + size_t(y) * W_;
+                Rgba last = 0;
+                int lastK = 0;
+                for (int x = x0; x < x1; ++x) {
+                    const Rgba p = row[x];
+                    if (p == 0) {
+                        sawClear_ = true;
+                        continue;
+                    }
+                    if (!globalOk_) continue;
+                    if (p != last) {
+                        lastK = survey_.Add(p, 256);
+                        if (lastK < 0) {
+                            globalOk_ = false;
+                            continue;
+                        }
+                        last = p;
+                        if (uses_.size() <= size_t(lastK)) uses_.resize(size_t(lastK) + 1, 0);
+                    }
+                    ++uses_[size_t(lastK)];
+                }
+            }
+        }
+        pictures_ = delays_.size();
+        // Files of very many pixels are coded in fewer ways, to keep the time in bounds.
+        uint64_t pixels = 0;
+        for (const BMPItem* f : doc_.FFrames) pixels += f->PixelCount();
+        heavy_ = pictures_ > 1 && pixels > kHeavyPixels;
+        if (pictures_ == 1) delays_[0] = 0;  // a still shows for ever
+        if (globalOk_) SetUpGlobal();
+        return true;
+    }
+
+    // The global table: the most used colours first (frames that use only those need fewer
+    // code bits). No entry is kept for transparency: each frame takes as its transparent
+    // index one that none of its pixels needs.
+    void SetUpGlobal()
+    {
+        const int n = survey_.Count();
+        globalIndex_.assign(size_t(n), 0);
+        const int entries = n;
+        std::vector<int> order(static_cast<size_t>(n));
+        for (int k = 0; k < n; ++k) order[size_t(k)] = k;
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return uses_[size_t(a)] > uses_[size_t(b)]; });
+        globalTable_.assign(size_t(3) * n, 0);
+        for (int k = 0; k < n; ++k) {
+            const int number = order[size_t(k)];
+            const Rgba p = survey_.Colour(number);
+            globalTable_[size_t(3 * k)] = uint8_t(p);
+            globalTable_[size_t(3 * k + 1)] = uint8_t(p >> 8);
+            globalTable_[size_t(3 * k + 2)] = uint8_t(p >> 16);
+            globalIndex_[size_t(number)] = uint8_t(k);
+        }
+        // Room for a transparent index past the colours when the table's size has it anyway,
+        // or one more bit when something must be clear and the colours fill the table.
+        globalBits_ = BitsFor(uint32_t(std::max(entries - 1, 1)));
+        if (entries == 0 || (sawClear_ && entries == (1 << globalBits_) && entries < 256))
+            globalBits_ = BitsFor(uint32_t(std::max(entries, 1)));
+        globalTable_.resize(size_t(3) << globalBits_, 0);
+        globalEntries_ = 1 << globalBits_;
+        if (doc_.FSrcHeader[HdrPacked] & 0x80) {
+            const uint8_t* e = doc_.FSrcGlobalPalette + 3 * doc_.FSrcHeader[HdrBackground];
+            const int k = survey_.Find(MakeRgba(e[0], e[1], e[2]));
+            if (k >= 0) {
+                background_ = globalIndex_[size_t(k)];
+            } else if (n < globalEntries_) {
+                background_ = n;  // a slot no colour takes (a frame may use it as transparent)
+                std::memcpy(globalTable_.data() + 3 * n, e, 3);
+            }
+        }
+    }
+
+    int GlobalIndex(Rgba p) const
+    {
+        const int k = survey_.Find(p);
+        return k < 0 ? -1 : globalIndex_[size_t(k)];
+    }
+
+    // Second pass: the frames, each picture in turn.
+    bool Frames(bool allowGlobal, std::vector<FrameOut>& out, bool& usedGlobal)
+    {
+        out.clear();
+        usedGlobal = false;
+        Compositor c(doc_);
+        std::vector<Rgba> shown(size_t(W_) * H_, 0), before(shown.size(), 0);
+        int dx0 = W_, dy0 = H_, dx1 = 0, dy1 = 0;
+        size_t kept = 0;
+        Rect lastRegion;
+        while (c.Next()) {
+            int x0, y0, x1, y1;
+            c.TakeDirty(x0, y0, x1, y1);
+            if (x1 > x0) dx0 = std::min(dx0, x0), dy0 = std::min(dy0, y0), dx1 = std::max(dx1, x1), dy1 = std::max(dy1, y1);
+            if (kept > 0 && !c.Changed()) continue;
+            const std::vector<Rgba>& pic = c.Picture();
+            Rect region;
+            if (dx1 > dx0) region = {dx0, dy0, dx1 - dx0, dy1 - dy0};
+            dx0 = W_, dy0 = H_, dx1 = 0, dy1 = 0;
+            const Rect prev = out.empty() ? Rect{} : out.back().r;
+            if (prev.w > 0) region = Union(region, prev);
+
+            Coding best;
+            int bestDisposal = 0;
+            const bool choose = kept > 0 && (opt_.techniques & kExactDisposal) && !heavy_;
+            Reach reach[4];
+            size_t fewest = SIZE_MAX;
+            for (int d : {0, 2, 3}) {
+                if (d != 0 && !choose && kept == 0) continue;
+                reach[d] = Measure(pic, shown, before, prev, d, kept == 0, region);
+                if (kept == 0 && reach[d].ok) {
+                    // The first frame keeps at least the source's first rectangle: some
+                    // decoders fill what it leaves out with the background colour.
+                    const BMPItem& f0 = *doc_.FFrames[0];
+                    const int x0 = std::min<int>(f0.SrcLeft(), W_), y0 = std::min<int>(f0.SrcTop(), H_);
+                    const int x1 = std::min(f0.SrcLeft() + f0.SrcWidth(), W_), y1 = std::min(f0.SrcTop() + f0.SrcHeight(), H_);
+                    if (x1 > x0 && y1 > y0) {
+                        const Rect src{x0, y0, x1 - x0, y1 - y0};
+                        reach[d].r = reach[d].changed ? Union(reach[d].r, src) : src;
+                    }
+                }
+                if (reach[d].ok && (d == 0 || choose)) fewest = std::min(fewest, reach[d].changed);
+            }
+            // Without the choice, "leave" is taken, and clearing only when leaving cannot
+            // reach the picture.
+            if (!choose && kept > 0 && !reach[0].ok) {
+                for (int d : {2, 3})
+                    if (reach[d].ok) {
+                        fewest = reach[d].changed;
+                        break;
+                    }
+            }
+            bool tried = false;
+            for (int d : {0, 2, 3}) {
+                if (!reach[d].ok) continue;
+                if (!choose && (tried || reach[d].changed != fewest)) continue;
+                // A disposal that leaves far more to draw than the best one cannot code shorter.
+                if (choose && reach[d].changed > fewest + fewest / 4 + 16 && size_t(reach[d].r.w) * reach[d].r.h > kLargeFrame) continue;
+                tried = true;
+                Coding cd = CodeFrame(pic, shown, before, prev, d, kept == 0, reach[d].r, allowGlobal, delays_[kept]);
+                if (!cd.ok) continue;
+                // A disposal other than "leave" may need a control extension the previous
+                // frame would not have had otherwise.
+                if (d != 0 && kept > 0 && !NeedsControl(out.back()) && (opt_.techniques & kExactNoIdleBytes)) cd.cost += 8;
+                if (!best.ok || cd.cost < best.cost) {
+                    best = std::move(cd);
+                    bestDisposal = d;
+                }
+            }
+            if (!best.ok) return false;
+            Finish(best);
+            if (kept > 0) out.back().disposal = bestDisposal;
+            usedGlobal |= !best.frame.local;
+
+            // The screen the frame was drawn on becomes what a "restore" brings back. Both
+            // pictures change only where the last step's region and this one's lie.
+            if (kept > 0) ApplyDisposal(shown, before, prev, bestDisposal, lastRegion);
+            CopyBox(pic, shown, region);
+            lastRegion = region;
+            out.push_back(std::move(best.frame));
+            ++kept;
+        }
+        return kept > 0;
+    }
+
+    static Rect Union(const Rect& a, const Rect& b)
+    {
+        if (a.w <= 0 || a.h <= 0) return b;
+        if (b.w <= 0 || b.h <= 0) return a;
+        const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+        const int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+        return {x0, y0, x1 - x0, y1 - y0};
+    }
+
+    void CopyBox(const std::vector<Rgba>& from, std::vector<Rgba>& to, const Rect& r) const
+    {
+        for (int y = r.y; y < r.y + r.h; ++y)
+            std::memcpy(to.data() + size_t(y) * W_ + r.x, from.data() + size_t(y) * W_ + r.x, size_t(r.w) * sizeof(Rgba));
+    }
+
+    // before becomes the screen the next frame is drawn on: shown with the previous frame's
+    // rectangle disposed of (only inside r, where it can differ from what before holds).
+    void ApplyDisposal(const std::vector<Rgba>& shown, std::vector<Rgba>& before, const Rect& prev, int d, const Rect& r) const
+    {
+        for (int y = r.y; y < r.y + r.h; ++y) {
+            Rgba* b = before.data() + size_t(y) * W_;
+            const Rgba* s = shown.data() + size_t(y) * W_;
+            for (int x = r.x; x < r.x + r.w; ++x) {
+                if (prev.Contains(x, y)) {
+                    if (d == 2) b[x] = 0;
+                    else if (d != 3) b[x] = s[x];
+                } else {
+                    b[x] = s[x];
+                }
+            }
+        }
+    }
+
+    bool NeedsControl(const FrameOut& f) const
+    {
+        if (!(opt_.techniques & kExactNoIdleBytes)) return pictures_ > 1 || f.transparent;
+        return f.transparent || f.delay != 0 || f.disposal != 0;
+    }
+
+    struct Reach {
+        bool ok = false;
+        size_t changed = 0;  // pixels that must be drawn
+        Rect r;              // the frame's rectangle
+    };
+
+    // The screen the frame is drawn on: shown after disposal d of prev (clear for the first).
+    Rgba Under(const std::vector<Rgba>& shown, const std::vector<Rgba>& before, const Rect& prev, int d, bool first,
+               int x, int y) const
+    {
+        if (first) return 0;
+        if (prev.Contains(x, y)) {
+            if (d == 2) return 0;
+            if (d == 3) return before[size_t(y) * W_ + x];
+        }
+        return shown[size_t(y) * W_ + x];
+    }
+
+    // The pixels that differ from the screen under disposal d; a pixel that must become
+    // clear can only be reached by a screen that is clear there.
+    Reach Measure(const std::vector<Rgba>& pic, const std::vector<Rgba>& shown, const std::vector<Rgba>& before,
+                  const Rect& prev, int d, bool first, const Rect& region) const
+    {
+        Reach reach;
+        int bx0 = W_, by0 = H_, bx1 = -1, by1 = -1;
+        for (int y = region.y; y < region.y + region.h; ++y)
+            for (int x = region.x; x < region.x + region.w; ++x) {
+                const Rgba p = pic[size_t(y) * W_ + x];
+                if (p == Under(shown, before, prev, d, first, x, y)) continue;
+                if (p == 0) return reach;
+                ++reach.changed;
+                bx0 = std::min(bx0, x), by0 = std::min(by0, y), bx1 = std::max(bx1, x), by1 = std::max(by1, y);
+            }
+        if (bx1 < 0) {
+            // Nothing to draw, yet the frame must be there to show the picture for its time.
+            Rect& r = reach.r;
+            r = {prev.w > 0 ? prev.x : region.x, prev.w > 0 ? prev.y : region.y, 1, 1};
+            r.x = std::clamp(r.x, 0, W_ - 1), r.y = std::clamp(r.y, 0, H_ - 1);
+        } else {
+            reach.r = {bx0, by0, bx1 - bx0 + 1, by1 - by0 + 1};
+        }
+        reach.ok = true;
+        return reach;
+    }
+
+    // The frame that turns the screen (shown after disposal d of prev) into pic, in r.
+    Coding CodeFrame(const std::vector<Rgba>& pic, const std::vector<Rgba>& shown, const std::vector<Rgba>& before,
+                     const Rect& prev, int d, bool first, const Rect& r, bool allowGlobal, uint32_t delay)
+    {
+        auto under = [&](int x, int y) { return Under(shown, before, prev, d, first, x, y); };
+
+        // The pixels as tokens: 0 draws nothing, a colour draws that colour. An unchanged
+        // pixel may be drawn in its colour or not at all (on a clear cell only the latter).
+        const size_t n = size_t(r.w) * r.h;
+        std::vector<Rgba> want(n);
+        std::vector<uint8_t> free(n);
+        bool anyFree = false, mustClear = false;
+        const std::vector<int> rows = RowOrder(r.h);
+        size_t k = 0;
+        for (int y : rows)
+            for (int x = 0; x < r.w; ++x, ++k) {
+                const Rgba p = pic[size_t(r.y + y) * W_ + r.x + x];
+                want[k] = p;
+                free[k] = p == under(r.x + x, r.y + y);
+                if (free[k]) {
+                    anyFree = true;
+                    if (p == 0) mustClear = true;
+                }
+            }
+        const bool tr = (opt_.techniques & kExactTransparency) != 0;
+        const bool clearFree = anyFree && (tr || mustClear);  // the transparent index is wanted
+        Coding best;
+        // Global table first, then a table of the frame's own; the ways of filling the
+        // unchanged pixels are tried with the table that did better with the first way.
+        Indexed tables[2];
+        int count = 0;
+        if (allowGlobal && globalOk_ && IndexGlobal(want, clearFree, tables[count])) ++count;
+        const bool large = n > kLargeFrame;
+        if (!allowGlobal || !globalOk_ || ((opt_.techniques & kExactLocalTables) && !(large && count))) {
+            if (IndexLocal(want, clearFree, tables[count])) {
+                ++count;
+            } else if (clearFree) {
+                // Too many colours with the unchanged pixels: only the changed ones, the
+                // others transparent.
+                std::vector<Rgba> changed = want;
+                for (size_t i = 0; i < n; ++i)
+                    if (free[i]) changed[i] = 0;
+                if (IndexLocal(changed, true, tables[count])) {
+                    Consider(best, Encode(tables[count], free, kAllClear, r, delay));
+                    return best;
+                }
+            }
+        }
+        if (count == 0) return best;
+
+        // Way 1: each unchanged pixel takes what lets the coder's string go on.
+        const bool choices = clearFree && tr && (opt_.techniques & kExactRunFill) && !heavy_;
+        Coding byTable[2];
+        for (int t = 0; t < count; ++t) {
+            byTable[t] = Encode(tables[t], free, choices ? kChooseColour : (clearFree && tr ? kAllClear : kAllColour), r, delay);
+            Consider(best, Coding(byTable[t]));
+        }
+        const Indexed& table = (count == 2 && byTable[1].ok && (!byTable[0].ok || byTable[1].cost < byTable[0].cost))
+                                   ? tables[1] : tables[0];
+        if (clearFree && tr && !choices) Consider(best, Encode(table, free, kAllColour, r, delay));
+        if (choices) {
+            // Large frames are coded in the three ways that win most often.
+            if (!large) Consider(best, Encode(table, free, kChooseClear, r, delay));
+            Consider(best, Encode(table, free, kAllClear, r, delay));
+            if (!heavy_) Consider(best, Encode(table, free, kAllColour, r, delay));
+        }
+        return best;
+    }
+
+    // A frame's tokens as indices of a table: colour[k] the index of the colour, or of the
+    // transparent entry where the token is clear.
+    struct Indexed {
+        bool local = false;
+        int bits = 1;
+        int clear = -1;  // the transparent index, -1 for none
+        std::vector<uint8_t> colour;
+        std::vector<uint8_t> table;  // local only
+    };
+
+    bool IndexGlobal(const std::vector<Rgba>& want, bool clearFree, Indexed& ix) const
+    {
+        ix.local = false;
+        ix.colour.resize(want.size());
+        bool needClear = clearFree;
+        uint64_t used[4] = {};
+        int top = 1;
+        Rgba last = 0;
+        int lastIdx = 0;
+        for (size_t k = 0; k < want.size(); ++k) {
+            const Rgba t = want[k];
+            if (t == 0) {
+                needClear = true;
+                continue;
+            }
+            if (t != last) lastIdx = GlobalIndex(t), last = t;
+            ix.colour[k] = uint8_t(lastIdx);
+            used[lastIdx >> 6] |= uint64_t(1) << (lastIdx & 63);
+            top = std::max(top, lastIdx);
+        }
+        ix.clear = -1;
+        if (needClear) {
+            // The lowest index the frame's pixels do not need.
+            for (int k = 0; k < globalEntries_ && ix.clear < 0; ++k)
+                if (!(used[k >> 6] >> (k & 63) & 1)) ix.clear = k;
+            if (ix.clear < 0) return false;
+            top = std::max(top, ix.clear);
+            for (size_t k = 0; k < want.size(); ++k)
+                if (want[k] == 0) ix.colour[k] = uint8_t(ix.clear);
+        }
+        ix.bits = BitsFor(uint32_t(top));
+        return true;
+    }
+
+    bool IndexLocal(const std::vector<Rgba>& want, bool clearFree, Indexed& ix)
+    {
+        const bool needClear = clearFree || std::find(want.begin(), want.end(), Rgba(0)) != want.end();
+        const int first = needClear ? 1 : 0;
+        local_.Clear();
+        for (const Rgba t : want)
+            if (t != 0 && local_.Add(t, 256 - first) < 0) return false;
+        const int entries = local_.Count() + first;
+        ix.local = true;
+        ix.clear = needClear ? 0 : -1;
+        ix.bits = BitsFor(uint32_t(std::max(entries - 1, 1)));
+        ix.table.assign(size_t(3) << ix.bits, 0);
+        for (int c = 0; c < local_.Count(); ++c) {
+            const Rgba t = local_.Colour(c);
+            uint8_t* e = ix.table.data() + size_t(3 * (first + c));
+            e[0] = uint8_t(t), e[1] = uint8_t(t >> 8), e[2] = uint8_t(t >> 16);
+        }
+        ix.colour.resize(want.size());
+        Rgba last = 0;
+        int lastIdx = 0;
+        for (size_t k = 0; k < want.size(); ++k) {
+            const Rgba t = want[k];
+            if (t == 0) {
+                ix.colour[k] = 0;
+                continue;
+            }
+            if (t != last) lastIdx = first + local_.Find(t), last = t;
+            ix.colour[k] = uint8_t(lastIdx);
+        }
+        return true;
+    }
+
+    enum Fill { kAllColour, kAllClear, kChooseColour, kChooseClear };
+
+    static void Consider(Coding& best, Coding&& c)
+    {
+        if (c.ok && (!best.ok || c.cost < best.cost)) best = std::move(c);
+    }
+
+    // Stored row order of a frame of h rows: plain, or the four interlace passes.
+    std::vector<int> RowOrder(int h) const
+    {
+        std::vector<int> rows;
+        if (opt_.interlace && h > 4) {
+            static const int kFirst[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
+            for (int pass = 0; pass < 4; ++pass)
+                for (int row = kFirst[pass]; row < h; row += kStep[pass]) rows.push_back(row);
+        } else {
+            for (int row = 0; row < h; ++row) rows.push_back(row);
+        }
+        return rows;
+    }
+
+    size_t FixedCost(const FrameOut& f) const
+    {
+        size_t cost = 10 + 1 + f.table.size();
+        if (NeedsControl(f)) cost += 8;
+        return cost;
+    }
+
+    Coding Encode(const Indexed& ix, const std::vector<uint8_t>& free, Fill fill, const Rect& r, uint32_t delay) const
+    {
+        Coding c;
+        FrameOut& f = c.frame;
+        f.r = r;
+        f.delay = delay;
+        f.local = ix.local;
+        f.bits = ix.bits;
+        f.table = ix.table;
+        f.interlaced = opt_.interlace && r.h > 4;
+        const int codeSize = std::max(2, ix.bits);
+        f.data.assign(1, uint8_t(codeSize));
+        const size_t n = ix.colour.size();
+        std::vector<uint8_t> alt;
+        if (fill == kAllColour) {
+            c.indices = ix.colour;
+        } else if (fill == kAllClear) {
+            c.indices = ix.colour;
+            for (size_t k = 0; k < n; ++k)
+                if (free[k]) c.indices[k] = uint8_t(ix.clear);
+        } else {
+            alt = ix.colour;
+            for (size_t k = 0; k < n; ++k)
+                if (free[k]) alt[k] = uint8_t(ix.clear);
+        }
+        size_t lzw;
+        if (alt.empty()) {
+            MemoryLzw coder(c.indices.data(), n, &f.data);
+            lzw = coder.Encode(codeSize, kClearWhenFull) ? coder.Size() : 0;
+            c.plain = true;
+        } else {
+            lzw = ChoiceLzw(ix.colour.data(), alt.data(), n, codeSize, fill == kChooseClear, &f.data, &c.indices);
+        }
+        if (!lzw) return c;
+        f.transparent = ix.clear >= 0 && std::find(c.indices.begin(), c.indices.end(), uint8_t(ix.clear)) != c.indices.end();
+        f.transparentIndex = std::max(ix.clear, 0);
+        c.cost = FixedCost(f) + lzw;
+        c.ok = true;
+        return c;
+    }
+
+    // The chosen coding's stream, with the dictionary policy that codes it shortest.
+    void Finish(Coding& c) const
+    {
+        const int codeSize = std::max(2, c.frame.bits);
+        std::vector<uint8_t>& data = c.frame.data;
+        // The dictionary fills only after thousands of codes; smaller frames code alike.
+        if ((opt_.techniques & kExactClearPolicy) && c.indices.size() > 3000) {
+            for (LzwClear policy : {kClearWhenFull, kClearNever, kClearWhenWorse}) {
+                if (policy == kClearWhenFull && c.plain) continue;  // that is how it was coded
+                if (policy == kClearNever && heavy_) continue;
+                std::vector<uint8_t> alt(1, uint8_t(codeSize));
+                if (LzwSize(c.indices, codeSize, policy, &alt) && alt.size() < data.size()) data.swap(alt);
+            }
+        }
+        c.indices.clear();
+        c.indices.shrink_to_fit();
+    }
+
+    std::vector<uint8_t> Serialise(const std::vector<FrameOut>& frames, bool withGlobal) const
+    {
+        std::vector<uint8_t> g;
+        auto put = [&](const void* p, size_t n) {
+            const uint8_t* b = static_cast<const uint8_t*>(p);
+            g.insert(g.end(), b, b + n);
+        };
+        auto put16 = [&](uint32_t v) {
+            g.push_back(uint8_t(v));
+            g.push_back(uint8_t(v >> 8));
+        };
+        const bool animation = frames.size() > 1;
+        bool extensions = !opt_.comments.empty() || (animation && doc_.FHasLoop);
+        for (const FrameOut& f : frames) extensions |= NeedsControl(f) || f.delay != 0 || f.disposal != 0 || f.transparent;
+        put(extensions ? "GIF89a" : "GIF87a", 6);
+        put16(uint32_t(W_));
+        put16(uint32_t(H_));
+        if (withGlobal) {
+            const uint8_t field = uint8_t(globalBits_ - 1);
+            g.push_back(uint8_t(0x80 | field << 4 | field));
+        } else {
+            g.push_back(0);
+        }
+        // Renderers show a clear screen where no frame draws, but some fill it with the
+        // background colour: the source's, wherever our table can name it.
+        g.push_back(withGlobal ? uint8_t(background_) : 0);
+        g.push_back(doc_.FSrcHeader[HdrAspect]);
+        if (withGlobal) put(globalTable_.data(), globalTable_.size());
+        if (animation && doc_.FHasLoop) {
+            static const uint8_t kLoop[14] = {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+            put(kLoop, sizeof kLoop);
+            g.push_back(3);
+            put(doc_.FLoopData, 3);
+            g.push_back(0);
+        }
+        for (const std::string& text : opt_.comments) AppendGifComment(g, text);
+        // Some decoders keep the last control extension in force for frames without one:
+        // a frame goes without only when the one before it said nothing either.
+        bool lastSaidNothing = true;
+        for (const FrameOut& f : frames) {
+            const bool says = f.transparent || f.delay != 0 || f.disposal != 0;
+            if (NeedsControl(f) || !lastSaidNothing) {
+                lastSaidNothing = !says;
+                const uint8_t ext[8] = {0x21, 0xF9, 0x04, uint8_t((f.disposal & 7) << 2 | (f.transparent ? 1 : 0)),
+                                        uint8_t(f.delay), uint8_t(f.delay >> 8), uint8_t(f.transparentIndex), 0};
+                put(ext, sizeof ext);
+            }
+            g.push_back(0x2C);
+            put16(uint32_t(f.r.x));
+            put16(uint32_t(f.r.y));
+            put16(uint32_t(f.r.w));
+            put16(uint32_t(f.r.h));
+            uint8_t packed = f.interlaced ? 0x40 : 0;
+            if (f.local) packed |= uint8_t(0x80 | (f.bits - 1));
+            g.push_back(packed);
+            if (f.local) put(f.table.data(), f.table.size());
+            put(f.data.data(), f.data.size());
+        }
+        g.push_back(0x3B);
+        return g;
+    }
+
+private:
+    const GifDocument& doc_;
+    const ExactOptions& opt_;
+    const int W_, H_;
+    std::vector<uint32_t> delays_;  // per picture shown
+    std::vector<bool> starts_;      // per source frame: begins a picture shown
+    size_t pictures_ = 0;
+    bool heavy_ = false;
+    bool sawClear_ = false;
+    bool globalOk_ = true;
+    int globalBits_ = 1;
+    ColourMap survey_{12};         // every colour shown, numbered as first seen
+    std::vector<uint64_t> uses_;   // pixels of each, over the parts that changed
+    std::vector<uint8_t> globalTable_;
+    std::vector<uint8_t> globalIndex_;  // global index of each colour number
+    int globalEntries_ = 0;
+    int background_ = 0;  // global index of the source's background colour
+    ColourMap local_{10};
+};
+
+}  // namespace
+
+bool BuildExactVersion(const GifDocument& doc, const ExactOptions& options, std::vector<uint8_t>& gif,
+                       std::vector<bool>* starts)
+{
+    gif.clear();
+    try {
+        ExactBuilder builder(doc, options);
+        if (builder.Build(gif)) {
+            if (starts) *starts = builder.Starts();
+            return true;
+        }
+    } catch (const std::bad_alloc&) {
+    }
+    gif.clear();
+    return false;
+}
+

@@ -1,0 +1,47 @@
+#pragma once
+// The exact version: a GIF that shows the same pictures for the same times as a document's
+// as-read side, rebuilt from the composed pictures rather than from the source's frames, and
+// made as small as the techniques below allow. It is free to choose every frame's rectangle,
+// disposal, transparency, colour table and code size, since only what is shown counts.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "codec/gif_model.h"
+
+// Techniques of the exact version, each of which can be switched off to measure what it gains.
+enum ExactTechnique : uint32_t {
+    kExactDisposal = 1,      // choose each frame's disposal for the smallest next frame
+    kExactTransparency = 2,  // unchanged pixels may become transparent where that codes shorter
+    kExactRunFill = 4,       // each unchanged pixel takes what lets the LZW string go on
+    kExactLocalTables = 8,   // a frame may take a table of its own instead of the global one
+    kExactClearPolicy = 16,  // the LZW dictionary starts over when that codes shorter
+    kExactNoIdleBytes = 32,  // no control extension that says only what a decoder assumes
+    kExactAll = 63,
+};
+
+struct ExactOptions {
+    uint32_t techniques = kExactAll;
+    bool interlace = false;  // frames taller than 4 rows are stored interlaced
+    // Comment extensions to carry, each the data of one extension (its sub-blocks joined).
+    std::vector<std::string> comments;
+    // Pictures larger than this many pixels (screen width x height), or frame lists that
+    // would take more than this many pixels of work in all, are left to the other versions.
+    uint64_t maxScreenPixels = uint64_t(1) << 23;
+    uint64_t maxWorkPixels = uint64_t(1) << 30;
+    // An animation whose pictures change more pixels than this in all takes longer to
+    // rebuild than the other versions take together: it is left to them.
+    uint64_t maxAnimationPixels = uint64_t(3) << 20;
+    // Each picture costs a few codings of its own however small it is: files of more
+    // pictures than this are left to the other versions too.
+    size_t maxPictures = 2048;
+};
+
+// Builds the exact version of what doc's as-read side shows into `gif` (the whole file).
+// False, with `gif` empty, when it cannot be built: no frames, a picture change that needs
+// more than 256 colours in one frame, or more work than the limits allow. When given,
+// *starts gets one entry per source frame: whether its picture begins one the result shows
+// (a frame that changes nothing is folded into the one before).
+bool BuildExactVersion(const GifDocument& doc, const ExactOptions& options, std::vector<uint8_t>& gif,
+                       std::vector<bool>* starts = nullptr);

@@ -1,0 +1,133 @@
+#include "optimiser/stream_recoder.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "codec/gif_model.h"
+#include "codec/lzw.h"
+
+namespace {
+
+// Decodes sub-blocks held in memory into one run of indices in stored row order.
+class MemoryDecoder : public GIFLZW {
+public:
+    MemoryDecoder(const uint8_t* data, size_t n, size_t want) : data_(data), n_(n), want_(want) {}
+    int ReadBytes(uint8_t* buffer, int n) override
+    {
+        const size_t take = std::min(size_t(std::max(n, 0)), n_ - at_);
+        std::memcpy(buffer, data_ + at_, take);
+        at_ += take;
+        return int(take);
+    }
+    void PutRow(const uint8_t* bytes, int n) override
+    {
+        const size_t take = std::min(size_t(n), want_ - out.size());
+        out.insert(out.end(), bytes, bytes + take);
+    }
+    bool RowsWanted() const override { return out.size() < want_; }
+    std::vector<uint8_t> out;
+
+private:
+    const uint8_t* data_;
+    size_t n_, at_ = 0, want_;
+};
+
+class MemoryEncoder : public GIFLZW {
+public:
+    explicit MemoryEncoder(const std::vector<uint8_t>& in) : in_(in) {}
+    int ReadBytes(uint8_t* buffer, int n) override
+    {
+        const size_t take = std::min(size_t(std::max(n, 0)), in_.size() - at_);
+        std::memcpy(buffer, in_.data() + at_, take);
+        at_ += take;
+        return int(take);
+    }
+    void PutRow(const uint8_t* bytes, int n) override { out.insert(out.end(), bytes, bytes + n); }
+    std::vector<uint8_t> out;
+
+private:
+    const std::vector<uint8_t>& in_;
+    size_t at_ = 0;
+};
+
+// Where the data sub-blocks starting at `at` end (past the zero-size one), or 0.
+size_t SubBlocksEnd(const std::vector<uint8_t>& f, size_t at)
+{
+    while (at < f.size()) {
+        const size_t n = f[at++];
+        if (n == 0) return at;
+        at += n;
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool RecodeGifStreams(std::vector<uint8_t>& f, uint64_t maxPixels)
+{
+    if (f.size() < 13 || std::memcmp(f.data(), "GIF8", 4) != 0) return false;
+    size_t at = 13;
+    if (f[HdrPacked] & 0x80) at += size_t(3) << ((f[HdrPacked] & 7) + 1);
+    // First the walk, so that nothing is done to a file that does not end well.
+    struct Image { size_t codeSizeAt, dataEnd, pixels; };
+    std::vector<Image> images;
+    uint64_t pixels = 0;
+    for (;;) {
+        if (at >= f.size()) return false;
+        const uint8_t b = f[at++];
+        if (b == 0x3B) break;
+        if (b == 0x21) {
+            if (++at > f.size() || !(at = SubBlocksEnd(f, at))) return false;
+        } else if (b == 0x2C) {
+            if (at + 9 > f.size()) return false;
+            const size_t n = size_t(GetLE16(&f[at + 4])) * GetLE16(&f[at + 6]);
+            const uint8_t packed = f[at + 8];
+            at += 9;
+            if (packed & 0x80) at += size_t(3) << ((packed & 7) + 1);
+            const size_t codeSizeAt = at;
+            if (++at > f.size() || !(at = SubBlocksEnd(f, at))) return false;
+            images.push_back({codeSizeAt, at, n});
+            pixels += n;
+        } else {
+            return false;
+        }
+    }
+    if (pixels > maxPixels) return false;
+
+    std::vector<uint8_t> out(f.begin(), f.begin() + long(images.empty() ? f.size() : images[0].codeSizeAt + 1));
+    for (size_t k = 0; k < images.size(); ++k) {
+        const Image& im = images[k];
+        const size_t dataAt = im.codeSizeAt + 1;
+        const int codeSize = f[im.codeSizeAt];
+        bool replaced = false;
+        if (im.pixels > 3000 && codeSize >= 2 && codeSize <= 8) {
+            // The data as one run, without the sub-block sizes, for the decoder to read.
+            MemoryDecoder dec(f.data() + dataAt, im.dataEnd - dataAt, im.pixels);
+            if (dec.DecodeImage(int(std::min<size_t>(im.pixels, 65535)), codeSize) && dec.out.size() == im.pixels) {
+                std::vector<uint8_t> best;
+                // The usual coding is what most files hold already; the one that keeps the
+                // full dictionary is what gains on them (starting over later rarely does).
+                for (LzwClear policy : {kClearNever}) {
+                    MemoryEncoder enc(dec.out);
+                    if (enc.Encode(codeSize, policy) && (best.empty() || enc.out.size() < best.size())) best.swap(enc.out);
+                }
+                // Read back, so that the file is known to hold the very same pixels.
+                if (!best.empty() && best.size() < im.dataEnd - dataAt) {
+                    MemoryDecoder check(best.data(), best.size(), im.pixels);
+                    if (!check.DecodeImage(int(std::min<size_t>(im.pixels, 65535)), codeSize) || check.out != dec.out)
+                        best.clear();
+                }
+                if (!best.empty() && best.size() < im.dataEnd - dataAt) {
+                    out.insert(out.end(), best.begin(), best.end());
+                    replaced = true;
+                }
+            }
+        }
+        if (!replaced) out.insert(out.end(), f.begin() + long(dataAt), f.begin() + long(im.dataEnd));
+        // What lies between this image's data and the next image's code size byte.
+        const size_t to = k + 1 < images.size() ? images[k + 1].codeSizeAt + 1 : f.size();
+        out.insert(out.end(), f.begin() + long(im.dataEnd), f.begin() + long(to));
+    }
+    f.swap(out);
+    return true;
+}

@@ -1,0 +1,15 @@
+#pragma once
+// Codes the image data of a GIF file once more, frame by frame, with an LZW coder that keeps
+// its full dictionary instead of starting over, where that gives a shorter stream;
+// everything else of the file stays byte for byte. The
+// pixels are the same (each new stream is read back and compared), so the file shows the
+// same pictures.
+
+#include <cstdint>
+#include <vector>
+
+// Replaces each image's data in `file` by a shorter coding of the same indices where one
+// is found. Frames that cannot be decoded to their end are left as they are; so is the
+// whole file when its blocks cannot be walked to the trailer (false then). Files of more
+// than maxPixels pixels in all are left alone (false), to keep the time in bounds.
+bool RecodeGifStreams(std::vector<uint8_t>& file, uint64_t maxPixels = uint64_t(8) << 20);

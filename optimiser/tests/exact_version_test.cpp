@@ -1,0 +1,529 @@
+// The exact version: small animations where each of its techniques is what makes it win,
+// the whole corpus through the default run, the bytes of --exact-run, comments, and the
+// LZW streams it relies on.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "codec/gif_io.h"
+#include "codec/lzw.h"
+#include "codec/tempfiles.h"
+#include "corpus.h"
+#include "optimiser/choice_lzw.h"
+#include "optimiser/compose.h"
+#include "optimiser/exact_version.h"
+#include "optimiser/gif_comments.h"
+#include "optimiser/stream_recoder.h"
+#include "optimiser/optimiser.h"
+#include "test_doc.h"
+
+namespace {
+
+std::vector<uint8_t> FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+uint64_t Fnv(const uint8_t* p, size_t n)
+{
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
+    return h;
+}
+
+std::vector<uint32_t> Ramp(int n)
+{
+    std::vector<uint32_t> v;
+    for (int k = 0; k < n; ++k) v.push_back(uint32_t((k * 37) & 0xFF) | uint32_t((k * 91) & 0xFF) << 8 | uint32_t(k) << 16);
+    return v;
+}
+
+// A w x h frame of index `fill` with the given pixels set.
+TestFrame Frame(int w, int h, uint8_t fill, const std::vector<std::tuple<int, int, uint8_t>>& set = {})
+{
+    TestFrame f;
+    f.w = w, f.h = h;
+    f.pixels.assign(size_t(w) * h, fill);
+    for (const auto& [x, y, v] : set) f.pixels[size_t(y) * w + x] = v;
+    return f;
+}
+
+// Pseudo-random indices below n, the same every run.
+void Noise(TestFrame& f, int n, uint32_t seed)
+{
+    for (uint8_t& p : f.pixels) {
+        seed = seed * 1103515245u + 12345u;
+        p = uint8_t((seed >> 16) % uint32_t(n));
+    }
+}
+
+class ExactVersion : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/ombrelt-exact-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+    // Writes the frames as a GIF file and reads it into doc, as a user's file would be.
+    void Load(const std::string& name, int w, int h, const std::vector<TestFrame>& frames,
+              const std::vector<uint32_t>& global, GifDocument& doc)
+    {
+        GifDocument src;
+        SetScreen(src, w, h, global);
+        src.FHasLoop = frames.size() > 1;
+        for (const TestFrame& tf : frames) AddFrame(src, tf);
+        OutAsRead(src);
+        RecordingHost quiet;
+        const std::string path = dir_ + "/" + name;
+        ASSERT_GT(WriteGif(src, quiet, path), 0u);
+        doc.FSourceName = path;
+        doc.FTempFolder = temp_.Path();
+        ASSERT_TRUE(ReadGif(doc, quiet));
+    }
+
+    uint32_t Run(GifDocument& doc, const CompressSettings& s, CompressResult& res, GifDocument* result = nullptr)
+    {
+        RecordingHost host;
+        res = Compress(doc, host, s);
+        if (!res.ran) return 0;
+        if (result) ReadForCompose(res.resultName, *result);
+        std::remove(res.resultName.c_str());
+        return res.resultSize;
+    }
+
+    ScopedTempDir temp_;
+    std::string dir_;
+};
+
+}  // namespace
+
+TEST_F(ExactVersion, EachTechniqueMakesItWinAndLookTheSame)
+{
+    std::vector<uint32_t> four = {0x000000, 0xFFFFFF, 0x0000FF, 0x00FF00};
+    struct Case {
+        const char* what;
+        int w, h;
+        std::vector<TestFrame> frames;
+        std::vector<uint32_t> global;
+        uint32_t technique;  // the one whose absence makes the version larger (0: none in particular)
+    };
+    std::vector<Case> cases;
+    {
+        // Every frame repaints the whole screen and restores to background; only a dot moves.
+        Case c{"a dot moves over frames that repaint everything", 24, 22, {}, four, 0};
+        for (int k = 0; k < 8; ++k) {
+            TestFrame f = Frame(24, 22, 1, {{3 + k, 10, 2}, {4 + k, 10, 2}});
+            f.disposal = 2, f.delay = 5;
+            c.frames.push_back(f);
+        }
+        cases.push_back(c);
+    }
+    {
+        // An emoticon: a face on a clear background, every frame restoring to background,
+        // the eyes blinking.
+        Case c{"frames restoring to background", 24, 22, {}, four, 0};
+        for (int k = 0; k < 6; ++k) {
+            TestFrame f = Frame(24, 22, 0);
+            for (int y = 4; y < 18; ++y)
+                for (int x = 5; x < 19; ++x) f.pixels[size_t(y) * 24 + x] = 3;
+            const uint8_t eye = k % 2 ? 3 : 2;
+            f.pixels[size_t(8) * 24 + 9] = f.pixels[size_t(8) * 24 + 14] = eye;
+            f.transparent = 0, f.disposal = 2, f.delay = 10;
+            c.frames.push_back(f);
+        }
+        cases.push_back(c);
+    }
+    {
+        // A sprite shows up and goes again: restoring what was under it makes the frame
+        // after it empty.
+        Case c{"a sprite comes and goes", 32, 32, {}, Ramp(64), kExactDisposal};
+        TestFrame back = Frame(32, 32, 0);
+        Noise(back, 64, 7);
+        back.delay = 4;
+        c.frames.push_back(back);
+        for (int k = 0; k < 4; ++k) {
+            TestFrame sprite = Frame(20, 20, 0);
+            Noise(sprite, 64, 100 + uint32_t(k));
+            sprite.x = 6, sprite.y = 6, sprite.delay = 4;
+            c.frames.push_back(sprite);
+            TestFrame again = back;
+            again.delay = 4;
+            c.frames.push_back(again);
+        }
+        cases.push_back(c);
+    }
+    {
+        // Noise, then the same noise changed only in two corners: the unchanged middle is
+        // coded as one long run of the transparent index.
+        Case c{"long runs of unchanged pixels", 40, 40, {}, Ramp(16), kExactTransparency};
+        TestFrame a = Frame(40, 40, 0);
+        Noise(a, 15, 3);
+        a.delay = 20;
+        TestFrame b = a;
+        b.pixels[0] = 15, b.pixels[size_t(40) * 40 - 1] = 15;
+        c.frames = {a, b};
+        cases.push_back(c);
+    }
+    {
+        // The global table has 200 colours, the most used first; the second frame repaints
+        // the whole screen but changes only a small square, in the two rarest colours,
+        // which a table of the frame's own codes with 2 bits instead of 8.
+        Case c{"a frame whose own table is smaller", 150, 150, {}, Ramp(200), kExactLocalTables};
+        TestFrame a = Frame(150, 150, 0);
+        Noise(a, 198, 11);
+        a.delay = 10;
+        TestFrame b = a;
+        for (int y = 20; y < 32; ++y)
+            for (int x = 20; x < 32; ++x) b.pixels[size_t(y) * 150 + x] = (x + y) % 3 ? 198 : 199;
+        c.frames = {a, b};
+        cases.push_back(c);
+    }
+
+    for (const Case& c : cases) {
+        GifDocument doc;
+        Load("case.gif", c.w, c.h, c.frames, c.global, doc);
+        CompressSettings exactRun;
+        exactRun.exactRun = true;
+        CompressResult before, after;
+        const uint32_t old = Run(doc, exactRun, before);
+        GifDocument result;
+        const uint32_t now = Run(doc, CompressSettings{}, after, &result);
+        ASSERT_TRUE(after.ran) << c.what;
+        EXPECT_TRUE(after.exactKept) << c.what;
+        EXPECT_LT(now, old) << c.what;
+        EXPECT_LT(now, doc.FSourceSize) << c.what;
+        EXPECT_TRUE(SameLook(doc, result)) << c.what;
+
+        if (c.technique) {
+            std::vector<uint8_t> all, without;
+            ExactOptions o;
+            ASSERT_TRUE(BuildExactVersion(doc, o, all)) << c.what;
+            o.techniques = kExactAll & ~c.technique;
+            ASSERT_TRUE(BuildExactVersion(doc, o, without)) << c.what;
+            EXPECT_LT(all.size(), without.size()) << c.what;
+        }
+    }
+}
+
+TEST_F(ExactVersion, InterlacedWhenAskedAndNeverWhenRemoved)
+{
+    TestFrame a = Frame(16, 16, 0);
+    Noise(a, 4, 5);
+    for (const int option : {1, 2}) {
+        GifDocument doc;
+        Load("lace.gif", 16, 16, {a}, {0, 0xFFFFFF, 0xFF, 0xFF00}, doc);
+        ExactOptions o;
+        o.interlace = option == 2;
+        std::vector<uint8_t> gif;
+        ASSERT_TRUE(BuildExactVersion(doc, o, gif));
+        const std::string path = dir_ + "/lace-out.gif";
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(gif.data()), long(gif.size()));
+        GifDocument back;
+        ASSERT_TRUE(ReadForCompose(path, back));
+        ASSERT_EQ(back.FFrames.size(), 1u);
+        EXPECT_EQ((back.FFrames[0]->SrcDescriptor[DescPacked] & 0x40) != 0, option == 2);
+        EXPECT_TRUE(SameLook(doc, back));
+    }
+}
+
+TEST_F(ExactVersion, CommentsOnlyWhenKept)
+{
+    // A source with two comments (one longer than a sub-block) in front of its picture.
+    TestFrame a = Frame(30, 20, 0);
+    Noise(a, 4, 9);
+    GifDocument plain;
+    Load("plain.gif", 30, 20, {a}, {0, 0xFFFFFF, 0xFF, 0xFF00}, plain);
+    std::vector<uint8_t> bytes = FileBytes(plain.FSourceName);
+    const std::vector<std::string> comments = {"Drawn by A. Author", std::string(300, 'c')};
+    ASSERT_TRUE(InsertGifComments(bytes, comments));
+    const std::string path = dir_ + "/commented.gif";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+    EXPECT_EQ(ReadGifComments(bytes), comments);
+
+    struct Case { bool keep, exactRun; };
+    for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
+        GifDocument doc;
+        RecordingHost quiet;
+        doc.FSourceName = path;
+        doc.FTempFolder = temp_.Path();
+        ASSERT_TRUE(ReadGif(doc, quiet));
+        CompressSettings s;
+        s.keepComments = c.keep;
+        s.exactRun = c.exactRun;
+        RecordingHost host;
+        const CompressResult res = Compress(doc, host, s);
+        ASSERT_TRUE(res.ran);
+        const std::vector<uint8_t> out = FileBytes(res.resultName);
+        EXPECT_EQ(out.size(), res.resultSize);
+        EXPECT_EQ(ReadGifComments(out), c.keep ? comments : std::vector<std::string>{}) << c.keep << c.exactRun;
+        GifDocument result;
+        ASSERT_TRUE(ReadForCompose(res.resultName, result));
+        EXPECT_TRUE(SameLook(doc, result));
+        std::remove(res.resultName.c_str());
+    }
+}
+
+TEST_F(ExactVersion, NothingGainedGivesTheSourceItselfAndSaysSo)
+{
+    // A file that no version beats (its rebuilt versions all come out a few bytes larger).
+    GifDocument doc;
+    RecordingHost host;
+    doc.FSourceName = CorpusPath("real/muybridge.gif");
+    doc.FTempFolder = temp_.Path();
+    ASSERT_TRUE(ReadGif(doc, host));
+    const CompressResult res = Compress(doc, host, CompressSettings{});
+    ASSERT_TRUE(res.ran);
+    EXPECT_TRUE(res.nothingGained);
+    EXPECT_FALSE(res.sourceKept);
+    EXPECT_EQ(res.resultSize, doc.FSourceSize);
+    EXPECT_EQ(FileBytes(res.resultName), FileBytes(doc.FSourceName));
+    EXPECT_EQ(host.reports.back(), host.Text(kTextNothingGained));
+    std::remove(res.resultName.c_str());
+
+    // The run of old keeps its larger result and says so.
+    CompressSettings s;
+    s.exactRun = true;
+    RecordingHost old;
+    const CompressResult was = Compress(doc, old, s);
+    ASSERT_TRUE(was.ran);
+    EXPECT_FALSE(was.nothingGained);
+    EXPECT_GT(was.resultSize, doc.FSourceSize);
+    EXPECT_EQ(old.reports.back(), old.Text(5027));
+    std::remove(was.resultName.c_str());
+}
+
+TEST(ExactCorpus, EveryFileLooksTheSameAndIsNeverLargerThanItsSource)
+{
+    ScopedTempDir temp;
+    std::vector<std::string> files;
+    for (const char* set : {"real", "animations", "conformance/gifs"}) ListGifs(CorpusPath(set), files);
+    ASSERT_GE(files.size(), 70u);
+    for (const std::string& path : files) {
+        GifDocument doc;
+        RecordingHost host;
+        doc.FSourceName = path;
+        doc.FTempFolder = temp.Path();
+        if (!ReadGif(doc, host) || doc.FFrames.empty()) continue;  // the reader said why
+        const CompressResult res = Compress(doc, host, CompressSettings{});
+        ASSERT_TRUE(res.ran) << path;
+        EXPECT_LE(res.resultSize, doc.FSourceSize) << path;
+        GifDocument result;
+        ASSERT_TRUE(ReadForCompose(res.resultName, result)) << path;
+        std::remove(res.resultName.c_str());
+        EXPECT_TRUE(SameLook(doc, result)) << path;
+    }
+}
+
+TEST(ExactCorpus, ExactRunGivesTheBytesOfBefore)
+{
+    // Recorded with the tool as it was; the version bytes are left out of the comparison,
+    // since the version now follows what the file holds.
+    const std::string table = std::string(__FILE__).substr(0, std::string(__FILE__).find_last_of('/')) + "/exact_run_bytes.txt";
+    std::ifstream in(table);
+    ASSERT_TRUE(in) << table;
+    ScopedTempDir temp;
+    size_t checked = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::string rel, size, hash;
+        fields >> rel >> size >> hash;
+        GifDocument doc;
+        RecordingHost host;
+        doc.FSourceName = CorpusPath(rel);
+        doc.FTempFolder = temp.Path();
+        CompressSettings s;
+        s.exactRun = true;
+        CompressResult res;
+        if (ReadGif(doc, host)) res = Compress(doc, host, s);
+        if (size == "none") {
+            EXPECT_FALSE(res.ran) << rel;
+            continue;
+        }
+        ASSERT_TRUE(res.ran) << rel;
+        const std::vector<uint8_t> out = FileBytes(res.resultName);
+        std::remove(res.resultName.c_str());
+        ASSERT_EQ(std::to_string(out.size()), size) << rel;
+        char got[17];
+        std::snprintf(got, sizeof got, "%016llx", static_cast<unsigned long long>(Fnv(out.data() + 6, out.size() - 6)));
+        EXPECT_EQ(got, hash) << rel;
+        ++checked;
+    }
+    EXPECT_GE(checked, 70u);
+}
+
+TEST(ChoiceLzw, EveryPixelDecodesToOneOfItsValues)
+{
+    // Runs, noise and free pixels in stretches, long enough to fill the dictionary often.
+    for (const int codeSize : {2, 5, 8}) {
+        const int top = 1 << codeSize;
+        std::vector<uint8_t> first(60000), second(60000);
+        uint32_t seed = 1;
+        for (size_t i = 0; i < first.size(); ++i) {
+            seed = seed * 1103515245u + 12345u;
+            first[i] = uint8_t((i / 97) % 3 == 0 ? (seed >> 16) % top : (i / 13) % top);
+            second[i] = (i / 50) % 2 ? uint8_t(top - 1) : first[i];
+        }
+        for (const bool prefer : {false, true}) {
+            std::vector<uint8_t> data, chosen;
+            const size_t size = ChoiceLzw(first.data(), second.data(), first.size(), codeSize, prefer, &data, &chosen);
+            ASSERT_EQ(size, data.size());
+            class Decoder : public GIFLZW {
+            public:
+                explicit Decoder(const std::vector<uint8_t>& d) : d_(d) {}
+                std::vector<uint8_t> out;
+                int ReadBytes(uint8_t* b, int n) override
+                {
+                    const int take = std::min<int>(n, int(d_.size() - at_));
+                    std::memcpy(b, d_.data() + at_, size_t(take));
+                    at_ += size_t(take);
+                    return take;
+                }
+                void PutRow(const uint8_t* b, int n) override { out.insert(out.end(), b, b + n); }
+
+            private:
+                const std::vector<uint8_t>& d_;
+                size_t at_ = 0;
+            } dec(data);
+            ASSERT_TRUE(dec.DecodeImage(int(first.size()), codeSize));
+            ASSERT_EQ(dec.out, chosen) << codeSize;
+            for (size_t i = 0; i < first.size(); ++i)
+                ASSERT_TRUE(chosen[i] == first[i] || chosen[i] == second[i]) << i;
+        }
+    }
+}
+
+TEST(LzwClearPolicy, EveryPolicyDecodesToTheSamePixels)
+{
+    // A picture whose statistics change half way, so that starting over can pay.
+    std::vector<uint8_t> px(200000);
+    uint32_t seed = 5;
+    for (size_t i = 0; i < px.size(); ++i) {
+        seed = seed * 1103515245u + 12345u;
+        px[i] = i < px.size() / 2 ? uint8_t((i / 7) % 40) : uint8_t((seed >> 16) % 200);
+    }
+    for (const LzwClear policy : {kClearWhenFull, kClearNever, kClearWhenWorse}) {
+        class Coder : public GIFLZW {
+        public:
+            const std::vector<uint8_t>* in = nullptr;
+            size_t at = 0;
+            std::vector<uint8_t> out;
+            int ReadBytes(uint8_t* b, int n) override
+            {
+                const int take = std::min<int>(n, int(in->size() - at));
+                std::memcpy(b, in->data() + at, size_t(take));
+                at += size_t(take);
+                return take;
+            }
+            void PutRow(const uint8_t* b, int n) override { out.insert(out.end(), b, b + n); }
+        } enc, dec;
+        enc.in = &px;
+        ASSERT_TRUE(enc.Encode(8, policy));
+        dec.in = &enc.out;
+        ASSERT_TRUE(dec.DecodeImage(int(px.size()), 8));
+        EXPECT_EQ(dec.out, px) << int(policy);
+    }
+}
+
+TEST(GifComments, DamagedBytesAreLeftAsTheyAre)
+{
+    // Header of a 1 x 1 GIF without tables, a comment, one image, the trailer.
+    const std::vector<uint8_t> whole = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0,
+                                        0x21, 0xFE, 2, 'h', 'i', 0,
+                                        0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x4C, 0x01, 0,
+                                        0x3B};
+    EXPECT_EQ(ReadGifComments(whole), std::vector<std::string>{"hi"});
+    std::vector<uint8_t> stripped = whole;
+    ASSERT_TRUE(StripGifComments(stripped));
+    EXPECT_EQ(stripped.size(), whole.size() - 6);
+    EXPECT_TRUE(ReadGifComments(stripped).empty());
+    // Cut anywhere: nothing is read past the end, and stripping refuses and changes nothing.
+    for (size_t n = 0; n + 1 < whole.size(); ++n) {
+        std::vector<uint8_t> cut(whole.begin(), whole.begin() + long(n));
+        ReadGifComments(cut);
+        std::vector<uint8_t> copy = cut;
+        EXPECT_FALSE(StripGifComments(copy)) << n;
+        EXPECT_EQ(copy, cut) << n;
+    }
+    std::vector<uint8_t> notGif = {'P', 'N', 'G'};
+    EXPECT_FALSE(InsertGifComments(notGif, {"x"}));
+    EXPECT_EQ(notGif.size(), 3u);
+}
+
+TEST_F(ExactVersion, WithLossyOptionsItShowsWhatTheReductionMade)
+{
+    // Near colours that level 7 merges: the exact version is built from the reduced frames,
+    // so the result shows what the run of old shows, never the source.
+    std::vector<uint32_t> near;
+    for (int k = 0; k < 64; ++k) near.push_back(uint32_t(0x101010 + k * 0x010101));
+    TestFrame a = Frame(40, 30, 0);
+    Noise(a, 64, 21);
+    a.delay = 10;
+    TestFrame b = a;
+    for (int x = 0; x < 40; ++x) b.pixels[size_t(15) * 40 + x] = 63;
+    GifDocument doc;
+    Load("near.gif", 40, 30, {a, b}, near, doc);
+    for (const bool smooth : {false, true}) {
+        CompressSettings lossy;
+        lossy.FReduceLevel = 7;
+        lossy.cbxSmoothingNoise = smooth;
+        CompressSettings old = lossy;
+        old.exactRun = true;
+        CompressResult was, now;
+        GifDocument before, after;
+        Run(doc, old, was, &before);
+        Run(doc, lossy, now, &after);
+        ASSERT_TRUE(now.ran);
+        EXPECT_LE(now.resultSize, was.resultSize);
+        EXPECT_FALSE(now.nothingGained);
+        EXPECT_TRUE(now.exactKept) << smooth;
+        EXPECT_TRUE(SameLook(before, after)) << smooth;
+        EXPECT_FALSE(SameLook(doc, after)) << smooth;
+    }
+}
+
+TEST(StreamRecoder, ShorterDataForTheSamePixelsAndNothingDoneToDamagedFiles)
+{
+    const std::string path = CorpusPath("real/gifplayer-muybridge.gif");
+    const std::vector<uint8_t> source = FileBytes(path);
+    std::vector<uint8_t> recoded = source;
+    ASSERT_TRUE(RecodeGifStreams(recoded));
+    EXPECT_LT(recoded.size(), source.size());
+    char name[] = "/tmp/ombrelt-recoded-XXXXXX";
+    const int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, recoded.data(), recoded.size()), ssize_t(recoded.size()));
+    close(fd);
+    GifDocument a, b;
+    ASSERT_TRUE(ReadForCompose(path, a));
+    ASSERT_TRUE(ReadForCompose(name, b));
+    unlink(name);
+    ASSERT_EQ(a.FFrames.size(), b.FFrames.size());
+    for (size_t k = 0; k < a.FFrames.size(); ++k) {
+        const BMPItem &x = *a.FFrames[k], &y = *b.FFrames[k];
+        ASSERT_EQ(std::memcmp(x.SrcDescriptor, y.SrcDescriptor, 10), 0) << k;
+        ASSERT_EQ(std::memcmp(x.SrcControl, y.SrcControl, 4), 0) << k;
+        ASSERT_EQ(std::memcmp(x.SrcPixels.get(), y.SrcPixels.get(), x.PixelCount()), 0) << k;
+    }
+    // Cut short anywhere: refused, nothing changed.
+    for (const size_t n : {size_t(0), size_t(12), size_t(800), source.size() / 2, source.size() - 1}) {
+        std::vector<uint8_t> cut(source.begin(), source.begin() + long(n));
+        const std::vector<uint8_t> before = cut;
+        EXPECT_FALSE(RecodeGifStreams(cut)) << n;
+        EXPECT_EQ(cut, before) << n;
+    }
+    // Too many pixels for the time it may take: left alone.
+    std::vector<uint8_t> limited = source;
+    EXPECT_FALSE(RecodeGifStreams(limited, 1000));
+    EXPECT_EQ(limited, source);
+}
