@@ -58,14 +58,6 @@ void Skin(TWebBtn* b, const QString& normal, const QString& active, const QStrin
     if (!disabled.isEmpty()) b->SetPictureDisabled(Bmp(disabled));
 }
 
-// The run options of the dialog's two newer check boxes, for a run that knows them.
-template <class Settings>
-void SetRunOptions(Settings& s, bool keepComments, bool exactRun)
-{
-    if constexpr (requires { s.keepComments; }) s.keepComments = keepComments;
-    if constexpr (requires { s.exactRun; }) s.exactRun = exactRun;
-}
-
 void Wallpaper(TBackGround* p, const char* name)
 {
     p->SetPictureBitmap(Pic(name));
@@ -373,8 +365,8 @@ void TOmbrelt::CreateControls()
     btnCorner->installEventFilter(this);
 
     // Buttons that need a loaded file start disabled.
-    for (QWidget* w : std::initializer_list<QWidget*>{btnPress, btnSave, btnSaveAs, vcrFirst, vcrPrev, vcrPlay,
-                                                       vcrNext, vcrLast})
+    for (QWidget* w : std::initializer_list<QWidget*>{btnPress, btnSave, btnSaveAs, ptxtAnim, vcrFirst, vcrPrev,
+                                                       vcrPlay, vcrNext, vcrLast})
         w->setEnabled(false);
 
     // Every styled control takes its texts from the language file once it is set up.
@@ -892,7 +884,8 @@ CompressSettings TOmbrelt::CurrentSettings() const
     s.useGlobPal = ExtOptions->useGlobPal->Checked();
     s.cbxManualEditPalette = ExtOptions->cbxManualEditPalette->Checked();
     s.webShowSlideFrame = ExtOptions->webShowSlideFrame->Checked();
-    SetRunOptions(s, ExtOptions->cbxKeepComments->Checked(), ExtOptions->cbxExactRun->Checked());
+    s.keepComments = ExtOptions->cbxKeepComments->Checked();
+    s.exactRun = ExtOptions->cbxExactRun->Checked();
     return s;
 }
 

@@ -110,6 +110,10 @@ TEST_F(MainWindow, FirstStartIsCentred640x480AndNotMaximised)
     EXPECT_EQ(w->geometry(), QRect(192, 144, 640, 480));
     EXPECT_FALSE(w->IsMaximized());
     EXPECT_TRUE(w->FSourceName.empty());
+    for (TWebBtn* b : {w->btnPress, w->btnSave, w->btnSaveAs, w->ptxtAnim, w->vcrFirst, w->vcrPrev, w->vcrPlay,
+                       w->vcrNext, w->vcrLast})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString() << " waits for a file";
+    EXPECT_TRUE(w->btnOpen->isEnabled());
 }
 
 TEST(WindowPlacement, StoredPlaceIsPulledBackOntoTheScreen)
@@ -721,4 +725,36 @@ TEST_F(MainWindow, AGifTheViewsCannotShowLeavesBothPanesEmptyAndTheButtonsOff)
     EXPECT_EQ(w->Src->FrameCount(), 0);
     EXPECT_EQ(w->Target->FrameCount(), 0) << "not the last file's picture";
     for (TWebBtn* b : {w->btnPress, w->btnSave, w->btnSaveAs}) EXPECT_FALSE(b->isEnabled());
+}
+
+TEST_F(MainWindow, RunSettingsComeFromTheDialogAndTheLevel)
+{
+    auto w = OpenWindow();
+    ExtOptions->CLeft->setText("1");
+    ExtOptions->CTop->setText("2");
+    ExtOptions->CRight->setText("3");
+    ExtOptions->CBottom->setText("4");
+    ExtOptions->cbxCut->SetChecked(true);
+    ExtOptions->webInterlace->SetItemIndex(1);
+    ExtOptions->cbxSmoothingNoise->SetChecked(true);
+    ExtOptions->useGlobPal->SetChecked(false);
+    ExtOptions->cbxManualEditPalette->SetChecked(false);
+    ExtOptions->webShowSlideFrame->SetChecked(true);
+    ExtOptions->cbxKeepComments->SetChecked(true);
+    ExtOptions->cbxExactRun->SetChecked(true);
+    w->FReduceLevel = 6;
+    const CompressSettings s = w->CurrentSettings();
+    EXPECT_EQ(s.CLeft, "1");
+    EXPECT_EQ(s.CTop, "2");
+    EXPECT_EQ(s.CRight, "3");
+    EXPECT_EQ(s.CBottom, "4");
+    EXPECT_TRUE(s.cbxCut);
+    EXPECT_EQ(s.webInterlace, 1);
+    EXPECT_TRUE(s.cbxSmoothingNoise);
+    EXPECT_FALSE(s.useGlobPal);
+    EXPECT_FALSE(s.cbxManualEditPalette);
+    EXPECT_TRUE(s.webShowSlideFrame);
+    EXPECT_TRUE(s.keepComments);
+    EXPECT_TRUE(s.exactRun);
+    EXPECT_EQ(s.FReduceLevel, 6u);
 }

@@ -70,16 +70,14 @@ const IdArgs kIds[] = {
     {5097, "s s"}, {5098, "s d"}, {5100, "lld lld"}, {5101, "lld lld"},
     // The compression run's refusals.
     {5110, "s s s s"}, {5111, ""}, {5112, "s"}, {5113, "s"},
-    // The batch totals, 64-bit.
-    {5120, "llu llu lld d"},
     // The main window's hints.
     {5170, ""}, {5171, ""}, {5172, ""}, {5173, ""}, {5174, ""}, {5175, ""}, {5176, ""},
     // The advanced options dialog's run options and closing buttons.
     {5190, ""}, {5191, ""}, {5192, ""}, {5193, ""}, {5194, ""},
     // The batch's progress and stop, the saving failures.
     {5200, "d d s"}, {5201, "d d"}, {5202, "s s"}, {5203, "s s"},
-    // The result that is the source itself.
-    {5150, ""},
+    // The batch totals, 64-bit.
+    {5120, "llu llu lld d"}, {5150, ""},
 };
 
 // The Russian texts the forms carry, which the Russian file must hold as they stand.
