@@ -53,6 +53,9 @@ public:
     virtual ~PaletteEditor() = default;
     virtual bool Execute(const uint8_t* palette, int count, const uint32_t usage[256], bool lockFirst,
                          std::vector<uint32_t>& kept);
+    // Around the mapping of the frames onto an accepted palette ("PALETTE"): a slow step.
+    virtual void ShowWaitMessage(const char* /*text*/) {}
+    virtual void CloseWaitMessage() {}
 };
 
 // Numbered messages of files not read in full and of runs past the memory limit.
