@@ -198,3 +198,34 @@ TEST_F(WriteFaults, ASaveKilledBeforeItsRenameLeavesTheSource)
     ASSERT_EQ(lstat(source.c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
 }
+
+#ifdef OMBRELT_HAVE_PAL_FILES
+#include "palette/pal_file.h"
+
+// The palette editor's file writer, in the process, at every point.
+TEST_F(WriteFaults, PaletteFilesAtEveryPointLeaveTheEarlierFile)
+{
+    const std::string path = Path("colours.pal");
+    const std::vector<uint32_t> earlier = {0x0000FF, 0x00FF00}, now = {0x123456, 0x654321, 0xABCDEF};
+    ASSERT_TRUE(WritePalFile(path, earlier));
+    const std::string before = ReadAll(path);
+    const PendingFileFault::Point points[] = {PendingFileFault::Write, PendingFileFault::Flush, PendingFileFault::Rename};
+    for (const PendingFileFault::Point point : points) {
+        SCOPED_TRACE(int(point));
+        PendingFileFault fault;
+        fault.point = point;
+        InjectPendingFileFault(fault);
+        int error = 0;
+        const bool ok = WritePalFile(path, now, &error);
+        InjectPendingFileFault(PendingFileFault());
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(error, ENOSPC);
+        EXPECT_TRUE(ReadAll(path) == before);
+        EXPECT_EQ(Tree(dir_), (std::vector<std::string>{"colours.pal", "tmp"})) << "nothing half-written beside it";
+    }
+    ASSERT_TRUE(WritePalFile(path, now));
+    std::vector<uint32_t> back;
+    EXPECT_EQ(ReadPalFile(path, back), PalRead::Ok);
+    EXPECT_EQ(back, now);
+}
+#endif
