@@ -359,8 +359,8 @@ void TOmbrelt::CreateControls()
     btnCorner->installEventFilter(this);
 
     // Buttons that need a loaded file start disabled.
-    for (QWidget* w : std::initializer_list<QWidget*>{btnPress, btnSave, btnSaveAs, vcrFirst, vcrPrev, vcrPlay,
-                                                       vcrNext, vcrLast})
+    for (QWidget* w : std::initializer_list<QWidget*>{btnPress, btnSave, btnSaveAs, ptxtAnim, vcrFirst, vcrPrev,
+                                                       vcrPlay, vcrNext, vcrLast})
         w->setEnabled(false);
 
     // Every styled control takes its texts from the language file once it is set up.

@@ -109,6 +109,10 @@ TEST_F(MainWindow, FirstStartIsCentred640x480AndNotMaximised)
     EXPECT_EQ(w->geometry(), QRect(192, 144, 640, 480));
     EXPECT_FALSE(w->IsMaximized());
     EXPECT_TRUE(w->FSourceName.empty());
+    for (TWebBtn* b : {w->btnPress, w->btnSave, w->btnSaveAs, w->ptxtAnim, w->vcrFirst, w->vcrPrev, w->vcrPlay,
+                       w->vcrNext, w->vcrLast})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString() << " waits for a file";
+    EXPECT_TRUE(w->btnOpen->isEnabled());
 }
 
 TEST(WindowPlacement, StoredPlaceIsPulledBackOntoTheScreen)
