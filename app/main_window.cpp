@@ -2,10 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -24,6 +27,8 @@
 #include "app/picture_open.h"
 #include "codec/gif_io.h"
 #include "kelvo/kelvo.h"
+#include "palette/edit_palette.h"
+#include "palette/palette_correction.h"
 #include "raster/import.h"
 #include "resources/program_resources.h"
 
@@ -105,6 +110,7 @@ TOmbrelt::TOmbrelt(const QString& startFile, QWidget* parent)
     LoadSkins();
     ExtOptions = new TExtOptions(this); // the global ExtOptions too
     LoadOptions();
+    CreatePaletteEditor();
     LoadLanguagePictures();
     CreateFileList();
 
@@ -1010,6 +1016,7 @@ void TOmbrelt::LoadAppWinSize()
 
 void TOmbrelt::SaveOptions()
 {
+    TakePaletteEditorOptions();
     TOptionsStore store;
     store.WriteInteger("Language", Language);
     store.WriteInteger("Background", int(ExtOptions->BackgroundColor()));
@@ -1039,4 +1046,28 @@ void TOmbrelt::SaveOptions()
     store.WriteBool("SaveResult", ExtOptions->webSaveResult->Checked());
     store.WriteBool("KeepComments", ExtOptions->cbxKeepComments->Checked());
     store.WriteBool("ExactRun", ExtOptions->cbxExactRun->Checked());
+}
+
+// --- the palette editor ----------------------------------------------------------------------
+
+void TOmbrelt::CreatePaletteEditor()
+{
+    EditPalette = new TEditPalette(this);
+    EditPalette->cbxSortByColor->SetChecked(PaletteSortByColor);
+    bool ok = false;
+    const int bound = PaletteBound.toInt(&ok);
+    EditPalette->Bound->setText(QString::number(ok ? std::clamp(bound, 1, 100) : 20));
+    EditPalette->SourceName = [this] { return QFile::decodeName(QByteArray::fromStdString(FSourceName)); };
+    // OK with "show this dialog next time" cleared: the next run maps the palette itself.
+    EditPalette->OnShowNextTimeCleared = [this] { ExtOptions->cbxManualEditPalette->SetChecked(false); };
+    FPaletteWait = std::make_unique<WaitMessageObserver>(this);
+    FPaletteCorrection = std::make_unique<PaletteCorrection>(EditPalette, FPaletteWait.get());
+    FPaletteEditor = FPaletteCorrection.get();
+}
+
+void TOmbrelt::TakePaletteEditorOptions()
+{
+    if (!EditPalette) return;
+    PaletteSortByColor = EditPalette->cbxSortByColor->Checked();
+    PaletteBound = QString::number(EditPalette->Tolerance());
 }

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <QPoint>
@@ -44,6 +45,9 @@ class TMemoEx;
 class TSBarEx;
 class TWebBtn;
 struct TGIFErrorInfo;
+class PaletteCorrection;
+class TEditPalette;
+class WaitMessageObserver;
 
 class TOmbrelt : public QWidget, public KelvoCodecHost {
     Q_OBJECT
@@ -91,6 +95,17 @@ public:
     // the editor takes them when it is made and hands them back before they are saved.
     bool PaletteSortByColor = true;
     QString PaletteBound = "20";
+
+    // --- the palette editor: made with the window and living as long as it ---------------
+    // FPaletteEditor points at FPaletteCorrection, which the compression run calls; it shows
+    // EditPalette (a child window of this one) and the "PALETTE" wait message.
+    TEditPalette* EditPalette = nullptr;
+    std::unique_ptr<WaitMessageObserver> FPaletteWait;
+    std::unique_ptr<PaletteCorrection> FPaletteCorrection;
+    // Makes the editor with the stored sort box and tolerance.
+    void CreatePaletteEditor();
+    // The editor's sort box and tolerance back into PaletteSortByColor and PaletteBound.
+    void TakePaletteEditorOptions();
 
     // --- the form's controls -----------------------------------------------------------
     QWidget* Client = nullptr;            // the client area inside the painted frame

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The built program as a user starts it: "ombrelt FILE" on an X server of its own (Xvfb).
-# Checks that the title names FILE, that F9 leaves the result in the private temporary
-# folder and that Ctrl+Q closes the program and deletes it. Screenshots before and after F9
+# Checks that the title names FILE, that F9 brings up the palette editor (Esc cancels it)
+# and leaves the result in the private temporary folder, and that Ctrl+Q closes the program
+# and deletes it. Screenshots before and after F9
 # go to SHOTS (the build folder).
 # usage: end_to_end.sh PROGRAM FILE SHOTS
 set -u
@@ -64,6 +65,24 @@ tools_h=207 frame=3
 base=$(basename "$file"); base=${base%.*}
 private="$TMPDIR/ombrelt-$(id -u)"
 xdotool key --clearmodifiers F9
+# Manual palette correction is on in a fresh store: the palette editor comes up over the
+# window. It is looked at and cancelled with Esc, so the run maps the palette itself.
+editor=""
+for _ in $(seq 200); do
+  editor=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | grep -vx "$win" | head -1)
+  [ -n "$editor" ] && break
+  sleep 0.1
+done
+[ -n "$editor" ] || fail "F9 did not bring up the palette editor"
+sleep 0.5
+import -window root "$shots/e2e-palette-editor.png" || fail "no screenshot"
+xdotool windowfocus "$editor" 2>/dev/null
+xdotool key --clearmodifiers Escape
+for _ in $(seq 100); do
+  xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | grep -qx "$editor" || break
+  sleep 0.1
+done
+xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | grep -qx "$editor" && fail "Esc did not close the palette editor"
 result=""
 for _ in $(seq 200); do
   result=$(find "$private" -name "$base.tmp" -size +0 2>/dev/null | head -1)

@@ -28,6 +28,7 @@
 #include "app/startup.h"
 #include "kelvo/kelvo.h"
 #include "optimiser/optimiser.h"
+#include "palette/edit_palette.h"
 #include "resources/program_resources.h"
 
 void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -250,8 +251,9 @@ TEST_F(MainWindow, OptionsComeBackAsTheyWereSaved)
         w->FReduceLevel = 3;
         w->FZoomLevel = 4;
         w->FShowType = 2;
-        w->PaletteSortByColor = false;
-        w->PaletteBound = "44";
+        // The palette editor's own controls: it hands them back when the options are saved.
+        w->EditPalette->cbxSortByColor->SetChecked(false);
+        w->EditPalette->Bound->setText("44");
         w->close();
     }
     auto w = OpenWindow();
@@ -276,6 +278,8 @@ TEST_F(MainWindow, OptionsComeBackAsTheyWereSaved)
     EXPECT_EQ(w->FShowType, 2);
     EXPECT_FALSE(w->PaletteSortByColor);
     EXPECT_EQ(w->PaletteBound, "44");
+    EXPECT_FALSE(w->EditPalette->cbxSortByColor->Checked());
+    EXPECT_EQ(w->EditPalette->Bound->text(), "44");
     EXPECT_EQ(Stored("Language").toInt(), 9);
 }
 
