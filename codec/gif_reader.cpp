@@ -74,27 +74,53 @@ int FrameBitsPerPixel(const uint8_t desc[10], int codeSizeByte, const uint8_t he
 
 }  // namespace
 
-bool ReadGif(GifDocument& doc, CodecHost& host)
+namespace {
+
+// Everything below belongs to the file being read only; nothing is inherited from the one
+// before.
+void ForgetFile(GifDocument& doc)
 {
-    if (!doc.FBatchRunning) host.ClearReport();
     doc.FFrames.clear();
-    // Everything below belongs to this file only; nothing is inherited from the one before.
     std::memset(doc.FLoopData, 0, sizeof doc.FLoopData);
     doc.FHasLoop = false;
     std::memset(doc.FSrcHeader, 0, sizeof doc.FSrcHeader);
     std::memset(doc.FSrcGlobalPalette, 0, sizeof doc.FSrcGlobalPalette);
     doc.FMaxBitsPerPixel = 0;
     doc.FSourceSize = 0;
+}
 
-    const char* name = doc.FSourceName.c_str();
+bool ReadOpened(GifDocument& doc, CodecHost& host, GifByteSource& in, uint64_t length);
+
+}  // namespace
+
+bool ReadGifBytes(GifDocument& doc, CodecHost& host, const uint8_t* data, size_t size)
+{
+    if (!doc.FBatchRunning) host.ClearReport();
+    ForgetFile(doc);
+    MemoryByteSource in(data, size);
+    return ReadOpened(doc, host, in, size);
+}
+
+bool ReadGif(GifDocument& doc, CodecHost& host)
+{
+    if (!doc.FBatchRunning) host.ClearReport();
+    ForgetFile(doc);
     struct stat st;
     FILE* f = OpenPlainFile(doc.FSourceName, &st);
     if (!f) {
-        ReportLine(host, host.Text(5030), name);
+        ReportLine(host, host.Text(5030), doc.FSourceName.c_str());
         return false;
     }
     FileSource in(f);
-    doc.FSourceSize = uint32_t(std::min<uint64_t>(uint64_t(st.st_size), UINT32_MAX));
+    return ReadOpened(doc, host, in, uint64_t(st.st_size));
+}
+
+namespace {
+
+bool ReadOpened(GifDocument& doc, CodecHost& host, GifByteSource& in, uint64_t length)
+{
+    const char* name = doc.FSourceName.c_str();
+    doc.FSourceSize = uint32_t(std::min<uint64_t>(length, UINT32_MAX));
 
     DocumentReader reader(in, host);
     const GifBlockReader::HeaderResult header = reader.ReadHeader();
@@ -108,7 +134,7 @@ bool ReadGif(GifDocument& doc, CodecHost& host)
 
     HostBusy busy(host, doc.FSourceSize);
     reader.busy = &busy;
-    uint64_t budget = std::min(kMaxTotalPixels, uint64_t(st.st_size) * kPixelsPerFileByte + kMinPixelBudget);
+    uint64_t budget = std::min(kMaxTotalPixels, length * kPixelsPerFileByte + kMinPixelBudget);
     uint64_t used = 0;
 
     GifImageBlock image;
@@ -163,3 +189,5 @@ bool ReadGif(GifDocument& doc, CodecHost& host)
     }
     return true;
 }
+
+}  // namespace

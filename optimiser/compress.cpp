@@ -172,6 +172,16 @@ bool LooksRight(CompressRun& run, const std::string& path)
     return ReadForCompose(run.candidates.front().path, local) && LooksLikeFile(local, path);
 }
 
+bool LooksRight(CompressRun& run, const Candidate& c)
+{
+    if (c.bytes.empty()) return LooksRight(run, c.path);
+    GifDocument written;
+    if (!ReadForCompose(c.bytes, written)) return false;
+    if (run.lossless) return SameLook(run.doc, written);
+    GifDocument local;
+    return ReadForCompose(run.candidates.front().path, local) && SameLook(local, written);
+}
+
 bool WriteLocalPaletteVersion(CompressRun& run)
 {
     GifDocument& doc = run.doc;
@@ -229,7 +239,10 @@ bool ChooseResult(CompressRun& run)
     for (size_t i : order) {
         Candidate& c = run.candidates[i];
         if (c.size == 0 || c.look == Candidate::Different) continue;
-        if (c.look == Candidate::Unchecked) c.look = LooksRight(run, c.path) ? Candidate::Same : Candidate::Different;
+        if (c.look == Candidate::Unchecked) c.look = LooksRight(run, c) ? Candidate::Same : Candidate::Different;
+        // One made in memory is written now, next to the result it is to replace.
+        if (c.look == Candidate::Same && !c.bytes.empty() && WriteScratchFile(c.path, c.bytes) != c.bytes.size())
+            c.look = Candidate::Different;
         if (c.look == Candidate::Same) {
             chosen = &c;
             break;
@@ -238,7 +251,7 @@ bool ChooseResult(CompressRun& run)
 
     // Only the chosen version stays, at doc.FResultName.
     for (const Candidate& c : run.candidates)
-        if (&c != chosen && c.path != doc.FResultName) unlink(c.path.c_str());
+        if (&c != chosen && c.path != doc.FResultName && c.bytes.empty()) unlink(c.path.c_str());
     if (chosen && chosen->path != doc.FResultName) {
         if (chosen->globalPalette) TraceLine(host, "Применяю новую глоб.палитру");
         unlink(doc.FResultName.c_str());
