@@ -86,6 +86,8 @@ Candidate& WriteCandidate(CompressRun& run, const std::string& path);
 // the local-palette version shows).
 bool LooksRight(CompressRun& run, const std::string& path);
 bool LooksRight(CompressRun& run, const Candidate& c);
+// Sets c.look from LooksRight (and traces a global-palette version that fails).
+void CheckLook(CompressRun& run, Candidate& c);
 // Writes a candidate's bytes to path plainly (a scratch file in the run's own folder, renamed
 // into place or removed within the run, needs no flushing to the disk); their count, or 0
 // with nothing left behind.

@@ -105,7 +105,7 @@ struct ExactBuild {
 namespace {
 
 // Below this many pixels in all, a thread costs more to start than the build takes.
-constexpr uint64_t kThreadPixels = uint64_t(1) << 16;
+constexpr uint64_t kThreadPixels = uint64_t(1) << 13;
 
 uint64_t DocumentPixels(const GifDocument& doc)
 {
@@ -158,8 +158,10 @@ void TryExactVersion(CompressRun& run)
         // Built now, from what the trial made of an edited palette when it was accepted.
         if (!run.lossless || run.settings.cbxManualEditPalette) {
             const Candidate* base = &run.candidates.front();
-            for (const Candidate& c : run.candidates)
+            for (Candidate& c : run.candidates) {
+                if (c.globalPalette && c.size && c.look == Candidate::Unchecked) CheckLook(run, c);
                 if (c.globalPalette && c.size && c.look == Candidate::Same) base = &c;
+            }
             if (!ReadForCompose(base->path, build->reference)) return;
             build->from = &build->reference;
         }
