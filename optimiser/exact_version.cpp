@@ -529,6 +529,14 @@ private:
             }
         }
         if (count == 0) return best;
+        // A large frame that is coded with the global table only: a table of its own with
+        // as many code bits would give a stream of the same length (the indices are only
+        // renamed) and cost its table on top.
+        if (count == 1 && !tables[0].local &&
+            BitsFor(uint32_t(std::max(tables[0].entries - 1, 1))) == tables[0].bits)
+            localTableBits_ = tables[0].bits;
+        else
+            localTableBits_ = 0;
 
         // Way 1: each unchanged pixel takes what lets the coder's string go on.
         const bool choices = clearFree && tr && (opt_.techniques & kExactRunFill) && !heavy_;
@@ -536,6 +544,8 @@ private:
         for (int t = 0; t < count; ++t) {
             byTable[t] = Encode(tables[t], free, choices ? kChooseColour : (clearFree && tr ? kAllClear : kAllColour), r, delay);
             if (tables[t].local && byTable[t].ok) lastLocalCost_ = std::min(lastLocalCost_, byTable[t].cost);
+            if (localTableBits_ && byTable[t].ok)
+                lastLocalCost_ = std::min(lastLocalCost_, byTable[t].cost + (size_t(3) << localTableBits_));
             Consider(best, Coding(byTable[t]));
         }
         const Indexed& table = (count == 2 && byTable[1].ok && (!byTable[0].ok || byTable[1].cost < byTable[0].cost))
@@ -556,6 +566,7 @@ private:
         bool local = false;
         int bits = 1;
         int clear = -1;  // the transparent index, -1 for none
+        int entries = 0;  // the entries the frame uses (with the transparent one)
         std::vector<uint8_t> colour;
         std::vector<uint8_t> table;  // local only
     };
@@ -591,6 +602,8 @@ private:
                 if (want[k] == 0) ix.colour[k] = uint8_t(ix.clear);
         }
         ix.bits = BitsFor(uint32_t(top));
+        ix.entries = (ix.clear >= 0 ? 1 : 0);
+        for (uint64_t word : used) ix.entries += __builtin_popcountll(word);
         return true;
     }
 
@@ -797,7 +810,8 @@ private:
     int globalEntries_ = 0;
     int background_ = 0;  // global index of the source's background colour
     ColourMap local_{10};
-    size_t lastLocalCost_ = SIZE_MAX;  // the last CodeFrame's shortest coding with a table of its own
+    size_t lastLocalCost_ = SIZE_MAX;
+    int localTableBits_ = 0;  // the last CodeFrame's shortest coding with a table of its own
     size_t localPenalty_ = 0;          // over a pass: what own tables would have cost more
 };
 
