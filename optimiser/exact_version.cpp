@@ -552,10 +552,10 @@ private:
                                    ? tables[1] : tables[0];
         if (clearFree && tr && !choices) Consider(best, Encode(table, free, kAllColour, r, delay));
         if (choices) {
-            // Large frames are coded in the three ways that win most often.
+            // Every unchanged pixel in its own colour never beat the choices over both
+            // corpus sets: only the two ways that do are tried (large frames: one).
             if (!large) Consider(best, Encode(table, free, kChooseClear, r, delay));
             Consider(best, Encode(table, free, kAllClear, r, delay));
-            if (!heavy_) Consider(best, Encode(table, free, kAllColour, r, delay));
         }
         return best;
     }
