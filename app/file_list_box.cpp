@@ -189,10 +189,10 @@ bool TFileListBoxEx::SetDirectory(const std::string& dir)
     return true;
 }
 
-void TFileListBoxEx::SetMask(const QString& mask)
+void TFileListBoxEx::SetMask(const QString& mask, bool refill)
 {
     mask_ = mask;
-    FillFileList();
+    if (refill) FillFileList();
 }
 
 std::vector<std::string> TFileListBoxEx::Patterns() const

@@ -49,8 +49,8 @@ public:
     // Wildcard patterns for the files, separated by ';' ("*.gif;*.bmp"); blanks around a
     // pattern do not count, patterns naming a folder are ignored, none at all means "*.*".
     const QString& Mask() const { return mask_; }
-    // Takes the mask and fills the list again.
-    void SetMask(const QString& mask);
+    // Takes the mask and fills the list again (unless refill is false).
+    void SetMask(const QString& mask, bool refill = true);
 
     // Where the drives are read from (tests point it at fixtures).
     TDriveSource DriveSource;

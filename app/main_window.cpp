@@ -2,10 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -24,6 +27,8 @@
 #include "app/picture_open.h"
 #include "codec/gif_io.h"
 #include "kelvo/kelvo.h"
+#include "palette/edit_palette.h"
+#include "palette/palette_correction.h"
 #include "raster/import.h"
 #include "resources/program_resources.h"
 
@@ -51,14 +56,6 @@ void Skin(TWebBtn* b, const QString& normal, const QString& active, const QStrin
     b->SetPictureActive(Bmp(active));
     b->SetPicturePress(Bmp(active));
     if (!disabled.isEmpty()) b->SetPictureDisabled(Bmp(disabled));
-}
-
-// The run options of the dialog's two newer check boxes, for a run that knows them.
-template <class Settings>
-void SetRunOptions(Settings& s, bool keepComments, bool exactRun)
-{
-    if constexpr (requires { s.keepComments; }) s.keepComments = keepComments;
-    if constexpr (requires { s.exactRun; }) s.exactRun = exactRun;
 }
 
 void Wallpaper(TBackGround* p, const char* name)
@@ -91,6 +88,7 @@ TOmbrelt::TOmbrelt(const QString& startFile, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), FStartFile(startFile)
 {
     Ombrelt = this;
+    Doc.FTempFolder = resultFolder_.Path();
     setObjectName("Ombrelt");
     setAcceptDrops(true);
     setMouseTracking(true);
@@ -112,6 +110,7 @@ TOmbrelt::TOmbrelt(const QString& startFile, QWidget* parent)
     LoadSkins();
     ExtOptions = new TExtOptions(this); // the global ExtOptions too
     LoadOptions();
+    CreatePaletteEditor();
     LoadLanguagePictures();
     CreateFileList();
 
@@ -366,8 +365,8 @@ void TOmbrelt::CreateControls()
     btnCorner->installEventFilter(this);
 
     // Buttons that need a loaded file start disabled.
-    for (QWidget* w : std::initializer_list<QWidget*>{btnPress, btnSave, btnSaveAs, vcrFirst, vcrPrev, vcrPlay,
-                                                       vcrNext, vcrLast})
+    for (QWidget* w : std::initializer_list<QWidget*>{btnPress, btnSave, btnSaveAs, ptxtAnim, vcrFirst, vcrPrev,
+                                                       vcrPlay, vcrNext, vcrLast})
         w->setEnabled(false);
 
     // Every styled control takes its texts from the language file once it is set up.
@@ -823,7 +822,8 @@ bool TOmbrelt::LoadSource()
     }
     WaitMessageObserver wait(this);
     MessageBoxes boxes;
-    ConvertContext ctx{*this, boxes, &wait};
+    // A converted picture goes to the shared private folder, where the next start finds it.
+    ConvertContext ctx{*this, boxes, &wait, std::string()};
     if (!ConvertPicture(FSourceName, ctx)) {
         // What is on screen stays loaded, so it keeps its own name: a later save must never
         // write over the file that could not be opened.
@@ -843,6 +843,8 @@ bool TOmbrelt::LoadSource()
         Target->Assign(Src);
         Target->ShowSlideFrame = CurrentSettings().webShowSlideFrame;
         Target->show();
+    } else {
+        Target->Clear(); // not the last file's picture beside a file that did not load
     }
     ReadGif(Doc, *this);
     EnableActions(ok);
@@ -882,7 +884,8 @@ CompressSettings TOmbrelt::CurrentSettings() const
     s.useGlobPal = ExtOptions->useGlobPal->Checked();
     s.cbxManualEditPalette = ExtOptions->cbxManualEditPalette->Checked();
     s.webShowSlideFrame = ExtOptions->webShowSlideFrame->Checked();
-    SetRunOptions(s, ExtOptions->cbxKeepComments->Checked(), ExtOptions->cbxExactRun->Checked());
+    s.keepComments = ExtOptions->cbxKeepComments->Checked();
+    s.exactRun = ExtOptions->cbxExactRun->Checked();
     return s;
 }
 
@@ -1013,6 +1016,7 @@ void TOmbrelt::LoadAppWinSize()
 
 void TOmbrelt::SaveOptions()
 {
+    TakePaletteEditorOptions();
     TOptionsStore store;
     store.WriteInteger("Language", Language);
     store.WriteInteger("Background", int(ExtOptions->BackgroundColor()));
@@ -1042,4 +1046,28 @@ void TOmbrelt::SaveOptions()
     store.WriteBool("SaveResult", ExtOptions->webSaveResult->Checked());
     store.WriteBool("KeepComments", ExtOptions->cbxKeepComments->Checked());
     store.WriteBool("ExactRun", ExtOptions->cbxExactRun->Checked());
+}
+
+// --- the palette editor ----------------------------------------------------------------------
+
+void TOmbrelt::CreatePaletteEditor()
+{
+    EditPalette = new TEditPalette(this);
+    EditPalette->cbxSortByColor->SetChecked(PaletteSortByColor);
+    bool ok = false;
+    const int bound = PaletteBound.toInt(&ok);
+    EditPalette->Bound->setText(QString::number(ok ? std::clamp(bound, 1, 100) : 20));
+    EditPalette->SourceName = [this] { return QFile::decodeName(QByteArray::fromStdString(FSourceName)); };
+    // OK with "show this dialog next time" cleared: the next run maps the palette itself.
+    EditPalette->OnShowNextTimeCleared = [this] { ExtOptions->cbxManualEditPalette->SetChecked(false); };
+    FPaletteWait = std::make_unique<WaitMessageObserver>(this);
+    FPaletteCorrection = std::make_unique<PaletteCorrection>(EditPalette, FPaletteWait.get());
+    FPaletteEditor = FPaletteCorrection.get();
+}
+
+void TOmbrelt::TakePaletteEditorOptions()
+{
+    if (!EditPalette) return;
+    PaletteSortByColor = EditPalette->cbxSortByColor->Checked();
+    PaletteBound = QString::number(EditPalette->Tolerance());
 }

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <QPoint>
@@ -27,6 +28,7 @@
 #include <QWidget>
 
 #include "codec/gif_model.h"
+#include "codec/tempfiles.h"
 #include "kelvo/support/codechost.h"
 #include "optimiser/optimiser.h"
 
@@ -43,6 +45,9 @@ class TMemoEx;
 class TSBarEx;
 class TWebBtn;
 struct TGIFErrorInfo;
+class PaletteCorrection;
+class TEditPalette;
+class WaitMessageObserver;
 
 class TOmbrelt : public QWidget, public KelvoCodecHost {
     Q_OBJECT
@@ -90,6 +95,17 @@ public:
     // the editor takes them when it is made and hands them back before they are saved.
     bool PaletteSortByColor = true;
     QString PaletteBound = "20";
+
+    // --- the palette editor: made with the window and living as long as it ---------------
+    // FPaletteEditor points at FPaletteCorrection, which the compression run calls; it shows
+    // EditPalette (a child window of this one) and the "PALETTE" wait message.
+    TEditPalette* EditPalette = nullptr;
+    std::unique_ptr<WaitMessageObserver> FPaletteWait;
+    std::unique_ptr<PaletteCorrection> FPaletteCorrection;
+    // Makes the editor with the stored sort box and tolerance.
+    void CreatePaletteEditor();
+    // The editor's sort box and tolerance back into PaletteSortByColor and PaletteBound.
+    void TakePaletteEditorOptions();
 
     // --- the form's controls -----------------------------------------------------------
     QWidget* Client = nullptr;            // the client area inside the painted frame
@@ -296,6 +312,9 @@ private:
     void StartResize(Qt::Edges edges, QPoint globalPos);
     void ResizeTo(QPoint globalPos);
 
+    // Results go to a folder of this window's own, so that two running programs never write
+    // the same temporary name; it goes, with whatever is left in it, when the window does.
+    ScopedTempDir resultFolder_;
     bool compressBusy_ = false;  // re-entry guard of the compress button
     std::string loadedName_;     // the file whose pictures and frames are loaded
     bool closing_ = false;

@@ -20,10 +20,10 @@
 
 #include "app/ext_options.h"
 #include "app/file_list_box.h"
-#include "kelvo/kelvo.h"
-#include "ombrelt_version.h"
 #include "codec/filewalk.h"
 #include "codec/tempfiles.h"
+#include "kelvo/kelvo.h"
+#include "ombrelt_version.h"
 #include "resources/program_resources.h"
 
 namespace {
@@ -129,12 +129,10 @@ void TOmbrelt::CreateFileList()
     pal.setColor(QPalette::Text, ColorToQColor(kListText));
     FFileList->setPalette(pal);
     QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(14);
+    font.setPixelSize(12);  // as the report pane
     FFileList->setFont(font);
     FFileList->setCursor(Screen().CursorOf(crHandPoint));
     FFileList->setGeometry(0, 0, std::max(0, paneFileList->width() - TSBarEx::ButtonWidth), paneFileList->height());
-    // The mask is taken as it stands; the list is filled by the start-up.
-    const QSignalBlocker quiet(FFileList);
     FFileList->OnDblClick = [this] { OnFileListDblClick(FFileList); };
     FFileList->OnOpenFile = [this](const std::string& path) {
         FSourceName = path;
@@ -150,7 +148,8 @@ void TOmbrelt::CreateFileList()
         webDiskSelect->repaint();
     };
     FFileList->OnModeChange();
-    FFileList->SetMask(edtFileName->text());
+    // The mask is taken as it stands; the start-up fills the list.
+    FFileList->SetMask(edtFileName->text(), false);
     installEventFilter(new BrowserKeys(this, FFileList));
 
     // Saving from the keyboard, and the way out of a running batch.

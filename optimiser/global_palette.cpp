@@ -77,6 +77,7 @@ bool EditGlobalPalette(GifDocument& doc, PaletteEditor* editor)
     }
     doc.FPaletteEdited = n != before;
     SetGlobalHeader(doc, n);
+    editor->ShowWaitMessage("PALETTE");
 
     // Each distinct colour of a frame is searched once: the frame's indices are looked up
     // once each, and their colours through a cache emptied after every frame.
@@ -100,6 +101,7 @@ bool EditGlobalPalette(GifDocument& doc, PaletteEditor* editor)
         cache.InsertKey(reinterpret_cast<const char*>(entry + 1), entry);
         return k;
     });
+    editor->CloseWaitMessage();
     return true;
 }
 

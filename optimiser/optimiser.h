@@ -50,6 +50,9 @@ public:
     virtual ~PaletteEditor() = default;
     virtual bool Execute(const uint8_t* palette, int count, const uint32_t usage[256], bool lockFirst,
                          std::vector<uint32_t>& kept);
+    // Around the mapping of the frames onto an accepted palette ("PALETTE"): a slow step.
+    virtual void ShowWaitMessage(const char* /*text*/) {}
+    virtual void CloseWaitMessage() {}
 };
 
 // Compresses doc.FFrames as the settings say and reports through host. The result file is

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The built program as a user starts it: "ombrelt FILE" on an X server of its own (Xvfb).
-# Checks that the title names FILE, that F9 leaves the result in the private temporary
-# folder and that Ctrl+Q closes the program and deletes it. Screenshots before and after F9
+# Checks that the title names FILE, that F9 brings up the palette editor (Esc cancels it)
+# and leaves the result in the private temporary folder, and that Ctrl+Q closes the program
+# and deletes it. Screenshots before and after F9
 # go to SHOTS (the build folder).
 # usage: end_to_end.sh PROGRAM FILE SHOTS
 set -u
@@ -62,10 +63,33 @@ tools_h=207 frame=3
 [ "$(brightness "32x32+$((X + frame))+$((Y + frame + tools_h))" 0.05)" = 1 ] || fail "the source pane shows no picture"
 
 base=$(basename "$file"); base=${base%.*}
-result="$TMPDIR/ombrelt-$(id -u)/$base.tmp"
+private="$TMPDIR/ombrelt-$(id -u)"
 xdotool key --clearmodifiers F9
-for _ in $(seq 200); do [ -s "$result" ] && break; sleep 0.1; done
-[ -s "$result" ] || { ls -laR "$TMPDIR"; fail "F9 left no result at $result"; }
+# Manual palette correction is on in a fresh store: the palette editor comes up over the
+# window. It is looked at and cancelled with Esc, so the run maps the palette itself.
+editor=""
+for _ in $(seq 200); do
+  editor=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | grep -vx "$win" | head -1)
+  [ -n "$editor" ] && break
+  sleep 0.1
+done
+[ -n "$editor" ] || fail "F9 did not bring up the palette editor"
+sleep 0.5
+import -window root "$shots/e2e-palette-editor.png" || fail "no screenshot"
+xdotool windowfocus "$editor" 2>/dev/null
+xdotool key --clearmodifiers Escape
+for _ in $(seq 100); do
+  xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | grep -qx "$editor" || break
+  sleep 0.1
+done
+xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | grep -qx "$editor" && fail "Esc did not close the palette editor"
+result=""
+for _ in $(seq 200); do
+  result=$(find "$private" -name "$base.tmp" -size +0 2>/dev/null | head -1)
+  [ -n "$result" ] && break
+  sleep 0.1
+done
+[ -n "$result" ] || { ls -laR "$TMPDIR"; fail "F9 left no result $base.tmp in $private"; }
 echo "result: $result ($(stat -c %s "$result") bytes)"
 sleep 1 # the result view shows it
 import -window root "$shots/e2e-after-f9.png" || fail "no screenshot"
@@ -78,5 +102,6 @@ wait "$app_pid"; code=$?
 app_pid=""
 [ "$code" -eq 0 ] || { cat "$work/app.log"; fail "the program ended with $code"; }
 [ ! -e "$result" ] || fail "the result $result is still there after closing"
+[ -z "$(find "$private" -mindepth 1 2>/dev/null)" ] || { ls -laR "$private"; fail "temporary files left behind"; }
 grep -q "^FileName=$file\$" "$XDG_CONFIG_HOME/Ombrelt/Init.conf" || fail "the options were not saved on closing"
 echo "PASS"

@@ -28,6 +28,7 @@
 #include "app/startup.h"
 #include "kelvo/kelvo.h"
 #include "optimiser/optimiser.h"
+#include "palette/edit_palette.h"
 #include "resources/program_resources.h"
 
 void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -109,6 +110,10 @@ TEST_F(MainWindow, FirstStartIsCentred640x480AndNotMaximised)
     EXPECT_EQ(w->geometry(), QRect(192, 144, 640, 480));
     EXPECT_FALSE(w->IsMaximized());
     EXPECT_TRUE(w->FSourceName.empty());
+    for (TWebBtn* b : {w->btnPress, w->btnSave, w->btnSaveAs, w->ptxtAnim, w->vcrFirst, w->vcrPrev, w->vcrPlay,
+                       w->vcrNext, w->vcrLast})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString() << " waits for a file";
+    EXPECT_TRUE(w->btnOpen->isEnabled());
 }
 
 TEST(WindowPlacement, StoredPlaceIsPulledBackOntoTheScreen)
@@ -246,8 +251,9 @@ TEST_F(MainWindow, OptionsComeBackAsTheyWereSaved)
         w->FReduceLevel = 3;
         w->FZoomLevel = 4;
         w->FShowType = 2;
-        w->PaletteSortByColor = false;
-        w->PaletteBound = "44";
+        // The palette editor's own controls: it hands them back when the options are saved.
+        w->EditPalette->cbxSortByColor->SetChecked(false);
+        w->EditPalette->Bound->setText("44");
         w->close();
     }
     auto w = OpenWindow();
@@ -272,6 +278,8 @@ TEST_F(MainWindow, OptionsComeBackAsTheyWereSaved)
     EXPECT_EQ(w->FShowType, 2);
     EXPECT_FALSE(w->PaletteSortByColor);
     EXPECT_EQ(w->PaletteBound, "44");
+    EXPECT_FALSE(w->EditPalette->cbxSortByColor->Checked());
+    EXPECT_EQ(w->EditPalette->Bound->text(), "44");
     EXPECT_EQ(Stored("Language").toInt(), 9);
 }
 
@@ -679,4 +687,74 @@ TEST_F(MainWindow, ScreenOf256ColoursOrFewerIsWarnedAboutBeforeTheWindowShows)
         EXPECT_TRUE(w->isVisible()) << "the program runs on";
     }
     TOmbrelt::ScreenDepth = depth;
+}
+
+TEST_F(MainWindow, TwoWindowsNeverShareATemporaryResult)
+{
+    auto one = OpenWindow(kSpinner);
+    auto two = OpenWindow(kSpinner);
+    one->StartCompressClick(one->btnPress);
+    two->StartCompressClick(two->btnPress);
+    const std::string a = one->FResultName, b = two->FResultName;
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(b.empty());
+    EXPECT_NE(a, b);
+    EXPECT_EQ(access(a.c_str(), F_OK), 0);
+    EXPECT_EQ(access(b.c_str(), F_OK), 0);
+    one.reset();
+    EXPECT_NE(access(a.c_str(), F_OK), 0);
+    EXPECT_NE(access(QFileInfo(QString::fromStdString(a)).absolutePath().toUtf8().constData(), F_OK), 0)
+        << "the window's folder goes with it";
+    EXPECT_EQ(access(b.c_str(), F_OK), 0) << "the other window's result stays";
+}
+
+TEST_F(MainWindow, AGifTheViewsCannotShowLeavesBothPanesEmptyAndTheButtonsOff)
+{
+    QTemporaryDir dir;
+    const QString broken = dir.filePath("broken.gif");
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("GIF12a", 6); // a version the views do not know
+    f.close();
+    auto w = OpenWindow(kHat);
+    ASSERT_GT(w->Target->FrameCount(), 0);
+    Boxes boxes;
+    w->FSourceName = broken.toStdString();
+    EXPECT_FALSE(w->LoadSource());
+    EXPECT_FALSE(boxes.texts.isEmpty()) << "the failure is shown";
+    EXPECT_EQ(w->Src->FrameCount(), 0);
+    EXPECT_EQ(w->Target->FrameCount(), 0) << "not the last file's picture";
+    for (TWebBtn* b : {w->btnPress, w->btnSave, w->btnSaveAs}) EXPECT_FALSE(b->isEnabled());
+}
+
+TEST_F(MainWindow, RunSettingsComeFromTheDialogAndTheLevel)
+{
+    auto w = OpenWindow();
+    ExtOptions->CLeft->setText("1");
+    ExtOptions->CTop->setText("2");
+    ExtOptions->CRight->setText("3");
+    ExtOptions->CBottom->setText("4");
+    ExtOptions->cbxCut->SetChecked(true);
+    ExtOptions->webInterlace->SetItemIndex(1);
+    ExtOptions->cbxSmoothingNoise->SetChecked(true);
+    ExtOptions->useGlobPal->SetChecked(false);
+    ExtOptions->cbxManualEditPalette->SetChecked(false);
+    ExtOptions->webShowSlideFrame->SetChecked(true);
+    ExtOptions->cbxKeepComments->SetChecked(true);
+    ExtOptions->cbxExactRun->SetChecked(true);
+    w->FReduceLevel = 6;
+    const CompressSettings s = w->CurrentSettings();
+    EXPECT_EQ(s.CLeft, "1");
+    EXPECT_EQ(s.CTop, "2");
+    EXPECT_EQ(s.CRight, "3");
+    EXPECT_EQ(s.CBottom, "4");
+    EXPECT_TRUE(s.cbxCut);
+    EXPECT_EQ(s.webInterlace, 1);
+    EXPECT_TRUE(s.cbxSmoothingNoise);
+    EXPECT_FALSE(s.useGlobPal);
+    EXPECT_FALSE(s.cbxManualEditPalette);
+    EXPECT_TRUE(s.webShowSlideFrame);
+    EXPECT_TRUE(s.keepComments);
+    EXPECT_TRUE(s.exactRun);
+    EXPECT_EQ(s.FReduceLevel, 6u);
 }

@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include "app/tests/palette_editor_answer.h"
 #include "kelvo/kelvo.h"
 
 int main(int argc, char** argv)
@@ -28,6 +29,8 @@ int main(int argc, char** argv)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath("config"));
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.filePath("config"));
     if (!LoadLangLocale(9)) return 2;
+    PaletteEditorAnswer paletteEditor;  // a run that opens the palette editor is answered
+    app.installEventFilter(&paletteEditor);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
