@@ -1,13 +1,16 @@
 # make run  - install missing packages, build, start the program
-# make test - the same set-up, then every test (plus the core tests under ASan/UBSan)
+# make test - the same set-up, then every test, then every test again under ASan/UBSan
+# make fuzz - every fuzz target for FUZZ_SECONDS each (clang, ASan/UBSan)
 # make install [PREFIX=/usr/local] [DESTDIR=...] - build for PREFIX and install there
 
 BUILD ?= build
 PREFIX ?= /usr/local
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
 JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
 
-.PHONY: all setup build run test test-asan bench clean install
+.PHONY: all setup build run test test-asan fuzz fuzz-build bench clean install
 
 all: build
 
@@ -25,11 +28,24 @@ test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS)
 	$(MAKE) test-asan
 
-# The Qt-free core (codec, optimiser, colour functions) once more with sanitizers.
+# Every test once more, the Qt parts too, in a build with AddressSanitizer and UBSan.
+# Leak checking stays on; the suppressions cover only leaks inside Qt's and the system's
+# own libraries (fonts, the platform plugin), never ours.
 test-asan: setup
-	cmake -S . -B $(ASAN_BUILD) -DOMBRELT_CORE_ONLY=ON -DOMBRELT_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+	cmake -S . -B $(ASAN_BUILD) -DOMBRELT_CORE_ONLY=OFF -DOMBRELT_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
-	cd $(ASAN_BUILD) && ctest --output-on-failure -j$(JOBS)
+	cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen \
+	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j$(JOBS)
+
+fuzz-build: setup
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DOMBRELT_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(FUZZ_BUILD) --target fuzzers -j$(JOBS)
+
+fuzz: fuzz-build
+	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 bench: build
 	@for b in $(BUILD)/bin/ombrelt-bench-*; do echo "== $$b"; $$b || exit 1; done
@@ -41,4 +57,4 @@ install: setup
 	cmake --install $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

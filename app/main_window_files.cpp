@@ -255,6 +255,12 @@ void TOmbrelt::SaveFile(QObject* sender)
     TNotReent guard(FSaving);
     if (!guard.entered()) return;
     if (!IsFile(FSourceName) || !IsFile(FResultName)) return;
+    // A result made from part of the file (too large, cut short, damaged) is offered, never
+    // saved over the file as if it were the whole of it.
+    if (Doc.FReadFault != ReadFault::Whole) {
+        ReportLine("%s", Text(kTextNotSavedPartial));
+        return;
+    }
     if (!CopyFile(QString::fromStdString(FResultName), QString::fromStdString(FSourceName))) return;
     // The result is gone only once it is safely in the source's place.
     ::unlink(FResultName.c_str());
@@ -292,6 +298,13 @@ void TOmbrelt::SaveFileAs(QObject*)
     const QString chosen = QFileInfo(dialog.selectedFiles().first()).absoluteFilePath();
     const std::string target = chosen.toStdString();
 
+    // Nor under another spelling of its name.
+    struct stat chosenSt, sourceSt;
+    if (Doc.FReadFault != ReadFault::Whole && stat(target.c_str(), &chosenSt) == 0 &&
+        stat(FSourceName.c_str(), &sourceSt) == 0 && chosenSt.st_dev == sourceSt.st_dev && chosenSt.st_ino == sourceSt.st_ino) {
+        ReportLine("%s", Text(kTextNotSavedPartial));
+        return;
+    }
     if (Exists(target)) {
         if (MsgBox(MB_YESNO | MB_ICONQUESTION, nullptr, Text(5065), target.c_str()) != IDYES) return;
         // The existing file is not deleted first: the copy replaces it only once complete.

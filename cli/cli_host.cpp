@@ -1,3 +1,4 @@
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -29,13 +30,67 @@ const TLangRes* English()
 
 }  // namespace
 
+CliOutput& Output()
+{
+    static CliOutput output;
+    return output;
+}
+
+void CliProblem(const char* fmt, ...)
+{
+    std::fflush(stdout);
+    std::va_list args;
+    va_start(args, fmt);
+    std::vfprintf(stderr, fmt, args);
+    va_end(args);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
 CliHost::CliHost() : trace_(std::getenv("OMBRELT_TRACE") != nullptr) {}
 
-void CliHost::Report(const char* line)
+bool CliHost::IsProblemText(int id)
 {
-    std::fputs(line, stdout);
-    std::fputc('\n', stdout);
+    switch (id) {
+    case 5021:  // nothing to compress
+    case 5030:  // cannot open
+    case 5049:  // not a GIF
+    case 5063:  // cannot be opened or written
+    case 5084:  // not a picture
+    case 5097:  // cannot write
+    case 5098:  // too large to load in full
+    case 5100:  // too large for a GIF
+    case 5101:  // too large to convert
+    case 5110:  // bad margins
+    case 5111:  // result is a copy of the source
+    case 5112:  // no temporary folder
+    case 5113:  // cannot copy the source
+        return true;
+    default:
+        return id >= 5130 && id <= 5149;  // the reliability texts: all problems
+    }
 }
+
+void CliHost::Emit(const std::string& line, bool problem)
+{
+    if (problem) {
+        CliProblem("%s", line.c_str());
+        return;
+    }
+    if (Output().quiet) return;
+    std::FILE* to = Output().reportsToStderr ? stderr : stdout;
+    std::fputs(line.c_str(), to);
+    std::fputc('\n', to);
+}
+
+bool CliHost::TakeProblem()
+{
+    const bool problem = IsProblemText(lastText_);
+    lastText_ = 0;
+    return problem;
+}
+
+void CliHost::Report(const char* line) { Emit(line, TakeProblem()); }
 
 void CliHost::Trace(const char* line)
 {
@@ -44,6 +99,7 @@ void CliHost::Trace(const char* line)
 
 const char* CliHost::Text(int id)
 {
+    lastText_ = id;
     // Kept for the life of the process, so the pointers handed out stay valid.
     static std::map<int, std::string> texts;
     auto it = texts.find(id);

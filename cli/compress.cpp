@@ -1,4 +1,5 @@
 // ombrelt-cli [OPTIONS] IN -o OUT  and  ombrelt-cli [OPTIONS] --batch DIR [--recurse] [--save]
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,7 +18,10 @@ void PrintCompressHelp()
 {
     std::printf(
         "options of compress and batch:\n"
-        "  -o OUT                   where the result goes (IN itself only when OUT names it and IN is a GIF)\n"
+        "  -o OUT                   where the result goes (IN itself only when OUT names it and IN is a GIF);\n"
+        "                           a regular file or a new name; - writes it to standard output\n"
+        "  IN                       the GIF, BMP or JPEG picture to compress; - reads standard input\n"
+        "  --quiet, -q              print only errors and warnings\n"
         "  --cut L,T,R,B            cut margins off the picture (pixels, whole numbers of 0 or more)\n"
         "  --interlace keep|remove|set\n"
         "                           interlacing of the frames (default keep)\n"
@@ -34,8 +38,10 @@ void PrintCompressHelp()
         "  --save                   with --batch: save each result over its source (otherwise a test run)\n"
         "                           (a BMP or JPEG picture named .gif is never replaced)\n"
         "\n"
-        "exit status: 0 done; 1 a file could not be read, compressed or written, or a picture that is\n"
-        "not a GIF would have been replaced (in a batch: any file); 2 a usage error.\n");
+        "Report lines go to standard output (to standard error when the result does), errors and\n"
+        "warnings to standard error.\n"
+        "exit status: 0 done; 1 a file could not be read in full, compressed or written, or a picture\n"
+        "that is not a GIF would have been replaced (in a batch: any file); 2 a usage error.\n");
 }
 
 namespace {
@@ -136,6 +142,8 @@ int Parse(int argc, char** argv, Args& a)
             a.recurse = true;
         } else if (arg == "--save") {
             a.save = true;
+        } else if (arg == "--quiet" || arg == "-q") {
+            Output().quiet = true;
         } else if (arg == "--") {
             for (++i; i < argc; ++i) plain.push_back(argv[i]);
         } else if (arg.size() > 1 && arg[0] == '-') {
@@ -154,8 +162,37 @@ int Parse(int argc, char** argv, Args& a)
     if (!a.haveOut) return Usage("no output file: use -o OUT");
     if (a.out.empty()) return Usage("the output file name is empty");
     a.in = plain[0];
+    if (a.out == "-") {
+        // A GIF on a terminal is only noise, and the report lines would be lost in it.
+        if (isatty(STDOUT_FILENO)) return Usage("not writing a GIF to a terminal: redirect standard output or name a file");
+        Output().reportsToStderr = true;
+    }
     return 0;
 }
+
+// The host of one file of a batch: its lines are kept with whether each tells of a problem,
+// its texts come from the batch's host (one thread at a time, through the engine's host).
+class BatchLineHost : public CliHost {
+public:
+    explicit BatchLineHost(CodecHost& texts) : texts_(texts) {}
+    const char* Text(int id) override
+    {
+        NoteText(id);
+        return texts_.Text(id);
+    }
+    void Report(const char* line) override { Add(line, TakeProblem()); }
+    void ReportProblem(const std::string& line) override { Add(line, true); }
+    void Add(const std::string& line, bool problem)
+    {
+        lines.push_back(line);
+        problems.push_back(problem);
+    }
+    std::vector<std::string> lines;
+    std::vector<bool> problems;
+
+private:
+    CodecHost& texts_;
+};
 
 // Whether both names lead to one existing file (through links, other spellings of the path
 // or hard links alike).
@@ -165,15 +202,50 @@ bool SameFile(const std::string& a, const std::string& b)
     return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+// Results go only to a regular file (or through a link to one) or to a new name: never
+// over a device, a FIFO, a socket or a folder.
+bool OutputTargetOk(const std::string& out)
+{
+    struct stat st;
+    if (stat(out.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return true;
+    CliProblem("ombrelt-cli: not writing the result to %s: it is not a regular file (%s); name a regular file or a new one",
+               out.c_str(), S_ISDIR(st.st_mode) ? "a folder" : S_ISFIFO(st.st_mode) ? "a FIFO"
+                            : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device" : "not a file");
+    return false;
+}
+
+// The whole result file to standard output.
+bool CopyToStdout(const std::string& from)
+{
+    FILE* in = std::fopen(from.c_str(), "rb");
+    if (!in) {
+        CliProblem("ombrelt-cli: cannot read the result %s: %s", from.c_str(), std::strerror(errno));
+        return false;
+    }
+    char buffer[1 << 16];
+    bool ok = true;
+    for (size_t n; ok && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+        ok = std::fwrite(buffer, 1, n, stdout) == n;
+    ok = ok && !std::ferror(in) && std::fflush(stdout) == 0;
+    const int err = errno;
+    std::fclose(in);
+    if (!ok) CliProblem("ombrelt-cli: cannot write the result to standard output: %s", std::strerror(err ? err : EIO));
+    return ok;
+}
+
 int CompressOne(const Args& a, const std::string& tempFolder)
 {
     CliHost host;
+    const bool toStdout = a.out == "-";
+    if (!toStdout && !OutputTargetOk(a.out)) return 1;
+    std::string in = a.in;
+    if (in == "-" && !StdinInput(TempFolder(tempFolder), in)) return 1;
     std::string gif;
-    if (!PrepareInput(a.in, host, gif, tempFolder)) return 1;
+    if (!PrepareInput(in, host, gif, tempFolder)) return 1;
     // The result of a BMP or JPEG picture is a GIF: it never replaces the picture itself.
-    if (gif != a.in && SameFile(a.in, a.out)) {
-        std::fprintf(stdout, "Not writing the result over %s: it is a BMP or JPEG picture, not a GIF; choose another output file\n",
-                     a.out.c_str());
+    if (!toStdout && gif != in && SameFile(in, a.out)) {
+        CliProblem("Not writing the result over %s: it is a BMP or JPEG picture, not a GIF; choose another output file",
+                   a.out.c_str());
         return 1;
     }
     GifDocument doc;
@@ -185,14 +257,27 @@ int CompressOne(const Args& a, const std::string& tempFolder)
         if (!doc.FResultName.empty()) unlink(doc.FResultName.c_str());
         return res.badMargins ? 2 : 1;
     }
-    std::string error;
-    const bool ok = ReplaceFile(res.resultName, a.out, &error);
-    unlink(res.resultName.c_str());
-    if (!ok) {
-        std::fprintf(stdout, "Cannot write the result to %s (%s)\n", a.out.c_str(), error.c_str());
+    // A result made from part of the file is offered (the run's line said why), never
+    // written over the file itself, and the run counts as failed.
+    const int status = res.partialSource ? 1 : 0;
+    if (toStdout) {
+        const bool ok = CopyToStdout(res.resultName);
+        unlink(res.resultName.c_str());
+        return ok ? status : 1;
+    }
+    if (res.partialSource && SameFile(in, a.out)) {
+        unlink(res.resultName.c_str());
+        CliProblem("Not writing the result over %s: it holds only what could be read of it", a.out.c_str());
         return 1;
     }
-    return 0;
+    std::string error;
+    const bool ok = OutputTargetOk(a.out) && ReplaceFile(res.resultName, a.out, &error);
+    unlink(res.resultName.c_str());
+    if (!ok) {
+        if (!error.empty()) CliProblem("Cannot write the result to %s (%s)", a.out.c_str(), error.c_str());
+        return 1;
+    }
+    return status;
 }
 
 std::string Shorten(const std::string& path, size_t room)
@@ -204,7 +289,7 @@ int CompressBatch(const Args& a)
 {
     std::vector<std::string> files;
     if (!WalkGifFiles(a.batchDir, a.recurse, [&](const std::string& p) { files.push_back(p); })) {
-        std::fprintf(stdout, "Cannot read the folder %s\n", a.batchDir.c_str());
+        CliProblem("Cannot read the folder %s", a.batchDir.c_str());
         return 1;
     }
 
@@ -214,8 +299,12 @@ int CompressBatch(const Args& a)
     const bool progress = isatty(STDERR_FILENO);
 
     // Each file on its own document; its lines wait until its saving is settled.
-    auto work = [&](size_t, const std::string& path, CodecHost& host, const std::string& tempFolder,
+    // Which of each file's lines tell of a problem (standard error): one slot per file, each
+    // written by the thread that does the file and read once it is delivered.
+    std::vector<std::vector<bool>> problems(files.size());
+    auto work = [&](size_t index, const std::string& path, CodecHost& engineHost, const std::string& tempFolder,
                     BatchFileOutcome& out) {
+        BatchLineHost host(engineHost);
         GifDocument doc;
         doc.FBatchRunning = true;
         doc.FTempFolder = tempFolder;
@@ -230,6 +319,10 @@ int CompressBatch(const Args& a)
                 const CompressResult res = Compress(doc, host, settings);
                 if (!res.ran) {
                     note = path;  // the run's message does not say which file it was
+                    out.ok = false;
+                } else if (res.partialSource) {
+                    // Its line already says what was missing; a batch never saves it.
+                    if (a.save) note = host.Text(kTextNotSavedPartial);
                     out.ok = false;
                 } else if (a.save && gif != path) {
                     // A BMP or JPEG picture named .gif: its GIF result never replaces it.
@@ -247,12 +340,17 @@ int CompressBatch(const Args& a)
         if (!doc.FResultName.empty()) unlink(doc.FResultName.c_str());
         out.sourceBytes = doc.FTotalSource;
         out.resultBytes = doc.FTotalResult;
+        // The note tells why the file failed or was not saved: its line becomes a problem.
         if (!note.empty()) {
-            if (out.lines.empty())
-                out.lines.push_back(note);
-            else
-                out.lines.back() += "\t" + note;
+            if (host.lines.empty()) {
+                host.Add(note, true);
+            } else {
+                host.lines.back() += "\t" + note;
+                host.problems.back() = true;
+            }
         }
+        out.lines = std::move(host.lines);
+        problems[index] = std::move(host.problems);
     };
 
     GifDocument totals;
@@ -261,7 +359,8 @@ int CompressBatch(const Args& a)
     CliHost host;
     auto deliver = [&](size_t k, const std::string& path, BatchFileOutcome& out) {
         if (progress) std::fprintf(stderr, "\r\033[K");
-        for (const std::string& l : out.lines) host.Report(l.c_str());
+        for (size_t i = 0; i < out.lines.size(); ++i)
+            CliHost::Emit(out.lines[i], i < problems[k].size() && problems[k][i]);
         std::fflush(stdout);
         if (progress) {
             std::fprintf(stderr, "%zu/%zu %s", k + 1, files.size(), Shorten(path, 60).c_str());
@@ -271,12 +370,16 @@ int CompressBatch(const Args& a)
         totals.FTotalSource += out.sourceBytes;
         totals.FTotalResult += out.resultBytes;
     };
-    if (!RunBatchFiles(files, a.jobs, host, work, deliver)) {
+    // The files' texts come from a host of their own, so that what they ask for never
+    // colours the batch's own closing lines.
+    CliHost texts;
+    if (!RunBatchFiles(files, a.jobs, texts, work, deliver)) {
         ReportLine(host, host.Text(5112), a.batchDir.c_str());
         return 1;
     }
 
     if (progress) std::fprintf(stderr, "\r\033[K");
+    std::fflush(stdout);
     ReportBatchEnd(totals, host, a.save);
     return allOk ? 0 : 1;
 }

@@ -1,4 +1,5 @@
-// ombrelt-cli --info FILE...: the reader's summary line and one line per frame.
+// ombrelt-cli --info FILE...: the reader's summary line and one line per frame. A file that
+// yields no frame is a failure; "-" reads standard input.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -7,6 +8,7 @@
 #include "cli/commands.h"
 #include "codec/codec.h"
 #include "codec/tempfiles.h"
+#include "optimiser/optimiser.h"
 
 namespace {
 
@@ -30,6 +32,10 @@ int RunInfo(int argc, char** argv)
         return 2;
     }
     for (int i = 0; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--quiet") || !std::strcmp(argv[i], "-q")) {
+            Output().quiet = true;
+            continue;
+        }
         if (argv[i][0] == '-' && argv[i][1] != '\0') {
             std::fprintf(stderr, "ombrelt-cli: --info takes file names only, not %s\n", argv[i]);
             return 2;
@@ -39,10 +45,26 @@ int RunInfo(int argc, char** argv)
     // read or delete each other's converted files.
     ScopedTempDir temp;
     int status = 0;
+    bool stdinTaken = false;
+    int files = 0;
     for (int i = 0; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--quiet") || !std::strcmp(argv[i], "-q")) continue;
+        ++files;
         InfoHost host;
-        std::string gif;
-        if (!PrepareInput(argv[i], host, gif, temp.Path())) {
+        std::string in = argv[i], gif;
+        if (in == "-") {
+            if (stdinTaken) {
+                CliProblem("ombrelt-cli: standard input can be read only once");
+                status = 1;
+                continue;
+            }
+            stdinTaken = true;
+            if (!StdinInput(TempFolder(temp.Path()), in)) {
+                status = 1;
+                continue;
+            }
+        }
+        if (!PrepareInput(in, host, gif, temp.Path())) {
             status = 1;
             continue;
         }
@@ -52,7 +74,23 @@ int RunInfo(int argc, char** argv)
             status = 1;
             continue;
         }
-        for (const std::string& line : host.frames) std::printf("%s\n", line.c_str());
+        if (!Output().quiet)
+            for (const std::string& line : host.frames) std::printf("%s\n", line.c_str());
+        if (doc.FReadFault != ReadFault::Whole) {
+            // The frames listed are those that could be read; the file holds more.
+            std::fflush(stdout);
+            CliProblem("ombrelt-cli: %s was not read in full (%s); the frames listed are those that could be read", argv[i],
+                       host.Text(ReadFaultText(doc.FReadFault)));
+            status = 1;
+        } else if (doc.FFrames.empty()) {
+            std::fflush(stdout);
+            CliProblem("ombrelt-cli: %s: no frame could be read", argv[i]);
+            status = 1;
+        }
+    }
+    if (!files) {
+        std::fprintf(stderr, "usage: ombrelt-cli --info FILE...\n");
+        return 2;
     }
     std::fflush(stdout);
     return status;

@@ -55,6 +55,10 @@ public:
     void SkipImage();
 
     GifByteSource& Source() { return in_; }
+    // True once the stream ended before its trailer: inside a block (a header, table,
+    // extension, descriptor or image data cut off) or between blocks, where it may have been
+    // cut at a block boundary.
+    bool CutShort() const { return cut_; }
     bool HasLoop() const { return hasLoop_; }
     const uint8_t* LoopData() const { return loop_; }  // sub-block id and 16-bit count
     int LoopCount() const { return loop_[1] | loop_[2] << 8; }
@@ -74,6 +78,7 @@ private:
     uint8_t global_[768] = {};
     uint8_t loop_[3] = {};
     bool hasLoop_ = false;
+    bool cut_ = false;
 };
 
 // Steps row through the order in which a frame of `height` rows is stored: top to bottom,

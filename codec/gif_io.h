@@ -12,19 +12,23 @@
 // read and as to be written), so a pixel costs two bytes.
 // - One frame may have at most kMaxFramePixels pixels: a 16384 x 16384 frame loads, the
 //   65535 x 65535 a descriptor can announce does not.
-// - All frames of a file together may have at most kMaxTotalPixels pixels (2 GiB of buffers).
+// - All frames of a file together may have at most kMaxTotalPixels pixels (640 MiB of
+//   buffers), so that a compression run on them, which reads its written versions back to
+//   compare them, stays within its 2 GiB (kMaxRunBytes: at most six bytes a pixel).
 // - Within that, a file gets no more pixels than its data could describe: LZW codes are at
 //   least 9 bits and none stands for more than 4096 pixels, so kPixelsPerFileByte pixels per
-//   byte of file is more than any real file needs, plus kMinPixelBudget for frames whose data
-//   is missing. A 40-byte file announcing many huge frames thus gets at most a few hundred MiB.
+//   byte of file is more than any real file needs, plus kMinPixelBudget (a 4096 x 4096
+//   frame) for frames whose data is missing. The same holds for each frame and the part of
+//   the file after its descriptor, where its data is. A small file announcing huge frames
+//   thus gets no more than a few tens of MiB, and a run on it no more than a moment's work.
 // - Each frame is also charged kFrameRecordPixels for its record (palettes, descriptors and
 //   the small allocations around it), so a file of many tiny or empty frames is held to the
 //   same limits as one of large frames.
 // Past a limit the reader stops with a report line and keeps the frames it has.
 constexpr uint64_t kMaxFramePixels = uint64_t(16384) * 16384;
-constexpr uint64_t kMaxTotalPixels = uint64_t(1) << 30;
+constexpr uint64_t kMaxTotalPixels = uint64_t(320) << 20;
 constexpr uint64_t kPixelsPerFileByte = 4096;
-constexpr uint64_t kMinPixelBudget = uint64_t(1) << 26;
+constexpr uint64_t kMinPixelBudget = uint64_t(1) << 24;
 constexpr uint64_t kFrameRecordPixels = (sizeof(BMPItem) + 128) / 2;  // at two bytes a pixel
 
 // Numbered messages of the codec beyond those of the reader's summary.

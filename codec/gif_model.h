@@ -76,6 +76,11 @@ struct BMPItem {
     size_t PixelCount() const { return size_t(SrcWidth()) * SrcHeight(); }
 };
 
+// How much of its file the reader could take in. Anything but Whole means frames or rows of
+// the file are missing from FFrames: a result made from them is never lossless and never
+// replaces the file.
+enum class ReadFault { Whole, TooLarge, CutShort, Damaged };
+
 // The file-wide state of the one loaded file. The main window owns one; so do the
 // command-line tool and the tests.
 struct GifDocument {
@@ -85,6 +90,7 @@ struct GifDocument {
     std::string FResultName;         // temporary result of the last run
     std::string FTempFolder;         // where the run writes its temporary files; empty: the private folder
     ivector<BMPItem> FFrames;
+    ReadFault FReadFault = ReadFault::Whole;  // of the file read last (the first fault found)
     uint8_t FLoopData[3] = {};       // looping extension of the file read (zeros: none)
     bool FHasLoop = false;           // the file read had a looping extension
     uint8_t FSrcHeader[13] = {};

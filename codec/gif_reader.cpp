@@ -62,6 +62,17 @@ private:
     CodecHost& host_;
 };
 
+// The decoder counting the pixels it placed, so a frame whose data stops early is known.
+class CountingDecoder : public DECODE {
+public:
+    uint64_t pixels = 0;
+    void PutRow(const uint8_t* bytes, int n) override
+    {
+        if (Row < FrameHeight) pixels += uint64_t(std::min(n, FrameWidth));
+        DECODE::PutRow(bytes, n);
+    }
+};
+
 // Bits per pixel of a frame: its local table's size when that says more than 2 colours,
 // else the code size byte, else the global table's size.
 int FrameBitsPerPixel(const uint8_t desc[10], int codeSizeByte, const uint8_t header[13])
@@ -85,6 +96,11 @@ bool ReadGif(GifDocument& doc, CodecHost& host)
     std::memset(doc.FSrcGlobalPalette, 0, sizeof doc.FSrcGlobalPalette);
     doc.FMaxBitsPerPixel = 0;
     doc.FSourceSize = 0;
+    doc.FReadFault = ReadFault::Whole;
+    // Only the first fault is kept: it is the one that cost frames.
+    auto fault = [&](ReadFault f) {
+        if (doc.FReadFault == ReadFault::Whole) doc.FReadFault = f;
+    };
 
     const char* name = doc.FSourceName.c_str();
     struct stat st;
@@ -117,7 +133,12 @@ bool ReadGif(GifDocument& doc, CodecHost& host)
         BMPItem* item = nullptr;
         // The frame's record costs memory of its own, however few pixels it has.
         const uint64_t charge = pixels + kFrameRecordPixels;
-        if (pixels <= kMaxFramePixels && used + charge <= budget) {
+        // A frame's data lies in what is left of the file, so it can describe no more pixels
+        // than that part of the file could: a frame announcing more is cut off or damaged,
+        // and is not given buffers for pixels that are not there.
+        const uint64_t left = uint64_t(st.st_size) - std::min<uint64_t>(in.Position(), uint64_t(st.st_size));
+        const bool fitsItsData = pixels <= left * kPixelsPerFileByte + kMinPixelBudget;
+        if (pixels <= kMaxFramePixels && fitsItsData && used + charge <= budget) {
             try {
                 item = new BMPItem(image.Descriptor);
             } catch (const std::bad_alloc&) {
@@ -126,6 +147,7 @@ bool ReadGif(GifDocument& doc, CodecHost& host)
         }
         if (!item) {
             ReportLine(host, host.Text(kTextTooLarge), name, int(doc.FFrames.size()));
+            fault(ReadFault::TooLarge);
             break;
         }
         used += charge;
@@ -137,13 +159,15 @@ bool ReadGif(GifDocument& doc, CodecHost& host)
         doc.FMaxBitsPerPixel = std::max(doc.FMaxBitsPerPixel, bpp);
 
         // A damaged frame keeps what was decoded; the rest of it stays index 0.
-        DECODE dec;
+        CountingDecoder dec;
         dec.Input = &in;
         dec.PixelsOut = item->SrcPixels.get();
         dec.FrameWidth = item->SrcWidth();
         dec.FrameHeight = item->SrcHeight();
         dec.Interlaced = image.Interlaced();
-        reader.DecodeImage(dec, image);
+        const bool decoded = reader.DecodeImage(dec, image);
+        if (!decoded || dec.pixels < item->PixelCount())
+            fault(reader.CutShort() ? ReadFault::CutShort : dec.OutOfMemory() ? ReadFault::TooLarge : ReadFault::Damaged);
 
         const uint8_t* c = item->SrcControl;
         const uint8_t packed = image.Descriptor[DescPacked];
@@ -154,6 +178,7 @@ bool ReadGif(GifDocument& doc, CodecHost& host)
         busy.Progress(uint32_t(std::min<uint64_t>(in.Position(), UINT32_MAX)));
     }
 
+    if (reader.CutShort()) fault(ReadFault::CutShort);
     if (!doc.FBatchRunning)
         ReportLine(host, host.Text(5080), h[4] == '7' ? "87" : "89", int(doc.FFrames.size()), doc.ScreenWidth(),
                    doc.ScreenHeight(), (h[HdrPacked] & 7) + 1, doc.FSourceSize);

@@ -1,12 +1,59 @@
 #include "codec/pending_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+std::mutex gFaultLock;
+PendingFileFault gFault;
+bool gFaultRead = false;
+
+PendingFileFault CurrentFault()
+{
+    std::lock_guard<std::mutex> lock(gFaultLock);
+    if (!gFaultRead) {
+        gFaultRead = true;
+        if (const char* env = std::getenv("OMBRELT_WRITE_FAULT")) {
+            if (!std::strncmp(env, "write:", 6)) {
+                gFault.point = PendingFileFault::Write;
+                gFault.nth = std::max(1, std::atoi(env + 6));
+            } else if (!std::strcmp(env, "flush")) {
+                gFault.point = PendingFileFault::Flush;
+            } else if (!std::strcmp(env, "rename")) {
+                gFault.point = PendingFileFault::Rename;
+            }
+        }
+    }
+    return gFault;
+}
+
+// EISDIR for a folder, EPERM for anything else that is not a regular file, 0 for a
+// regular file or a name that is free.
+int TargetError(const std::string& path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return 0;
+    return S_ISDIR(st.st_mode) ? EISDIR : EPERM;
+}
+
+}  // namespace
+
+void InjectPendingFileFault(const PendingFileFault& fault)
+{
+    std::lock_guard<std::mutex> lock(gFaultLock);
+    gFault = fault;
+    gFaultRead = true;
+}
 
 PendingFile::PendingFile(const std::string& path, int mode, bool scratch) : path_(path), scratch_(scratch)
 {
@@ -21,6 +68,7 @@ PendingFile::PendingFile(const std::string& path, int mode, bool scratch) : path
         }
     }
     if (stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) keepMode_ = int(st.st_mode & 07777);
+    if ((error_ = TargetError(path_)) != 0) return;
 
     static std::atomic<unsigned> serial{0};
     const size_t slash = path_.find_last_of('/');
@@ -50,6 +98,11 @@ PendingFile::~PendingFile() { Discard(); }
 bool PendingFile::Put(const void* data, size_t n)
 {
     if (!file_ || error_) return false;
+    const PendingFileFault fault = CurrentFault();
+    if (fault.point == PendingFileFault::Write && ++puts_ == fault.nth) {
+        error_ = fault.error;
+        return false;
+    }
     if (n && fwrite_unlocked(data, 1, n, file_) != n) error_ = errno ? errno : EIO;
     return !error_;
 }
@@ -65,6 +118,8 @@ uint64_t PendingFile::Commit(bool allowEmpty)
         if (!error_) error_ = EIO;
         return 0;
     }
+    const PendingFileFault fault = CurrentFault();
+    if (!error_ && fault.point == PendingFileFault::Flush) error_ = fault.error;
     if (!error_ && (std::fflush(file_) != 0 || ferror(file_))) error_ = errno ? errno : EIO;
     const long length = error_ ? 0 : std::ftell(file_);
     const int fd = fileno(file_);
@@ -75,6 +130,10 @@ uint64_t PendingFile::Commit(bool allowEmpty)
     file_ = nullptr;
     if (std::fclose(f) != 0 && !error_) error_ = errno ? errno : EIO;
     if (!error_ && length <= 0 && !allowEmpty) error_ = EIO;
+    // Checked again just before the rename: the name may have been taken meanwhile.
+    if (!error_) error_ = TargetError(path_);
+    if (!error_ && fault.point == PendingFileFault::Rename) error_ = fault.error;
+    if (!error_ && fault.point == PendingFileFault::Stop) raise(SIGSTOP);
     if (!error_ && std::rename(temp_.c_str(), path_.c_str()) != 0) error_ = errno;
     if (error_) {
         ::unlink(temp_.c_str());

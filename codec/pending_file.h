@@ -4,11 +4,27 @@
 // the final rename cannot cross file systems and a long target name still fits), flushed to
 // the disk, and renamed over the target by Commit; every other way out removes it, leaving
 // an existing target untouched. A target that is a link gets the file it points to (the
-// link stays); an existing target keeps its permission bits.
+// link stays); an existing target keeps its permission bits. Only a regular file or a new
+// name is written: a folder fails with EISDIR, a device, FIFO or socket with EPERM.
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
+
+// Faults made on purpose, so that tests can see what every writer does when the disk fails
+// at any point: the nth Put of each file (1 = the first), its flush, or its rename fails
+// with `error`. Set in the process with InjectPendingFileFault, or for a program started by
+// a test with the environment variable OMBRELT_WRITE_FAULT = "write:N", "flush" or
+// "rename" (read when the first file is made). Stop is no failure: the process stops itself
+// (SIGSTOP) after the flush, just before the rename, for a test to end it there. Nothing is
+// injected otherwise.
+struct PendingFileFault {
+    enum Point { None, Write, Flush, Rename, Stop };
+    Point point = None;
+    int nth = 1;
+    int error = 28;  // ENOSPC
+};
+void InjectPendingFileFault(const PendingFileFault& fault);
 
 class PendingFile {
 public:
@@ -43,4 +59,5 @@ private:
     int error_ = 0;
     int keepMode_ = -1;  // the existing target's permission bits, -1 when there is none
     bool scratch_ = false;
+    int puts_ = 0;       // Put calls so far, for injected faults
 };

@@ -70,6 +70,26 @@ void ReportBatchEnd(const GifDocument& doc, CodecHost& host, bool saved)
                100 - int(PercentOfTotal(doc.FTotalSource, doc.FTotalResult)));
 }
 
+int ReadFaultText(ReadFault fault)
+{
+    switch (fault) {
+    case ReadFault::TooLarge: return kTextReadTooLarge;
+    case ReadFault::CutShort: return kTextReadCutShort;
+    case ReadFault::Damaged: return kTextReadDamaged;
+    case ReadFault::Whole: break;
+    }
+    return 0;
+}
+
+uint64_t RunMemoryEstimate(const GifDocument& doc, bool lossless)
+{
+    uint64_t pixels = 0;
+    for (const BMPItem* f : doc.FFrames) pixels += f->PixelCount() + kFrameRecordPixels;
+    // Two bytes a pixel in the document, two in each copy read back; the pictures composed
+    // to compare looks and the trimming canvas are bounded on their own, within the rest.
+    return pixels * (lossless ? 4 : 6) + (uint64_t(64) << 20);
+}
+
 bool PrepareFrames(CompressRun& run)
 {
     GifDocument& doc = run.doc;
@@ -99,6 +119,14 @@ bool PrepareFrames(CompressRun& run)
     TraceLine(host, "Начинаю сжатие...");
 
     if (cut && L == 0 && T == 0 && R == 0 && B == 0) cut = false;
+    // Refused before anything of the run is allocated.
+    const uint64_t need = RunMemoryEstimate(doc, doc.FReduceLevel == 0 && !settings.cbxSmoothingNoise && !cut);
+    if (need > kMaxRunBytes) {
+        ReportLine(host, host.Text(kTextRunTooLarge), doc.FSourceName.c_str(),
+                   static_cast<unsigned long long>(need >> 20), static_cast<unsigned long long>(kMaxRunBytes >> 20));
+        run.res.tooLarge = true;
+        return false;
+    }
     std::memcpy(doc.FOutHeader, doc.FSrcHeader, sizeof doc.FOutHeader);
     const int W = doc.ScreenWidth(), H = doc.ScreenHeight();
     if (cut && (L + R >= W || T + B >= H)) {
@@ -285,13 +313,22 @@ void ReportResult(CompressRun& run)
     CodecHost& host = run.host;
     const uint32_t resultSize = run.resultSize;
     const int saved = 100 - int(Percent(doc.FSourceSize, resultSize));
+    // What was lost in reading makes any result lossy, whatever the options.
+    const bool partial = doc.FReadFault != ReadFault::Whole;
+    auto sayPartial = [&] {
+        ReportLine(host, host.Text(kTextNotReadInFull), doc.FSourceName.c_str(), host.Text(ReadFaultText(doc.FReadFault)));
+    };
+    run.res.partialSource = partial;
     if (doc.FBatchRunning) {
         ReportLine(host, "%u -> %u; %d%%\t%s", doc.FSourceSize, resultSize, saved, BaseName(doc.FSourceName).c_str());
+        if (partial) sayPartial();
         doc.FTotalSource += doc.FSourceSize;
         doc.FTotalResult += resultSize;
     } else {
         host.Beep();
-        if (doc.FReduceLevel == 0 && !run.settings.cbxSmoothingNoise && !doc.FPaletteEdited)
+        if (partial)
+            sayPartial();
+        else if (doc.FReduceLevel == 0 && !run.settings.cbxSmoothingNoise && !doc.FPaletteEdited)
             ReportLine(host, "%s", host.Text(5023));
         else
             ReportLine(host, "%s", host.Text(5024));

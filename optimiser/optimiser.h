@@ -39,6 +39,9 @@ struct CompressResult {
     bool sourceKept = false;        // no compressed version looked like the source: the result is a copy of it
     bool nothingGained = false;     // no version was smaller than the source: the result is the source's bytes
     bool exactKept = false;         // the exact version rebuilt from the composed pictures became the result
+    bool partialSource = false;     // the source was not read in full: the result holds only part of it and
+                                    // must never replace the source (a report line says why)
+    bool tooLarge = false;          // refused before starting: the run would pass kMaxRunBytes
 };
 
 // The manual correction of the global palette. Execute shows the palette (count entries,
@@ -54,6 +57,24 @@ public:
     virtual void ShowWaitMessage(const char* /*text*/) {}
     virtual void CloseWaitMessage() {}
 };
+
+// Numbered messages of files not read in full and of runs past the memory limit.
+enum : int {
+    kTextNotReadInFull = 5130,   // "%s was not read in full (%s): ..." (file, one of the three reasons)
+    kTextReadTooLarge = 5131,
+    kTextReadCutShort = 5132,
+    kTextReadDamaged = 5133,
+    kTextNotSavedPartial = 5134, // a batch's note on a file it did not save for that reason
+    kTextRunTooLarge = 5135,     // "Compressing %s would take about %llu MiB ..., more than the %llu MiB ..."
+};
+// The reason text (5131-5133) of a fault; 0 for a whole file.
+int ReadFaultText(ReadFault fault);
+
+// The most memory a compression run may take, and what it takes: every frame pixel is held
+// as read and as to be written, and a written version is read back (twice with a lossy
+// option, against the lossless one) to check that it shows what it must.
+constexpr uint64_t kMaxRunBytes = uint64_t(2) << 30;
+uint64_t RunMemoryEstimate(const GifDocument& doc, bool lossless);
 
 // Compresses doc.FFrames as the settings say and reports through host. The result file is
 // doc.FResultName, in doc.FTempFolder (the private temporary folder when that is empty);

@@ -26,13 +26,31 @@ struct ErrorManager {
     std::longjmp(err->jump, 1);
 }
 
-// Warnings go nowhere, except that scan data that ends early (at the end of the file or at
-// a marker, such as an end marker glued onto a cut file) means a damaged file, not a
-// picture with a grey bottom.
+// Warnings about the picture's data mean a damaged file, not a picture with grey or flat
+// rows where the data stopped: scan data that ends early (at the end of the file, or at a
+// marker such as an end marker glued onto a cut file), codes that do not decode (an
+// arithmetic decoder fills what follows with zeros without a word), lost restart markers
+// and scans out of order. Other warnings (an unknown JFIF revision, a damaged ICC profile,
+// stray bytes between whole segments) leave the pixels as they were coded and go nowhere.
+bool DamagesPixels(int code)
+{
+    switch (code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_BOGUS_PROGRESSION:
+    case JWRN_NOT_SEQUENTIAL:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void EmitMessage(j_common_ptr cinfo, int level)
 {
-    if (level < 0 && (cinfo->err->msg_code == JWRN_JPEG_EOF || cinfo->err->msg_code == JWRN_HIT_MARKER))
-        ErrorExit(cinfo);
+    if (level < 0 && DamagesPixels(cinfo->err->msg_code)) ErrorExit(cinfo);
     if (level < 0) cinfo->err->num_warnings++;
 }
 

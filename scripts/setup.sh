@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libgif-dev gifsicle libpng-dev
   xvfb xauth xdotool imagemagick desktop-file-utils
+  clang libclang-rt-14-dev
   fonts-liberation fonts-dejavu-core
   libasound2-dev
 )

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -26,6 +28,7 @@
 #include "app/memo_ex.h"
 #include "kelvo/kelvo.h"
 #include "kelvo/support/tests/test_app.h"
+#include "codec/pending_file.h"
 #include "codec/tempfiles.h"
 #include "resources/program_resources.h"
 
@@ -660,3 +663,84 @@ TEST_F(BatchTest, SecondClickOrEscStopsAfterTheCurrentFile)
 }
 
 }  // namespace
+
+// ------------------------------------------------------------------------- files not read in full
+
+namespace {
+
+// A copy of a corpus GIF cut in the middle of its image data.
+void PutCutShort(const std::string& to)
+{
+    const std::string whole = Bytes(kCorpus + "animated-red-blue.gif");
+    Put(to, whole.substr(0, whole.size() * 2 / 3));
+}
+
+}  // namespace
+
+TEST_F(WindowTest, AResultOfAFileNotReadInFullIsNeverSavedOverIt)
+{
+    PutCutShort(dir + "/cut.gif");
+    window->FillFileList();
+    const std::string source = Bytes(dir + "/cut.gif");
+    const std::string result = Compressed("cut.gif");
+    const std::string resultBytes = Bytes(result);
+    const QString notSaved = QString::fromUtf8(LoadDynStr(5134, InstOfLangRes).c_str());
+    window->SaveFile(window->btnSave);
+    EXPECT_EQ(Bytes(dir + "/cut.gif"), source);
+    EXPECT_EQ(window->FResultName, result) << "the result is still offered";
+    EXPECT_EQ(ReportLines().last(), notSaved);
+    // Save as over the source (by another spelling of its name) is refused the same way...
+    AnswerSaveDialog(QString::fromStdString(dir + "/../pics/cut.gif"));
+    window->SaveFileAs(window->btnSaveAs);
+    EXPECT_EQ(Bytes(dir + "/cut.gif"), source);
+    // ...while another name gets the result.
+    AnswerSaveDialog(QString::fromStdString(root + "/other/part.gif"));
+    window->SaveFileAs(window->btnSaveAs);
+    EXPECT_EQ(Bytes(root + "/other/part.gif"), resultBytes);
+}
+
+// Saving and saving as through the one helper, told to fail at each point: the source and
+// the result stay byte for byte, a box gives the reason, nothing half-written is left.
+TEST_F(WindowTest, SavesThatFailAtAnyPointKeepSourceAndResult)
+{
+    const PendingFileFault::Point points[] = {PendingFileFault::Write, PendingFileFault::Flush, PendingFileFault::Rename};
+    for (const bool saveAs : {false, true}) {
+        for (const PendingFileFault::Point point : points) {
+            SCOPED_TRACE(std::string(saveAs ? "save as, " : "save, ") + std::to_string(int(point)));
+            const std::string result = Compressed("anim.gif");
+            const std::string resultBytes = Bytes(result), source = Bytes(dir + "/anim.gif");
+            Put(root + "/other/taken.gif", "an earlier file");
+            seen.count = 0;
+            PendingFileFault fault;
+            fault.point = point;
+            InjectPendingFileFault(fault);
+            if (saveAs) {
+                AnswerSaveDialog(QString::fromStdString(root + "/other/taken.gif"));
+                window->SaveFileAs(window->btnSaveAs);
+            } else {
+                window->SaveFile(window->btnSave);
+            }
+            InjectPendingFileFault(PendingFileFault());
+            EXPECT_EQ(Bytes(dir + "/anim.gif"), source);
+            EXPECT_EQ(Bytes(result), resultBytes);
+            EXPECT_EQ(Bytes(root + "/other/taken.gif"), "an earlier file");
+            EXPECT_EQ(window->FResultName, result);
+            EXPECT_TRUE(seen.text.contains(QString::fromUtf8(std::strerror(ENOSPC)))) << seen.text.toStdString();
+            for (const std::string& d : {dir, root + "/other"})
+                for (const auto& e : fs::directory_iterator(d))
+                    EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+        }
+    }
+}
+
+TEST_F(BatchTest, AFileNotReadInFullIsNotSavedAndItsLineSaysWhy)
+{
+    PutCutShort(dir + "/b-cut.gif");
+    const std::string before = Bytes(dir + "/b-cut.gif");
+    Options(false, true);
+    Run();
+    EXPECT_EQ(Bytes(dir + "/b-cut.gif"), before);
+    const QString notSaved = QString::fromUtf8(LoadDynStr(5134, InstOfLangRes).c_str());
+    EXPECT_TRUE(ReportLines().contains(notSaved)) << ReportLines().join('\n').toStdString();
+    EXPECT_EQ(Bytes(dir + "/anim.gif").substr(0, 3), "GIF");
+}

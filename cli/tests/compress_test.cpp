@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "codec/gif_io.h"
 #include "optimiser/compose.h"
 #include "optimiser/optimiser.h"
 #include "codec/tests/corpus_dir.h"
@@ -81,19 +82,22 @@ protected:
 
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 
-    // Runs the tool; returns its exit code, with standard output in out. With
-    // obeyPermissions, a tool started by root is held to the permission bits of files and
+    // Runs the tool; returns its exit code, with standard output in out and standard error
+    // in err (both in one when err is out, in the order written). With obeyPermissions, a tool started by root is held to the permission bits of files and
     // folders as anybody else is (it runs without the right to override them); 126 when
     // that cannot be arranged.
-    int Run(const std::vector<std::string>& args, std::string* out = nullptr, bool obeyPermissions = false)
+    int Run(const std::vector<std::string>& args, std::string* out = nullptr, bool obeyPermissions = false,
+            std::string* err = nullptr, const std::string& input = "/dev/null")
     {
-        const std::string captured = dir_ + "/stdout.txt";
+        const std::string captured = dir_ + "/stdout.txt", capturedErr = dir_ + "/stderr.txt";
         const pid_t pid = fork();
         if (pid == 0) {
             const int fd = open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(fd, 1);
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 2);
+            const int errFd = err == out && err ? fd : open(err ? capturedErr.c_str() : "/dev/null", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(errFd, 2);
+            const int inFd = open(input.c_str(), O_RDONLY);
+            dup2(inFd, 0);
             setenv("TMPDIR", tmp_.c_str(), 1);
             if (obeyPermissions && geteuid() == 0 &&
                 (prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0 ||
@@ -109,6 +113,7 @@ protected:
         int status = 0;
         waitpid(pid, &status, 0);
         if (out) *out = ReadAll(captured);
+        if (err && err != out) *err = ReadAll(capturedErr);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
@@ -175,7 +180,7 @@ TEST_F(CliCompress, FailuresExitOneAndLeaveNoOutput)
 {
     WriteAll(Path("text.gif"), "this is not a picture at all");
     WriteAll(Path("old.gif"), "the user's old file");
-    struct Case { const char* what; std::string in, out; const char* says; };
+    struct Case { const char* what; std::string in, out; std::string says; };
     const Case cases[] = {
         {"missing input", Path("missing.gif"), Path("out1.gif"), "missing.gif"},
         {"not a GIF", Path("text.gif"), Path("out2.gif"), "text.gif"},
@@ -184,9 +189,10 @@ TEST_F(CliCompress, FailuresExitOneAndLeaveNoOutput)
         {"an existing output stays as it was", Path("text.gif"), Path("old.gif"), ""},
     };
     for (const Case& c : cases) {
-        std::string out;
-        EXPECT_EQ(Run({c.in, "-o", c.out}, &out), 1) << c.what;
-        EXPECT_NE(out.find(c.says), std::string::npos) << c.what << ": " << out;
+        std::string out, err;
+        EXPECT_EQ(Run({c.in, "-o", c.out}, &out, false, &err), 1) << c.what;
+        EXPECT_NE(err.find(c.says), std::string::npos) << c.what << ": " << err;
+        EXPECT_EQ(out.find(c.says.empty() ? "\x01" : c.says), std::string::npos) << c.what << ": errors go to standard error";
         if (c.out != Path("old.gif")) {
             EXPECT_FALSE(Exists(c.out)) << c.what;
         }
@@ -280,8 +286,8 @@ TEST_F(CliCompress, BatchReportsEachGifAndTheTotalsAndSavesOnlyWhenAsked)
         const std::string before = ReadAll(folder + "/b-hat.gif");
         std::vector<std::string> args = {"--batch", folder};
         args.insert(args.end(), c.flags.begin(), c.flags.end());
-        std::string text;
-        EXPECT_EQ(Run(args, &text), 1) << "e-broken.gif fails\n" << text;
+        std::string text, err;
+        EXPECT_EQ(Run(args, &text, false, &err), 1) << "e-broken.gif fails\n" << text;
         const std::vector<std::string> lines = Lines(text);
         std::vector<std::string> names;
         uint64_t total = 0, result = 0;
@@ -311,7 +317,7 @@ TEST_F(CliCompress, BatchReportsEachGifAndTheTotalsAndSavesOnlyWhenAsked)
             EXPECT_TRUE(ReadAll(folder + "/b-hat.gif") == before) << text;
         }
         EXPECT_EQ(ReadAll(folder + "/e-broken.gif"), "GIF89a");
-        EXPECT_NE(text.find("e-broken.gif"), std::string::npos) << "the failing file is named";
+        EXPECT_NE(err.find("e-broken.gif"), std::string::npos) << "the failing file is named on standard error";
         EXPECT_TRUE(ReadAll(Corpus("real/muybridge.gif")) == ReadAll(folder + "/.hidden/d-muybridge.gif"));
     }
     ExpectNoTemporaryFiles();
@@ -325,8 +331,9 @@ TEST_F(CliCompress, BatchTotalsOfAnEmptyFolderAndAMissingOne)
     EXPECT_EQ(Run({"--batch", empty}, &text), 0);
     EXPECT_EQ(Lines(text), (std::vector<std::string>{"======= TEST =======",
                                                      "Source 0 bytes, result 0 bytes, saved 0 bytes (100%)"}));
-    EXPECT_EQ(Run({"--batch", Path("missing")}, &text), 1);
-    EXPECT_NE(text.find("missing"), std::string::npos);
+    std::string err;
+    EXPECT_EQ(Run({"--batch", Path("missing")}, &text, false, &err), 1);
+    EXPECT_NE(err.find("missing"), std::string::npos);
 }
 
 namespace {
@@ -361,7 +368,7 @@ TEST_F(CliCompress, PicturesThatAreNotGifsAreNeverSavedOverThemselves)
     Copy(bitmap, pics + "/c-bitmap.gif");
 
     std::string text;
-    EXPECT_EQ(Run({"--batch", pics, "--save"}, &text), 1) << text;
+    EXPECT_EQ(Run({"--batch", pics, "--save"}, &text, false, &text), 1) << text;
     const std::vector<std::string> lines = Lines(text);
     const std::vector<BatchLine> files = FileLines(lines);
     ASSERT_EQ(files.size(), 3u) << text;
@@ -394,7 +401,7 @@ TEST_F(CliCompress, PicturesThatAreNotGifsAreNeverSavedOverThemselves)
         {"another spelling of its path", pics + "/c-bitmap.gif", pics + "/../pics/./c-bitmap.gif"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Run({c.in, "-o", c.out}, &text), 1) << c.what;
+        EXPECT_EQ(Run({c.in, "-o", c.out}, nullptr, false, &text), 1) << c.what;
         EXPECT_NE(text.find("not a GIF"), std::string::npos) << c.what << ": " << text;
     }
     EXPECT_TRUE(ReadAll(pics + "/a-photo.gif") == ReadAll(photo));
@@ -421,7 +428,7 @@ TEST_F(CliCompress, FifosAreNeitherOpenedNorWalked)
     };
     for (const Case& c : cases) {
         std::string text;
-        EXPECT_EQ(Run(c.args, &text), c.exitCode) << c.args[0] << "\n" << text;
+        EXPECT_EQ(Run(c.args, &text, false, &text), c.exitCode) << c.args[0] << "\n" << text;
         EXPECT_NE(text.find(c.says), std::string::npos) << c.args[0] << "\n" << text;
         if (c.args[0] == "--batch") {
             const std::vector<BatchLine> files = FileLines(Lines(text));
@@ -445,7 +452,7 @@ TEST_F(CliCompress, SavingIntoAFolderThatCannotBeWrittenLeavesTheSource)
     ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
 
     std::string text;
-    const int batch = Run({"--batch", locked, "--save"}, &text, true);
+    const int batch = Run({"--batch", locked, "--save"}, &text, true, &text);
     const int single = Run({Corpus("real/animated-red-blue.gif"), "-o", locked + "/hat.gif"}, nullptr, true);
     const int alone = Run({Corpus("real/animated-red-blue.gif"), "-o", locked + "/new.gif"}, nullptr, true);
     chmod(locked.c_str(), 0700);
@@ -459,6 +466,132 @@ TEST_F(CliCompress, SavingIntoAFolderThatCannotBeWrittenLeavesTheSource)
     EXPECT_EQ(alone, 1);
     EXPECT_TRUE(ReadAll(locked + "/hat.gif") == before);
     EXPECT_EQ(Entries(locked), std::vector<std::string>{"hat.gif"}) << "nothing half-written is left";
+    ExpectNoTemporaryFiles();
+}
+
+TEST_F(CliCompress, PipesQuietAndOutputsThatAreNotFiles)
+{
+    const std::string in = Corpus("real/hat.gif");
+    // IN "-" and "-o -": the result on standard output, the report lines on standard error.
+    std::string out, err;
+    ASSERT_EQ(Run({"-", "-o", "-"}, &out, false, &err, in), 0) << err;
+    WriteAll(Path("piped.gif"), out);
+    EXPECT_TRUE(LooksAlike(in, Path("piped.gif")));
+    EXPECT_LT(out.size(), ReadAll(in).size());
+    EXPECT_NE(err.find(std::to_string(out.size())), std::string::npos) << "the sizes are reported on standard error: " << err;
+    // The same from a file into a file gives the same bytes.
+    ASSERT_EQ(Run({in, "-o", Path("file.gif")}), 0);
+    EXPECT_TRUE(ReadAll(Path("file.gif")) == out);
+    // Standard input that is not a GIF fails as a file would.
+    WriteAll(Path("text.txt"), "no picture");
+    EXPECT_EQ(Run({"-", "-o", Path("never.gif")}, &out, false, &err, Path("text.txt")), 1);
+    EXPECT_NE(err.find("is not a GIF file"), std::string::npos) << err;
+    EXPECT_FALSE(Exists(Path("never.gif")));
+
+    // --quiet: nothing on standard output, errors still on standard error.
+    ASSERT_EQ(Run({"--quiet", in, "-o", Path("quiet.gif")}, &out, false, &err), 0);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(Run({"-q", Path("missing.gif"), "-o", Path("quiet2.gif")}, &out, false, &err), 1);
+    EXPECT_EQ(out, "");
+    EXPECT_NE(err.find("missing.gif"), std::string::npos);
+
+    // Results go only to a regular file or a new name: a device, a FIFO or a folder is
+    // refused with a clear text (without waiting on the FIFO) and stays what it was.
+    ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(Path("folder").c_str(), 0700), 0);
+    ASSERT_EQ(symlink("/dev/null", Path("null-link").c_str()), 0);
+    struct Case { const char* what; std::string out; const char* says; };
+    const Case cases[] = {
+        {"a device", "/dev/null", "a device"},
+        {"a link to a device", Path("null-link"), "a device"},
+        {"a FIFO", Path("fifo"), "a FIFO"},
+        {"a folder", Path("folder"), "a folder"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Run({in, "-o", c.out}, &out, false, &err), 1) << c.what;
+        EXPECT_NE(err.find("it is not a regular file (" + std::string(c.says) + ")"), std::string::npos) << c.what << ": " << err;
+    }
+    struct stat st;
+    ASSERT_EQ(stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    ASSERT_EQ(lstat(Path("fifo").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(Entries(Path("folder")).empty());
+    ExpectNoTemporaryFiles();
+}
+
+namespace {
+
+// One 2 x 2 frame of a 4-colour picture (code size 2), as a complete image block.
+std::string SmallFrame()
+{
+    char* data = nullptr;
+    size_t size = 0;
+    FILE* f = open_memstream(&data, &size);
+    const uint8_t pixels[4] = {1, 2, 3, 1};
+    std::fwrite(",\0\0\0\0\x02\0\x02\0\0\x02", 1, 11, f);
+    EXPECT_TRUE(WriteFrameData(2, f, false, 2, 2, pixels));
+    std::fclose(f);
+    std::string frame(data, size);
+    std::free(data);
+    return frame;
+}
+
+}  // namespace
+
+TEST_F(CliCompress, FilesNotReadInFullAreNeverLosslessNorSavedOverTheirSource)
+{
+    const std::string head = std::string("GIF89a\x02\x00\x02\x00\x81\x00\x00", 13) + std::string(12, '\x7f');
+    // Too large: the second frame announces more pixels than the file's budget allows.
+    const std::string tooLarge = head + SmallFrame() + std::string(",\0\0\0\0\0\x20\x80\x20\0\x02\x02\x44\x01\0;", 16);
+    // Damaged: the second frame's code size (12) no LZW data can have.
+    const std::string damaged = head + SmallFrame() + std::string(",\0\0\0\0\x02\0\x02\0\0\x0c\x02\x44\x01\0;", 16);
+    const std::string hat = ReadAll(Corpus("real/hat.gif"));
+    const std::string cutShort = hat.substr(0, hat.size() / 2);
+    struct Case { const char* what; std::string bytes; const char* why; };
+    const Case cases[] = {
+        {"too large", tooLarge, "it is too large to load in full"},
+        {"cut short", cutShort, "it is cut short"},
+        {"damaged", damaged, "it is damaged"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string src = Path("src.gif"), out = Path("out.gif");
+        WriteAll(src, c.bytes);
+        const std::string says = "was not read in full (" + std::string(c.why) + ")";
+        // IN -o OUT: the result is offered, the run fails and says why, never "without loss".
+        std::string text, err;
+        EXPECT_EQ(Run({src, "-o", out}, &text, false, &err), 1);
+        EXPECT_NE(err.find(says), std::string::npos) << err;
+        EXPECT_EQ((text + err).find("without loss"), std::string::npos) << text;
+        EXPECT_TRUE(Exists(out));
+        std::remove(out.c_str());
+        // Over itself: refused, the file stays byte for byte.
+        EXPECT_EQ(Run({src, "-o", src}, &text, false, &err), 1);
+        EXPECT_NE(err.find("holds only what could be read"), std::string::npos) << err;
+        EXPECT_TRUE(ReadAll(src) == c.bytes);
+        // A batch that saves: this file is not saved, its line says why, the others are.
+        const std::string pics = Path("pics");
+        std::system(("rm -rf '" + pics + "'").c_str());
+        ASSERT_EQ(mkdir(pics.c_str(), 0700), 0);
+        WriteAll(pics + "/a-part.gif", c.bytes);
+        Copy(Corpus("real/hat.gif"), pics + "/b-hat.gif");
+        EXPECT_EQ(Run({"--batch", pics, "--save"}, &text, false, &text), 1);
+        EXPECT_TRUE(ReadAll(pics + "/a-part.gif") == c.bytes);
+        EXPECT_TRUE(ReadAll(pics + "/b-hat.gif") != hat) << "the whole file is saved";
+        const std::vector<BatchLine> files = FileLines(Lines(text));
+        ASSERT_EQ(files.size(), 2u) << text;
+        EXPECT_EQ(files[0].note, "") << text;
+        EXPECT_NE(text.find(says + ": the result holds only what could be read, so it is not lossless and never replaces the "
+                                   "file.\tnot saved: the source was not read in full"),
+                  std::string::npos) << text;
+    }
+    // A file without its trailer may have been cut at a block boundary: it counts as cut short.
+    WriteAll(Path("no-trailer.gif"), hat.substr(0, hat.size() - 1));
+    std::string text, err;
+    EXPECT_EQ(Run({Path("no-trailer.gif"), "-o", Path("whole.gif")}, &text, false, &err), 1);
+    EXPECT_NE(err.find("was not read in full (it is cut short)"), std::string::npos) << err;
     ExpectNoTemporaryFiles();
 }
 
@@ -480,7 +613,8 @@ TEST_F(CliCompress, BatchOnManyThreadsGivesTheLinesTotalsAndFilesOfOneThread)
         }
         WriteAll(tree + "/a/broken.gif", "GIF89a");
         std::string text;
-        codes[run] = Run({"--batch", tree, "--recurse", "--save", "-j", run ? "4" : "1"}, &text);
+        // Standard output and error together: the broken file's line is on standard error.
+        codes[run] = Run({"--batch", tree, "--recurse", "--save", "-j", run ? "4" : "1"}, &text, false, &text);
         // The folder's name is part of each failure note; the rest must match exactly.
         for (size_t at; (at = text.find(tree)) != std::string::npos;) text.replace(at, tree.size(), "TREE");
         results[run] = text;

@@ -8,7 +8,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 #include "codec/tests/corpus_dir.h"
 
@@ -199,7 +203,10 @@ TEST_F(FramesCli, FailuresLeaveNoFrames)
     const Case cases[] = {
         {"missing", (tmp / "missing.gif").string(), "Bad open for"},
         {"not a GIF", (tmp / "text.gif").string(), "Bad format"},
+        {"no frames", Corpus("real/artificial/no-frames.gif"), "no frame could be read"},
+        {"a FIFO, refused without waiting for a writer", (tmp / "pipe.gif").string(), "not a regular file"},
     };
+    ASSERT_EQ(mkfifo((tmp / "pipe.gif").c_str(), 0600), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path dir = tmp / (std::string("out-") + c.name);
@@ -239,6 +246,122 @@ TEST_F(FramesCli, ControlExtensionGovernsTheNextFrameOnly)
         EXPECT_EQ(first.pixel(x, 0), qRgb(255, 0, 0)) << x;
         EXPECT_EQ(second.pixel(x, 0), qRgb(0, 255, 0)) << x;
     }
+}
+
+namespace {
+
+// A GIF89a of `frames` frames, each a w x h block of one colour on a screen of sw x sh.
+std::string Animation(int sw, int sh, int frames, int w, int h)
+{
+    std::string g = "GIF89a";
+    auto le16 = [&](int v) { g += char(v & 255); g += char(v >> 8); };
+    le16(sw);
+    le16(sh);
+    g += std::string("\x81\0\0", 3);   // global table of 4 colours
+    g += std::string("\0\0\0\xff\0\0\0\xff\0\0\0\xff", 12);
+    for (int k = 0; k < frames; ++k) {
+        g += std::string("\x21\xf9\x04\x04\x01\0\0\0", 8);  // 10 ms, keep
+        g += ',';
+        le16(0);
+        le16(0);
+        le16(w);
+        le16(h);
+        g += '\0';
+        // Code size 2: clear, then the index (k % 3 + 1) for every pixel, written as
+        // literal codes with a clear before the table grows past 3 bits.
+        g += '\x02';
+        std::string data;
+        uint32_t acc = 0;
+        int bits = 0;
+        auto put = [&](int code) {
+            acc |= uint32_t(code) << bits;
+            bits += 3;
+            while (bits >= 8) { data += char(acc & 255); acc >>= 8; bits -= 8; }
+        };
+        for (int p = 0; p < w * h; ++p) {
+            if (p % 2 == 0) put(4);
+            put(k % 3 + 1);
+        }
+        put(5);
+        if (bits) data += char(acc & 255);
+        for (size_t at = 0; at < data.size(); at += 255) {
+            const size_t n = std::min<size_t>(255, data.size() - at);
+            g += char(n);
+            g += data.substr(at, n);
+        }
+        g += '\0';
+    }
+    return g + ";";
+}
+
+}  // namespace
+
+TEST_F(FramesCli, NamesAreKeptByteForByteAndStandardInputIsRead)
+{
+    // A folder name that is not UTF-8 (Latin-1 "é") is made and filled as given.
+    const std::string dir = (tmp / "caf\xe9").string();
+    const CliRun r = Cli({Corpus("conformance/gifs/animated_loop_variable_delay.gif"), dir});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(FrameFiles(dir).size(), 4u);
+    std::vector<std::string> top;
+    for (const auto& e : fs::directory_iterator(tmp)) top.push_back(e.path().filename().string());
+    EXPECT_NE(std::find(top.begin(), top.end(), "caf\xe9"), top.end());
+
+    // "-" reads the GIF from standard input.
+    const std::string cmd = Quote(OMBRELT_CLI) + " --frames - " + Quote((tmp / "piped").string()) + " < " +
+                            Quote(Corpus("conformance/gifs/animated_loop_variable_delay.gif")) + " > /dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(FrameFiles(tmp / "piped"), FrameFiles(dir));
+    // --quiet: the frames, no lines.
+    const CliRun quiet = Cli({"--quiet", Corpus("conformance/gifs/animated_loop_variable_delay.gif"), (tmp / "q").string()});
+    EXPECT_EQ(quiet.exitCode, 0);
+    EXPECT_EQ(quiet.out, "");
+    EXPECT_EQ(FrameFiles(tmp / "q").size(), 4u);
+}
+
+TEST_F(FramesCli, TheViewsBudgetBoundsTheWholeExport)
+{
+    // Every frame on an 8192 x 8192 screen costs a view 256 MiB and its record: the fourth
+    // would pass its limit of 1 GiB, so three are written and the run says why it stopped.
+    std::ofstream(tmp / "big.gif", std::ios::binary) << Animation(8192, 8192, 4, 2, 2);
+    const CliRun r = Cli({(tmp / "big.gif").string(), (tmp / "out").string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("stopped after 3 frame(s)"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("1024 MiB"), std::string::npos) << r.err;
+    EXPECT_EQ(FrameFiles(tmp / "out").size(), 3u);
+}
+
+TEST_F(FramesCli, AKilledRunLeavesNoFramesAndTheNextRunClearsUp)
+{
+    std::ofstream(tmp / "long.gif", std::ios::binary) << Animation(200, 200, 3000, 200, 200);
+    const fs::path dir = tmp / "out";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execl(OMBRELT_CLI, OMBRELT_CLI, "--frames", (tmp / "long.gif").c_str(), dir.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    // Wait until frames are being written, then kill the run in the middle of its work.
+    bool writing = false;
+    for (int k = 0; k < 20000 && !writing; ++k) {
+        if (fs::exists(dir))
+            for (const auto& e : fs::directory_iterator(dir))
+                if (e.is_directory() && !fs::is_empty(e.path())) writing = true;
+        if (!writing) usleep(500);
+    }
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(writing) << "the run never started writing";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the run finished before it could be killed";
+    for (const std::string& name : FrameFiles(dir)) EXPECT_EQ(name.rfind("frame-", 0), std::string::npos) << name;
+
+    // The next run into the folder removes what the killed one left.
+    const CliRun r = Cli({Corpus("conformance/gifs/animated_loop_variable_delay.gif"), dir.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(FrameFiles(dir), (std::vector<std::string>{"frame-0000.png", "frame-0001.png", "frame-0002.png", "frame-0003.png"}));
 }
 
 TEST_F(FramesCli, UsageErrors)

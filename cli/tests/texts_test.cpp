@@ -79,14 +79,15 @@ TEST_F(CliTexts, MessagesAreTheLanguageFilesTexts)
     Write(tmp / "Res0009.dll", BuildLangContainer({{5030, "NO FILE <%s>"}, {5049, "NO GIF <%s>"}}, {}));
     std::string out, err;
     Run(cli, out, err);
+    // Both are failures: on standard error.
     std::string want = "NO FILE <" + (tmp / "missing.gif").string() + ">\nNO GIF <" + (tmp / "plain.txt").string() + ">\n";
-    EXPECT_EQ(out, want);
-    EXPECT_EQ(err, "");
+    EXPECT_EQ(err, want);
+    EXPECT_EQ(out, "");
 
     // The real English file beside the built tool.
     Run(OMBRELT_CLI, out, err);
-    EXPECT_EQ(out.rfind("Cannot open file " + (tmp / "missing.gif").string() + "\n", 0), 0u) << out;
-    EXPECT_NE(out.find((tmp / "plain.txt").string() + " is not a GIF file\n"), std::string::npos) << out;
+    EXPECT_EQ(err.rfind("Cannot open file " + (tmp / "missing.gif").string() + "\n", 0), 0u) << err;
+    EXPECT_NE(err.find((tmp / "plain.txt").string() + " is not a GIF file\n"), std::string::npos) << err;
 }
 
 TEST_F(CliTexts, AMissingDamagedOrMismatchedFileIsNamedAndNotUsed)

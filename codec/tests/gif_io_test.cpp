@@ -346,6 +346,47 @@ TEST(ReadGif, EveryTruncationOfAFileIsReadSafely)
     }
 }
 
+// Whether the file was read in full is known: any cut is "cut short" (a stream without its
+// trailer may have lost whole blocks), damaged data is "damaged", a frame past the memory
+// limit "too large"; only the first fault is kept.
+TEST(ReadGif, WhatWasNotReadIsKnown)
+{
+    TempDir dir;
+    const Bytes a = Pattern(6, 5, 16, 4);
+    const Bytes full = GifBuilder().Header("89a", 6, 5, 4).Loop(2).Control(4, 5, 0).Image(0, 0, 6, 5, a, 4).Control(4, 5, 0)
+                           .Image(1, 1, 3, 3, Pattern(3, 3, 16, 5)).Trailer().Get();
+    for (size_t n = 6; n <= full.size(); ++n) {
+        SCOPED_TRACE(n);
+        ReadResult r;
+        ReadBytesAsGif(Bytes(full.begin(), full.begin() + long(n)), r, dir);
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(r.doc.FReadFault, n == full.size() ? ReadFault::Whole : ReadFault::CutShort);
+    }
+    const Bytes good = Pattern(2, 2, 4, 9);
+    struct Case { const char* what; Bytes bytes; ReadFault fault; };
+    const Case cases[] = {
+        {"whole", GifBuilder().Header("89a", 4, 4, 2).Image(0, 0, 2, 2, good).Trailer().Get(), ReadFault::Whole},
+        {"code size 12, then a good frame",
+         GifBuilder().Header("89a", 4, 4, 2).Raw(Join(Desc32(12), {3, 0x2C, 0x21, 0x3B, 0})).Image(0, 0, 2, 2, good).Trailer().Get(),
+         ReadFault::Damaged},
+        {"data ends early",
+         GifBuilder().Header("89a", 4, 4, 2).Raw(Join(Desc32(2), CodeWriter().Put(4, 3).Put(3, 3).Put(3, 3).Put(3, 3).Put(3, 4).Blocks()))
+             .Trailer().Get(),
+         ReadFault::Damaged},
+        {"damaged, then cut", Join(GifBuilder().Header("89a", 4, 4, 2).Raw(Join(Desc32(12), {3, 0x2C, 0x21, 0x3B, 0})).Get(), {0x2C, 0}),
+         ReadFault::Damaged},
+        {"past the limit", GifBuilder().Header("89a", 16384, 16384, 2).Image(0, 0, 2, 2, good)
+             .Raw({0x2C, 0, 0, 0, 0, 0, 0x40, 0, 0x40, 0, 2, 0}).Trailer().Get(),
+         ReadFault::TooLarge},
+    };
+    for (const Case& c : cases) {
+        ReadResult r;
+        ReadBytesAsGif(c.bytes, r, dir);
+        ASSERT_TRUE(r.ok) << c.what;
+        EXPECT_EQ(r.doc.FReadFault, c.fault) << c.what;
+    }
+}
+
 TEST(ReadGif, OpenAndSignatureFailures)
 {
     TempDir dir;
@@ -422,9 +463,10 @@ TEST(ReadGif, FrameRecordsCountAgainstTheLimit)
     TempDir dir;
     const int frames = 300;
     GifBuilder g;
-    g.Header("89a", 8192, 8190);
+    g.Header("89a", 4096, 4092);
     auto empty = [&](int w, int h) { g.Raw({0x2C, 0, 0, 0, 0, uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8), 0, 8, 0}); };
-    empty(8192, 8190);
+    static_assert(uint64_t(4096) * 4092 == kMinPixelBudget - 16384);
+    empty(4096, 4092);
     for (int i = 0; i < frames; ++i) empty(192, 256);
     ReadResult r;
     ReadBytesAsGif(g.Trailer().Get(), r, dir);

@@ -5,7 +5,11 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+
+#include <string>
+#include <vector>
 
 #include "codec/tempfiles.h"
 
@@ -155,4 +159,54 @@ TEST(TempName, ReplaceFileThroughALinkWritesTheFileItPointsTo)
     // pics: cat.gif and near.gif; links: far.gif and twice.gif; nothing half-written.
     EXPECT_EQ(entries(dir + "/pics"), 2);
     EXPECT_EQ(entries(dir + "/links"), 2);
+}
+
+// Results and saves go only to a regular file (or through a link to one) or to a new name:
+// a folder, a FIFO or a device node at the target is refused and stays what it was. The
+// device is a node of the test's own (made only when the test may), never a system one.
+TEST(TempName, ReplaceFileWritesOnlyOverRegularFiles)
+{
+    ScopedTempDir scoped;
+    const std::string dir = scoped.Path();
+    const std::string from = dir + "/from.gif";
+    {
+        FILE* f = std::fopen(from.c_str(), "wb");
+        ASSERT_TRUE(f);
+        std::fputs("new bytes", f);
+        std::fclose(f);
+    }
+    ASSERT_EQ(mkdir((dir + "/folder").c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+    const bool device = mknod((dir + "/null").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+    ASSERT_EQ(symlink((dir + "/fifo").c_str(), (dir + "/fifo-link").c_str()), 0);
+    struct Case { const char* name; mode_t kind; const char* says; };
+    std::vector<Case> cases = {
+        {"folder", S_IFDIR, "Is a directory"},
+        {"fifo", S_IFIFO, "Operation not permitted"},
+        {"fifo-link", S_IFIFO, "Operation not permitted"},
+    };
+    if (device) cases.push_back({"null", S_IFCHR, "Operation not permitted"});
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(ReplaceFile(from, dir + "/" + c.name, &error)) << c.name;
+        EXPECT_NE(error.find(c.says), std::string::npos) << c.name << ": " << error;
+        struct stat st;
+        ASSERT_EQ(stat((dir + "/" + c.name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, c.kind) << c.name;
+    }
+    // Nothing was left beside them.
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> want = {"fifo", "fifo-link", "folder", "from.gif"};
+    if (device) want.push_back("null");
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(names, want);
+    std::string error;
+    EXPECT_TRUE(ReplaceFile(from, dir + "/new.gif", &error)) << error;
+    rmdir((dir + "/folder").c_str());  // the scoped folder removes only files
 }

@@ -143,3 +143,88 @@ TEST(JpegReader, CorruptScansNeverCrash)
 }
 
 }  // namespace
+
+namespace {
+
+// A noisy picture in the given coding, so that its scan data is spread over the file.
+std::vector<uint8_t> CodedJpeg(int w, int h, bool arithmetic, bool progressive)
+{
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* mem = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &mem, &size);
+    c.image_width = JDIMENSION(w);
+    c.image_height = JDIMENSION(h);
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    c.arith_code = arithmetic;
+    if (progressive) jpeg_simple_progression(&c);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<uint8_t> row(size_t(w) * 3);
+    uint32_t seed = 7;
+    while (c.next_scanline < c.image_height) {
+        for (size_t x = 0; x < row.size(); ++x) {
+            seed = seed * 1103515245 + 12345;
+            row[x] = uint8_t(x * 7 + c.next_scanline * 13 + ((seed >> 16) & 31));
+        }
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&c, &r, 1);
+    }
+    jpeg_finish_compress(&c);
+    std::vector<uint8_t> out(mem, mem + size);
+    jpeg_destroy_compress(&c);
+    std::free(mem);
+    return out;
+}
+
+// The frame header's height and width (any baseline, progressive or arithmetic frame).
+void SetFrameSize(std::vector<uint8_t>& jpeg, int w, int h)
+{
+    for (size_t i = 2; i + 9 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] >= 0xC0 && jpeg[i + 1] <= 0xCB && jpeg[i + 1] != 0xC4 && jpeg[i + 1] != 0xC8) {
+            jpeg[i + 5] = uint8_t(h >> 8);
+            jpeg[i + 6] = uint8_t(h);
+            jpeg[i + 7] = uint8_t(w >> 8);
+            jpeg[i + 8] = uint8_t(w);
+            return;
+        }
+    ADD_FAILURE() << "no frame header";
+}
+
+// Scan data that is not all there is refused whatever the coding, also when an end marker
+// makes the cut file look whole and when the header promises far more pixels than the
+// data holds. (An arithmetic decoder pads missing data with zeros and warns only when the
+// padding does not decode; data that ends with codes that decode as flat rows cannot be
+// told from a flat picture.)
+TEST(JpegReader, MissingScanDataIsADamagedFile)
+{
+    struct Case { const char* what; bool arithmetic, progressive, glueEnd, enlarge; const char* text; };
+    const Case cases[] = {
+        {"Huffman, cut, end marker glued on", false, false, true, false, "Corrupt JPEG data: premature end of data segment."},
+        {"arithmetic, cut, end marker glued on", true, false, true, false, "Corrupt JPEG data: bad arithmetic code."},
+        {"arithmetic, cut", true, false, false, false, "Premature end of JPEG file."},
+        {"arithmetic progressive, cut", true, true, false, false, "Premature end of JPEG file."},
+        {"Huffman, 4096 x 4096 declared", false, false, false, true, "Corrupt JPEG data: premature end of data segment."},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = CodedJpeg(c.enlarge ? 64 : 256, c.enlarge ? 64 : 256, c.arithmetic, c.progressive);
+        ASSERT_TRUE(Read(bytes).ok) << c.what << ": the whole file reads";
+        if (c.enlarge) {
+            SetFrameSize(bytes, 4096, 4096);
+        } else {
+            bytes.resize(bytes.size() / 3);
+            if (c.glueEnd) bytes.insert(bytes.end(), {0xFF, 0xD9});
+        }
+        const Decoded d = Read(bytes);
+        EXPECT_FALSE(d.ok) << c.what;
+        EXPECT_EQ(d.error.TextId, 0) << c.what;
+        EXPECT_EQ(d.error.Text, c.text) << c.what;
+        EXPECT_FALSE(d.pic.Pixels) << c.what;
+    }
+}
+
+}  // namespace

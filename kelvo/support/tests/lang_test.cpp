@@ -78,6 +78,8 @@ const IdArgs kIds[] = {
     {5200, "d d s"}, {5201, "d d"}, {5202, "s s"}, {5203, "s s"},
     // The batch totals, 64-bit.
     {5120, "llu llu lld d"}, {5150, ""},
+    // Files not read in full, their reasons and the batch's note; runs past the memory limit.
+    {5130, "s s"}, {5131, ""}, {5132, ""}, {5133, ""}, {5134, ""}, {5135, "s llu llu"},
 };
 
 // The Russian texts the forms carry, which the Russian file must hold as they stand.

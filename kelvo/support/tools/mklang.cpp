@@ -1,11 +1,16 @@
 // Build-time tool: turns a language text source into a language file.
 //   kelvo-mklang SOURCE.txt OUTPUT
-// The output is written to OUTPUT.part and renamed, so a failed run leaves no file.
+// The output is written beside OUTPUT and renamed over it only when complete (the program's
+// one way of putting a file in place), so a failed run leaves no file and an earlier one as
+// it was.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
+#include "codec/pending_file.h"
 #include "kelvo/support/langfile.h"
 
 int main(int argc, char** argv)
@@ -38,20 +43,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: %s\n", argv[1], why.c_str());
         return 1;
     }
-    std::string part = std::string(argv[2]) + ".part";
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        out.close();
-        if (!out) {
-            std::remove(part.c_str());
-            std::fprintf(stderr, "kelvo-mklang: cannot write %s\n", part.c_str());
-            return 1;
-        }
-    }
-    if (std::rename(part.c_str(), argv[2]) != 0) {
-        std::remove(part.c_str());
-        std::fprintf(stderr, "kelvo-mklang: cannot write %s\n", argv[2]);
+    PendingFile out(argv[2]);
+    out.Put(bytes.data(), bytes.size());
+    if (!out.Commit()) {
+        std::fprintf(stderr, "kelvo-mklang: cannot write %s: %s\n", argv[2], std::strerror(out.Error()));
         return 1;
     }
     return 0;
