@@ -2,7 +2,8 @@
 // them goes first): ombrelt-cli with its default run, ombrelt-cli --exact-run, and
 // gifsicle -O3. For each set: total bytes and time of each, how many results are larger
 // than their source, and how many look different from their source, composed both with our
-// compositor and with ImageMagick's convert -coalesce. Then what each technique of the exact
+// compositor and with ImageMagick's convert -coalesce, and the files where the default run
+// loses most bytes to gifsicle and wins most. Then what each technique of the exact
 // version gains, and a batch over a tree of corpus copies on every core against one.
 //
 //   ombrelt-bench-exact [rounds] [copies]
@@ -175,6 +176,8 @@ int main(int argc, char** argv)
         Way ways[3] = {{"ours", Ours}, {"ours exact-run", OursExact}, {"gifsicle -O3", Gifsicle}};
         size_t counted = 0;
         long long sourceBytes = 0;
+        struct PerFile { std::string name; long long ours, gifsicle; };
+        std::vector<PerFile> perFile;
         for (int round = 0; round < rounds; ++round) {
             for (size_t k = 0; k < files.size(); ++k) {
                 double t[3] = {};
@@ -194,6 +197,7 @@ int main(int argc, char** argv)
                 for (int i = 0; i < 3; ++i) ways[i].seconds += t[i];
                 if (round > 0) continue;
                 ++counted;
+                perFile.push_back({files[k].substr(files[k].find_last_of('/') + 1), b[0], b[2]});
                 const long long source = FileSize(files[k]);
                 sourceBytes += source;
                 for (int i = 0; i < 3; ++i) {
@@ -219,6 +223,16 @@ int main(int argc, char** argv)
                         w.larger, w.differentOurs, w.differentMagick);
         std::printf("%-18s %-14s %12lld   (differ: our compositor / convert -coalesce)\n", label.c_str(), "sources",
                     sourceBytes);
+        // Where the default run loses most bytes to gifsicle (and where it wins most).
+        std::sort(perFile.begin(), perFile.end(), [](const PerFile& a, const PerFile& b) {
+            return a.ours - a.gifsicle > b.ours - b.gifsicle;
+        });
+        std::printf("  %-44s %10s %10s %8s\n", "file (ours - gifsicle, largest first)", "ours", "gifsicle", "diff");
+        for (size_t i = 0; i < perFile.size(); ++i) {
+            if (i >= 5 && i + 5 < perFile.size()) continue;  // the five worst and the five best
+            const PerFile& f = perFile[i];
+            std::printf("  %-44s %10lld %10lld %+8lld\n", f.name.c_str(), f.ours, f.gifsicle, f.ours - f.gifsicle);
+        }
     }
 
     // What each technique of the exact version gains: its total without that technique.

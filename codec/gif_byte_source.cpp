@@ -16,7 +16,7 @@ void GifByteSource::Skip(size_t n)
 size_t MemoryByteSource::Read(uint8_t* buffer, size_t n)
 {
     const size_t take = std::min(n, size_ - pos_);
-    std::memcpy(buffer, data_ + pos_, take);
+    if (take) std::memcpy(buffer, data_ + pos_, take);  // no bytes may come with no pointer
     pos_ += take;
     return take;
 }

@@ -41,6 +41,8 @@ enum : int {
 // not be opened or is not a GIF (the report line says which); a damaged or truncated
 // file still gives true with the frames read so far.
 bool ReadGif(GifDocument& doc, CodecHost& host);
+// The same for a whole file already in memory (doc.FSourceName only names it in messages).
+bool ReadGifBytes(GifDocument& doc, CodecHost& host, const uint8_t* data, size_t size);
 
 // Writes the Out side as a GIF file and returns its size in bytes; 0, with a report line
 // and no file left behind, when it cannot be created or fully written. The file is written

@@ -85,11 +85,13 @@ int FrameBitsPerPixel(const uint8_t desc[10], int codeSizeByte, const uint8_t he
 
 }  // namespace
 
-bool ReadGif(GifDocument& doc, CodecHost& host)
+namespace {
+
+// Everything below belongs to the file being read only; nothing is inherited from the one
+// before.
+void ForgetFile(GifDocument& doc)
 {
-    if (!doc.FBatchRunning) host.ClearReport();
     doc.FFrames.clear();
-    // Everything below belongs to this file only; nothing is inherited from the one before.
     std::memset(doc.FLoopData, 0, sizeof doc.FLoopData);
     doc.FHasLoop = false;
     std::memset(doc.FSrcHeader, 0, sizeof doc.FSrcHeader);
@@ -97,20 +99,44 @@ bool ReadGif(GifDocument& doc, CodecHost& host)
     doc.FMaxBitsPerPixel = 0;
     doc.FSourceSize = 0;
     doc.FReadFault = ReadFault::Whole;
+}
+
+bool ReadOpened(GifDocument& doc, CodecHost& host, GifByteSource& in, uint64_t length);
+
+}  // namespace
+
+bool ReadGifBytes(GifDocument& doc, CodecHost& host, const uint8_t* data, size_t size)
+{
+    if (!doc.FBatchRunning) host.ClearReport();
+    ForgetFile(doc);
+    MemoryByteSource in(data, size);
+    return ReadOpened(doc, host, in, size);
+}
+
+bool ReadGif(GifDocument& doc, CodecHost& host)
+{
+    if (!doc.FBatchRunning) host.ClearReport();
+    ForgetFile(doc);
+    struct stat st;
+    FILE* f = OpenPlainFile(doc.FSourceName, &st);
+    if (!f) {
+        ReportLine(host, host.Text(5030), doc.FSourceName.c_str());
+        return false;
+    }
+    FileSource in(f);
+    return ReadOpened(doc, host, in, uint64_t(st.st_size));
+}
+
+namespace {
+
+bool ReadOpened(GifDocument& doc, CodecHost& host, GifByteSource& in, uint64_t length)
+{
     // Only the first fault is kept: it is the one that cost frames.
     auto fault = [&](ReadFault f) {
         if (doc.FReadFault == ReadFault::Whole) doc.FReadFault = f;
     };
-
     const char* name = doc.FSourceName.c_str();
-    struct stat st;
-    FILE* f = OpenPlainFile(doc.FSourceName, &st);
-    if (!f) {
-        ReportLine(host, host.Text(5030), name);
-        return false;
-    }
-    FileSource in(f);
-    doc.FSourceSize = uint32_t(std::min<uint64_t>(uint64_t(st.st_size), UINT32_MAX));
+    doc.FSourceSize = uint32_t(std::min<uint64_t>(length, UINT32_MAX));
 
     DocumentReader reader(in, host);
     const GifBlockReader::HeaderResult header = reader.ReadHeader();
@@ -124,7 +150,7 @@ bool ReadGif(GifDocument& doc, CodecHost& host)
 
     HostBusy busy(host, doc.FSourceSize);
     reader.busy = &busy;
-    uint64_t budget = std::min(kMaxTotalPixels, uint64_t(st.st_size) * kPixelsPerFileByte + kMinPixelBudget);
+    uint64_t budget = std::min(kMaxTotalPixels, length * kPixelsPerFileByte + kMinPixelBudget);
     uint64_t used = 0;
 
     GifImageBlock image;
@@ -136,7 +162,7 @@ bool ReadGif(GifDocument& doc, CodecHost& host)
         // A frame's data lies in what is left of the file, so it can describe no more pixels
         // than that part of the file could: a frame announcing more is cut off or damaged,
         // and is not given buffers for pixels that are not there.
-        const uint64_t left = uint64_t(st.st_size) - std::min<uint64_t>(in.Position(), uint64_t(st.st_size));
+        const uint64_t left = length - std::min<uint64_t>(in.Position(), length);
         const bool fitsItsData = pixels <= left * kPixelsPerFileByte + kMinPixelBudget;
         if (pixels <= kMaxFramePixels && fitsItsData && used + charge <= budget) {
             try {
@@ -188,3 +214,5 @@ bool ReadGif(GifDocument& doc, CodecHost& host)
     }
     return true;
 }
+
+}  // namespace

@@ -2,6 +2,7 @@
 #include "codec/lzw.h"
 
 #include "codec/gif_block_reader.h"
+#include "codec/lzw_dictionary.h"
 
 #include <algorithm>
 #include <cstring>
@@ -209,30 +210,15 @@ done:
 // Encoder
 
 namespace {
-// Dictionary of the encoder: (prefix code, byte) -> code, open addressing. A slot holds the
-// key (prefix << 8 | byte) in bits 0-19 and the code in bits 20-31; codes are never 0, so 0
-// marks a free slot. At most 4096 - 6 entries live in 16384 slots.
-struct EncoderDict {
-    static constexpr int kBits = 14;
-    static constexpr uint32_t kMask = (1u << kBits) - 1;
-    uint32_t slot[1u << kBits];
-
-    void Reset() { std::memset(slot, 0, sizeof slot); }
-    static uint32_t Hash(uint32_t key) { return (key * 0x9E3779B1u) >> (32 - kBits); }
-    void Add(uint32_t key, int code)
-    {
-        uint32_t s = Hash(key);
-        while (slot[s]) s = (s + 1) & kMask;
-        slot[s] = key | uint32_t(code) << 20;
-    }
-};
+// Each thread reuses one dictionary for every frame it codes.
+thread_local std::unique_ptr<LzwDictionary> tEncoderDict;
 }  // namespace
 
 bool GIFLZW::Encode(int minCodeSize, LzwClear clear)
 {
     if (minCodeSize < 2 || minCodeSize > 11) return false;
     std::unique_ptr<uint8_t[]> inBuf(new (std::nothrow) uint8_t[kInChunk]);
-    std::unique_ptr<EncoderDict> dict(new (std::nothrow) EncoderDict);
+    LzwDictionary* const dict = LzwDictionary::Empty(tEncoderDict);
     outOfMemory_ = false;
     if (!inBuf || !dict) {
         outOfMemory_ = true;
@@ -252,7 +238,6 @@ bool GIFLZW::Encode(int minCodeSize, LzwClear clear)
     uint32_t bits = 0;
     int bitCount = 0;
     bool ok = true;
-    dict->Reset();
 
     // For kClearWhenWorse: input and output counted from the start and from the last clear.
     constexpr int kCheckEvery = 2048;
@@ -319,9 +304,9 @@ bool GIFLZW::Encode(int minCodeSize, LzwClear clear)
             uint32_t p = uint32_t(prefix);
             for (; ip < iend; ++ip) {
                 const uint32_t key = p << 8 | *ip;
-                uint32_t s = EncoderDict::Hash(key);
+                uint32_t s = LzwDictionary::Hash(key);
                 uint32_t e;
-                while ((e = table[s]) != 0 && (e & 0xFFFFF) != key) s = (s + 1) & EncoderDict::kMask;
+                while ((e = table[s]) != 0 && (e & 0xFFFFF) != key) s = (s + 1) & LzwDictionary::kMask;
                 if (!e) break;
                 p = e >> 20;
             }

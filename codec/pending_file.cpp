@@ -57,6 +57,29 @@ void InjectPendingFileFault(const PendingFileFault& fault)
 
 PendingFile::PendingFile(const std::string& path, int mode, bool scratch) : path_(path), scratch_(scratch)
 {
+    if (scratch) {
+        // A scratch file lives in the run's own private folder under a name only the run
+        // uses: it is written in place (no passing name to rename), and removed again when
+        // it fails.
+        const size_t slash = path_.find_last_of('/');
+        folder_ = slash == std::string::npos ? std::string(".") : path_.substr(0, slash + 1);
+        temp_ = path_;
+        if ((error_ = TargetError(path_)) != 0) return;
+        const int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+        if (fd < 0) {
+            error_ = errno ? errno : EIO;
+            return;
+        }
+        file_ = fdopen(fd, "wb");
+        if (!file_) {
+            error_ = errno;
+            ::close(fd);
+            ::unlink(temp_.c_str());
+            return;
+        }
+        std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
+        return;
+    }
     // Saving over a link saves into the file it points to: the passing file goes beside
     // that file, so the rename replaces it and the link stays. A dangling link has no file
     // to save into and is replaced like a plain name.
@@ -134,7 +157,7 @@ uint64_t PendingFile::Commit(bool allowEmpty)
     if (!error_) error_ = TargetError(path_);
     if (!error_ && fault.point == PendingFileFault::Rename) error_ = fault.error;
     if (!error_ && fault.point == PendingFileFault::Stop) raise(SIGSTOP);
-    if (!error_ && std::rename(temp_.c_str(), path_.c_str()) != 0) error_ = errno;
+    if (!error_ && temp_ != path_ && std::rename(temp_.c_str(), path_.c_str()) != 0) error_ = errno;
     if (error_) {
         ::unlink(temp_.c_str());
         return 0;

@@ -30,7 +30,8 @@ class PendingFile {
 public:
     // mode: permission bits of a new file (the umask applies). A scratch file (a version
     // of a result in the private temporary folder, read back and copied into place later)
-    // is not flushed to the disk: nothing is lost if it is.
+    // is not flushed to the disk: nothing is lost if it is. It is written at its own name
+    // (only the run uses names in that folder) and removed there when it fails.
     explicit PendingFile(const std::string& path, int mode = 0666, bool scratch = false);
     ~PendingFile();
     PendingFile(const PendingFile&) = delete;

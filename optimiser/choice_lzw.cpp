@@ -1,34 +1,16 @@
 #include "optimiser/choice_lzw.h"
 
+#include "codec/lzw_dictionary.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
 
 namespace {
 
-// (prefix code, byte) -> code, open addressing; a slot holds the key in bits 0-19 and the
-// code in bits 20-31 (codes are never 0, so 0 is a free slot).
-struct Dictionary {
-    static constexpr int kBits = 14;
-    static constexpr uint32_t kMask = (1u << kBits) - 1;
-    uint32_t slot[1u << kBits];
-    void Reset() { std::memset(slot, 0, sizeof slot); }
-    static uint32_t Hash(uint32_t key) { return (key * 0x9E3779B1u) >> (32 - kBits); }
-    int Find(uint32_t key) const
-    {
-        for (uint32_t s = Hash(key);; s = (s + 1) & kMask) {
-            const uint32_t e = slot[s];
-            if (!e) return -1;
-            if ((e & 0xFFFFF) == key) return int(e >> 20);
-        }
-    }
-    void Add(uint32_t key, int code)
-    {
-        uint32_t s = Hash(key);
-        while (slot[s]) s = (s + 1) & kMask;
-        slot[s] = key | uint32_t(code) << 20;
-    }
-};
+using Dictionary = LzwDictionary;
+// Each thread reuses one dictionary for every frame it codes.
+thread_local std::unique_ptr<LzwDictionary> tChoiceDict;
 
 constexpr int kMaxCodes = 4096;
 
@@ -57,8 +39,8 @@ size_t ChoiceLzw(const uint8_t* first, const uint8_t* second, size_t n, int minC
     const int clearCode = 1 << minCodeSize, endCode = clearCode + 1, firstFree = clearCode + 2;
     for (size_t i = 0; i < n; ++i)
         if (first[i] >= clearCode || second[i] >= clearCode) return 0;
-    std::unique_ptr<Dictionary> dict(new Dictionary);
-    dict->Reset();
+    Dictionary* const dict = LzwDictionary::Empty(tChoiceDict);
+    if (!dict) return 0;
     if (chosen) chosen->resize(n);
 
     size_t size = 0;

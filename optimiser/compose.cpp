@@ -98,6 +98,14 @@ bool ReadForCompose(const std::string& path, GifDocument& doc)
     return ReadGif(doc, quiet);
 }
 
+bool ReadForCompose(const std::vector<uint8_t>& bytes, GifDocument& doc)
+{
+    QuietHost quiet;
+    doc.FSourceName = "(in memory)";
+    doc.FBatchRunning = true;  // no summary line
+    return ReadGifBytes(doc, quiet, bytes.data(), bytes.size());
+}
+
 namespace {
 
 // The part of the screen that any frame reaches; the rest stays transparent throughout.

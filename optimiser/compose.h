@@ -69,6 +69,8 @@ std::vector<ComposedPicture> ComposeAll(const GifDocument& doc);
 
 // Reads a GIF file for composing (no report lines). False when it cannot be read as a GIF.
 bool ReadForCompose(const std::string& path, GifDocument& doc);
+// The same for the bytes of a whole file.
+bool ReadForCompose(const std::vector<uint8_t>& bytes, GifDocument& doc);
 
 // True when both show the same pictures for the same times: runs of equal pictures count as
 // one picture shown for their summed time; a still picture's time does not matter.

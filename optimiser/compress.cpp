@@ -200,6 +200,23 @@ bool LooksRight(CompressRun& run, const std::string& path)
     return ReadForCompose(run.candidates.front().path, local) && LooksLikeFile(local, path);
 }
 
+void CheckLook(CompressRun& run, Candidate& c)
+{
+    c.look = LooksRight(run, c) ? Candidate::Same : Candidate::Different;
+    if (c.look == Candidate::Different && c.globalPalette)
+        TraceLine(run.host, "The global-palette version looks different; deleting it");
+}
+
+bool LooksRight(CompressRun& run, const Candidate& c)
+{
+    if (c.bytes.empty()) return LooksRight(run, c.path);
+    GifDocument written;
+    if (!ReadForCompose(c.bytes, written)) return false;
+    if (run.lossless) return SameLook(run.doc, written);
+    GifDocument local;
+    return ReadForCompose(run.candidates.front().path, local) && SameLook(local, written);
+}
+
 bool WriteLocalPaletteVersion(CompressRun& run)
 {
     GifDocument& doc = run.doc;
@@ -234,11 +251,9 @@ void TryGlobalPalette(CompressRun& run)
         trial.look = Candidate::Different;
     } else if (edited) {
         trial.look = Candidate::Same;
-    } else {
-        trial.look = LooksRight(run, trial.path) ? Candidate::Same : Candidate::Different;
-        if (trial.look == Candidate::Different)
-            TraceLine(host, "The global-palette version looks different; deleting it");
     }
+    // Otherwise it is checked only when it is the smallest left (ChooseResult): where a
+    // smaller version looks right, composing it once more would be time spent for nothing.
 }
 
 bool ChooseResult(CompressRun& run)
@@ -257,7 +272,10 @@ bool ChooseResult(CompressRun& run)
     for (size_t i : order) {
         Candidate& c = run.candidates[i];
         if (c.size == 0 || c.look == Candidate::Different) continue;
-        if (c.look == Candidate::Unchecked) c.look = LooksRight(run, c.path) ? Candidate::Same : Candidate::Different;
+        if (c.look == Candidate::Unchecked) CheckLook(run, c);
+        // One made in memory is written now, next to the result it is to replace.
+        if (c.look == Candidate::Same && !c.bytes.empty() && WriteScratchFile(c.path, c.bytes) != c.bytes.size())
+            c.look = Candidate::Different;
         if (c.look == Candidate::Same) {
             chosen = &c;
             break;
@@ -266,7 +284,7 @@ bool ChooseResult(CompressRun& run)
 
     // Only the chosen version stays, at doc.FResultName.
     for (const Candidate& c : run.candidates)
-        if (&c != chosen && c.path != doc.FResultName) unlink(c.path.c_str());
+        if (&c != chosen && c.path != doc.FResultName && c.bytes.empty()) unlink(c.path.c_str());
     if (chosen && chosen->path != doc.FResultName) {
         if (chosen->globalPalette) TraceLine(host, "Применяю новую глоб.палитру");
         unlink(doc.FResultName.c_str());

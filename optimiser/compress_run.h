@@ -24,6 +24,9 @@ struct Candidate {
     bool exact = false;         // the exact version rebuilt from the composed pictures
     bool sourceBytes = false;   // the source's own bytes (without comments unless they are kept)
     bool holdsComments = false; // made from the source's bytes with its comments kept in them
+    // A version made in memory is written to path only once it is chosen: most lose, and
+    // writing and deleting them took more of a small file's time than making them.
+    std::vector<uint8_t> bytes;
 };
 
 struct CompressRun {
@@ -82,3 +85,10 @@ Candidate& WriteCandidate(CompressRun& run, const std::string& path);
 // Whether the file at path shows what the run's source shows (with a lossy option: what
 // the local-palette version shows).
 bool LooksRight(CompressRun& run, const std::string& path);
+bool LooksRight(CompressRun& run, const Candidate& c);
+// Sets c.look from LooksRight (and traces a global-palette version that fails).
+void CheckLook(CompressRun& run, Candidate& c);
+// Writes a candidate's bytes to path plainly (a scratch file in the run's own folder, renamed
+// into place or removed within the run, needs no flushing to the disk); their count, or 0
+// with nothing left behind.
+uint32_t WriteScratchFile(const std::string& path, const std::vector<uint8_t>& bytes);

@@ -46,20 +46,6 @@ bool ReadAll(const std::string& path, std::vector<uint8_t>& bytes)
     return ok;
 }
 
-// A candidate in the run's own temporary folder: written plainly (it is renamed into place
-// or removed within the run, so it needs no flushing to disk); 0 when it could not be.
-uint32_t WriteAll(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return 0;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (std::fclose(f) != 0 || !ok || bytes.size() > UINT32_MAX) {
-        unlink(path.c_str());
-        return 0;
-    }
-    return uint32_t(bytes.size());
-}
-
 // Interlacing changes nothing that is shown: the exact version stores frames interlaced
 // only when asked to, or when keeping the interlace bits of a source that had them.
 bool InterlaceExact(const CompressRun& run)
@@ -85,6 +71,18 @@ bool SourceInterlaceFits(const CompressRun& run)
 
 }  // namespace
 
+uint32_t WriteScratchFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return 0;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (std::fclose(f) != 0 || !ok || bytes.size() > UINT32_MAX) {
+        unlink(path.c_str());
+        return 0;
+    }
+    return uint32_t(bytes.size());
+}
+
 // The exact version is built from the source's as-read side (or a file already written),
 // which no other stage changes, so it is built on a thread of its own while the global-
 // palette trial runs; nothing of it talks to the host until it is collected.
@@ -95,9 +93,28 @@ struct ExactBuild {
     std::vector<uint8_t> gif;
     std::vector<bool> starts;
     bool built = false;
+    bool ran = false;
     std::thread thread;
-    void Run() { built = BuildExactVersion(*from, options, gif, &starts); }
+    void Run()
+    {
+        built = BuildExactVersion(*from, options, gif, &starts);
+        ran = true;
+    }
 };
+
+namespace {
+
+// Below this many pixels in all, a thread costs more to start than the build takes.
+constexpr uint64_t kThreadPixels = uint64_t(1) << 13;
+
+uint64_t DocumentPixels(const GifDocument& doc)
+{
+    uint64_t pixels = 0;
+    for (const BMPItem* f : doc.FFrames) pixels += f->PixelCount();
+    return pixels;
+}
+
+}  // namespace
 
 CompressRun::~CompressRun()
 {
@@ -119,7 +136,9 @@ void StartExactVersion(CompressRun& run)
         build->from = &build->reference;
     }
     run.exactBuild = build;
-    if (!afterTrial) {
+    if (!afterTrial && DocumentPixels(*build->from) < kThreadPixels) {
+        build->Run();
+    } else if (!afterTrial) {
         try {
             build->thread = std::thread([build] { build->Run(); });
         } catch (const std::system_error&) {
@@ -135,12 +154,14 @@ void TryExactVersion(CompressRun& run)
     GifDocument& doc = run.doc;
     if (build->thread.joinable()) {
         build->thread.join();
-    } else {
+    } else if (!build->ran) {
         // Built now, from what the trial made of an edited palette when it was accepted.
         if (!run.lossless || run.settings.cbxManualEditPalette) {
             const Candidate* base = &run.candidates.front();
-            for (const Candidate& c : run.candidates)
+            for (Candidate& c : run.candidates) {
+                if (c.globalPalette && c.size && c.look == Candidate::Unchecked) CheckLook(run, c);
                 if (c.globalPalette && c.size && c.look == Candidate::Same) base = &c;
+            }
             if (!ReadForCompose(base->path, build->reference)) return;
             build->from = &build->reference;
         }
@@ -152,7 +173,8 @@ void TryExactVersion(CompressRun& run)
     }
     Candidate c;
     c.path = TempName(run.tempFolder, doc.FSourceName, "exa");
-    c.size = WriteAll(c.path, build->gif);
+    c.size = build->gif.size() <= UINT32_MAX ? uint32_t(build->gif.size()) : 0;
+    c.bytes = std::move(build->gif);
     c.exact = true;
     // Source frames map to result frames only when the version was built from the source.
     if (build->from == &doc) c.kept = build->starts;
@@ -179,7 +201,8 @@ void OfferSourceBytes(CompressRun& run)
     if (!run.settings.keepComments) StripGifComments(bytes);
     Candidate c;
     c.path = TempName(run.tempFolder, doc.FSourceName, "src");
-    c.size = WriteAll(c.path, bytes);
+    c.size = bytes.size() <= UINT32_MAX ? uint32_t(bytes.size()) : 0;
+    c.bytes = bytes;
     c.look = c.size ? Candidate::Same : Candidate::Different;
     c.sourceBytes = true;
     c.kept.assign(doc.FFrames.size(), true);
@@ -194,7 +217,8 @@ void OfferSourceBytes(CompressRun& run)
     if (!RecodeGifStreams(bytes) || bytes.size() >= run.candidates.back().size + run.commentBytes) return;
     Candidate r;
     r.path = TempName(run.tempFolder, doc.FSourceName, "rec");
-    r.size = WriteAll(r.path, bytes);
+    r.size = bytes.size() <= UINT32_MAX ? uint32_t(bytes.size()) : 0;
+    r.bytes = std::move(bytes);
     // The very same pixels (the recoder read each new stream back): the source itself.
     r.look = r.size == 0 ? Candidate::Different : Candidate::Same;
     r.kept.assign(doc.FFrames.size(), true);
@@ -215,7 +239,7 @@ bool CarryComments(CompressRun& run)
     if (!ReadAll(run.doc.FResultName, bytes) || !InsertGifComments(bytes, run.comments)) return true;
     // Written beside the result and renamed over it, so a failure leaves the result whole.
     const std::string side = run.doc.FResultName + ".cmt";
-    const uint32_t size = WriteAll(side, bytes);
+    const uint32_t size = WriteScratchFile(side, bytes);
     if (size && rename(side.c_str(), run.doc.FResultName.c_str()) == 0) {
         run.resultSize = size;
         return true;

@@ -157,7 +157,11 @@ public:
         }
         // Tables of their own for every frame can win when the global table would be big.
         // (Only for few pictures: it saves at most the global table's bytes.)
-        if (!globalOk_ || (usedGlobal && pictures_ > 1 && pictures_ <= 16 && (opt_.techniques & kExactLocalTables))) {
+        // Frames that would pay more for their own tables than the global table costs
+        // cannot make that version smaller: it is not built then.
+        const bool localMayWin = localPenalty_ == SIZE_MAX || localPenalty_ < (size_t(3) << globalBits_);
+        if (!globalOk_ ||
+            (usedGlobal && localMayWin && pictures_ > 1 && pictures_ <= 16 && (opt_.techniques & kExactLocalTables))) {
             bool none = false;
             if (Frames(false, localOnly, none)) {
                 std::vector<uint8_t> alt = Serialise(localOnly, false);
@@ -283,6 +287,7 @@ private:
     bool Frames(bool allowGlobal, std::vector<FrameOut>& out, bool& usedGlobal)
     {
         out.clear();
+        localPenalty_ = 0;
         usedGlobal = false;
         Compositor c(doc_);
         std::vector<Rgba> shown(size_t(W_) * H_, 0), before(shown.size(), 0);
@@ -332,13 +337,22 @@ private:
                     }
             }
             bool tried = false;
+            bool triedWay[4] = {};
+            size_t minLocal = SIZE_MAX;
             for (int d : {0, 2, 3}) {
                 if (!reach[d].ok) continue;
                 if (!choose && (tried || reach[d].changed != fewest)) continue;
+                // A disposal that leaves the very screen another one leaves codes the same.
+                bool same = false;
+                for (int e : {0, 2})
+                    if (e < d && triedWay[e] && SameScreen(shown, before, prev, e, d)) same = true;
+                if (same) continue;
+                triedWay[d] = true;
                 // A disposal that leaves far more to draw than the best one cannot code shorter.
                 if (choose && reach[d].changed > fewest + fewest / 4 + 16 && size_t(reach[d].r.w) * reach[d].r.h > kLargeFrame) continue;
                 tried = true;
                 Coding cd = CodeFrame(pic, shown, before, prev, d, kept == 0, reach[d].r, allowGlobal, delays_[kept]);
+                minLocal = std::min(minLocal, lastLocalCost_);
                 if (!cd.ok) continue;
                 // A disposal other than "leave" may need a control extension the previous
                 // frame would not have had otherwise.
@@ -349,6 +363,12 @@ private:
                 }
             }
             if (!best.ok) return false;
+            // What tables of their own would have cost this frame more (unknown when none
+            // was tried).
+            if (minLocal == SIZE_MAX || localPenalty_ == SIZE_MAX)
+                localPenalty_ = SIZE_MAX;
+            else
+                localPenalty_ += minLocal - std::min(minLocal, best.cost);
             Finish(best);
             if (kept > 0) out.back().disposal = bestDisposal;
             usedGlobal |= !best.frame.local;
@@ -362,6 +382,17 @@ private:
             ++kept;
         }
         return kept > 0;
+    }
+
+    // Whether disposals d1 and d2 of prev leave the same screen (they differ only inside it).
+    bool SameScreen(const std::vector<Rgba>& shown, const std::vector<Rgba>& before, const Rect& prev, int d1,
+                    int d2) const
+    {
+        for (int y = prev.y; y < prev.y + prev.h; ++y)
+            for (int x = prev.x; x < prev.x + prev.w; ++x)
+                if (Under(shown, before, prev, d1, false, x, y) != Under(shown, before, prev, d2, false, x, y))
+                    return false;
+        return true;
     }
 
     static Rect Union(const Rect& a, const Rect& b)
@@ -453,6 +484,7 @@ private:
                      const Rect& prev, int d, bool first, const Rect& r, bool allowGlobal, uint32_t delay)
     {
         auto under = [&](int x, int y) { return Under(shown, before, prev, d, first, x, y); };
+        lastLocalCost_ = SIZE_MAX;
 
         // The pixels as tokens: 0 draws nothing, a colour draws that colour. An unchanged
         // pixel may be drawn in its colour or not at all (on a clear cell only the latter).
@@ -497,22 +529,33 @@ private:
             }
         }
         if (count == 0) return best;
+        // A large frame that is coded with the global table only: a table of its own with
+        // as many code bits would give a stream of the same length (the indices are only
+        // renamed) and cost its table on top.
+        if (count == 1 && !tables[0].local &&
+            BitsFor(uint32_t(std::max(tables[0].entries - 1, 1))) == tables[0].bits)
+            localTableBits_ = tables[0].bits;
+        else
+            localTableBits_ = 0;
 
         // Way 1: each unchanged pixel takes what lets the coder's string go on.
         const bool choices = clearFree && tr && (opt_.techniques & kExactRunFill) && !heavy_;
         Coding byTable[2];
         for (int t = 0; t < count; ++t) {
             byTable[t] = Encode(tables[t], free, choices ? kChooseColour : (clearFree && tr ? kAllClear : kAllColour), r, delay);
+            if (tables[t].local && byTable[t].ok) lastLocalCost_ = std::min(lastLocalCost_, byTable[t].cost);
+            if (localTableBits_ && byTable[t].ok)
+                lastLocalCost_ = std::min(lastLocalCost_, byTable[t].cost + (size_t(3) << localTableBits_));
             Consider(best, Coding(byTable[t]));
         }
         const Indexed& table = (count == 2 && byTable[1].ok && (!byTable[0].ok || byTable[1].cost < byTable[0].cost))
                                    ? tables[1] : tables[0];
         if (clearFree && tr && !choices) Consider(best, Encode(table, free, kAllColour, r, delay));
         if (choices) {
-            // Large frames are coded in the three ways that win most often.
+            // Every unchanged pixel in its own colour never beat the choices over both
+            // corpus sets: only the two ways that do are tried (large frames: one).
             if (!large) Consider(best, Encode(table, free, kChooseClear, r, delay));
             Consider(best, Encode(table, free, kAllClear, r, delay));
-            if (!heavy_) Consider(best, Encode(table, free, kAllColour, r, delay));
         }
         return best;
     }
@@ -523,6 +566,7 @@ private:
         bool local = false;
         int bits = 1;
         int clear = -1;  // the transparent index, -1 for none
+        int entries = 0;  // the entries the frame uses (with the transparent one)
         std::vector<uint8_t> colour;
         std::vector<uint8_t> table;  // local only
     };
@@ -558,6 +602,8 @@ private:
                 if (want[k] == 0) ix.colour[k] = uint8_t(ix.clear);
         }
         ix.bits = BitsFor(uint32_t(top));
+        ix.entries = (ix.clear >= 0 ? 1 : 0);
+        for (uint64_t word : used) ix.entries += __builtin_popcountll(word);
         return true;
     }
 
@@ -667,8 +713,12 @@ private:
     {
         const int codeSize = std::max(2, c.frame.bits);
         std::vector<uint8_t>& data = c.frame.data;
-        // The dictionary fills only after thousands of codes; smaller frames code alike.
-        if ((opt_.techniques & kExactClearPolicy) && c.indices.size() > 3000) {
+        // The policies differ only once the dictionary is full, which takes one code for
+        // each of its free entries; a stream too short to hold that many codes (each at
+        // least codeSize + 1 bits) comes out the same under every policy.
+        const size_t mostCodes = data.size() * 8 / size_t(codeSize + 1);
+        const size_t freeEntries = size_t(4096 - (1 << codeSize) - 2);
+        if ((opt_.techniques & kExactClearPolicy) && c.indices.size() > 3000 && mostCodes >= freeEntries) {
             for (LzwClear policy : {kClearWhenFull, kClearNever, kClearWhenWorse}) {
                 if (policy == kClearWhenFull && c.plain) continue;  // that is how it was coded
                 if (policy == kClearNever && heavy_) continue;
@@ -760,6 +810,9 @@ private:
     int globalEntries_ = 0;
     int background_ = 0;  // global index of the source's background colour
     ColourMap local_{10};
+    size_t lastLocalCost_ = SIZE_MAX;
+    int localTableBits_ = 0;  // the last CodeFrame's shortest coding with a table of its own
+    size_t localPenalty_ = 0;          // over a pass: what own tables would have cost more
 };
 
 }  // namespace

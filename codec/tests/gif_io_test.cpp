@@ -527,6 +527,46 @@ TEST(ReadGif, CorpusAgreesWithGiflib)
     EXPECT_GT(compared, 40);
 }
 
+// The run reads the versions it keeps in memory through ReadGifBytes: every corpus file,
+// sound or damaged, must come out of memory exactly as it comes out of the file.
+TEST(ReadGif, BytesInMemoryReadAsTheFile)
+{
+    int compared = 0;
+    for (const char* folder : {"real", "real/image-gif", "real/artificial", "animations", "conformance/gifs", "malformed"}) {
+        for (const auto& e : fs::directory_iterator(CorpusPath(folder))) {
+            if (e.path().extension() != ".gif") continue;
+            SCOPED_TRACE(e.path().string());
+            GifDocument fromFile, fromMemory;
+            RecordingHost fileHost, memoryHost;
+            fromFile.FSourceName = fromMemory.FSourceName = e.path().string();
+            fromFile.FBatchRunning = fromMemory.FBatchRunning = true;
+            const Bytes bytes = ReadWholeFile(fromFile.FSourceName);
+            const bool fileOk = ReadGif(fromFile, fileHost);
+            ASSERT_EQ(ReadGifBytes(fromMemory, memoryHost, bytes.data(), bytes.size()), fileOk);
+            EXPECT_EQ(memoryHost.busyOpen, 0);
+            EXPECT_EQ(fromMemory.FSourceSize, fromFile.FSourceSize);
+            EXPECT_EQ(0, std::memcmp(fromMemory.FSrcHeader, fromFile.FSrcHeader, sizeof fromFile.FSrcHeader));
+            EXPECT_EQ(0, std::memcmp(fromMemory.FSrcGlobalPalette, fromFile.FSrcGlobalPalette, sizeof fromFile.FSrcGlobalPalette));
+            EXPECT_EQ(fromMemory.FHasLoop, fromFile.FHasLoop);
+            ASSERT_EQ(fromMemory.FFrames.size(), fromFile.FFrames.size());
+            for (size_t i = 0; i < fromFile.FFrames.size(); ++i) {
+                const BMPItem &a = *fromFile.FFrames[i], &b = *fromMemory.FFrames[i];
+                EXPECT_EQ(0, std::memcmp(a.SrcDescriptor, b.SrcDescriptor, sizeof a.SrcDescriptor)) << "frame " << i;
+                EXPECT_EQ(0, std::memcmp(a.SrcControl, b.SrcControl, sizeof a.SrcControl)) << "frame " << i;
+                EXPECT_EQ(0, std::memcmp(a.SrcPalette, b.SrcPalette, sizeof a.SrcPalette)) << "frame " << i;
+                EXPECT_EQ(FramePixels(a), FramePixels(b)) << "frame " << i;
+            }
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 60);
+    // Nothing at all is not a GIF, as an empty file is not.
+    GifDocument empty;
+    RecordingHost host;
+    EXPECT_FALSE(ReadGifBytes(empty, host, nullptr, 0));
+    EXPECT_TRUE(empty.FFrames.empty());
+}
+
 // Random damage to real files (fixed seeds): every variant is read, and what was read is
 // written back, without a fault the sanitizer build would see; the file written reads
 // back as the frames that were written.
