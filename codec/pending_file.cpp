@@ -46,6 +46,22 @@ int TargetError(const std::string& path)
     return S_ISDIR(st.st_mode) ? EISDIR : EPERM;
 }
 
+// Wraps the freshly created file `fd` (named `name`) in a stream with a large buffer. When
+// that fails the file is closed and removed again, so no empty file is left behind, and
+// `error` gets the reason.
+FILE* BufferedStream(int fd, const std::string& name, int& error)
+{
+    FILE* file = fdopen(fd, "wb");
+    if (!file) {
+        error = errno;
+        ::close(fd);
+        ::unlink(name.c_str());
+        return nullptr;
+    }
+    std::setvbuf(file, nullptr, _IOFBF, 1 << 16);
+    return file;
+}
+
 }  // namespace
 
 void InjectPendingFileFault(const PendingFileFault& fault)
@@ -70,14 +86,7 @@ PendingFile::PendingFile(const std::string& path, int mode, bool scratch) : path
             error_ = errno ? errno : EIO;
             return;
         }
-        file_ = fdopen(fd, "wb");
-        if (!file_) {
-            error_ = errno;
-            ::close(fd);
-            ::unlink(temp_.c_str());
-            return;
-        }
-        std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
+        file_ = BufferedStream(fd, temp_, error_);
         return;
     }
     // Saving over a link saves into the file it points to: the passing file goes beside
@@ -104,14 +113,8 @@ PendingFile::PendingFile(const std::string& path, int mode, bool scratch) : path
             if (errno == EEXIST) continue;
             break;
         }
-        file_ = fdopen(fd, "wb");
-        if (!file_) {
-            error_ = errno;
-            ::close(fd);
-            ::unlink(temp_.c_str());
-            return;
-        }
-        std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
+        file_ = BufferedStream(fd, temp_, error_);
+        if (!file_) return;
     }
     if (!file_ && !error_) error_ = errno ? errno : EIO;
 }
