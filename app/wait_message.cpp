@@ -24,18 +24,7 @@ QImage FaceTile()
 }
 
 // The close button: a light cross on the face colour, 13 x 13, normal and hovered.
-QImage CrossPicture(QColor ink)
-{
-    QImage img(13, 13, QImage::Format_RGB32);
-    img.fill(ColorToQColor(kFace));
-    for (int i = 2; i < 11; ++i) {
-        img.setPixelColor(i, i, ink);
-        img.setPixelColor(12 - i, i, ink);
-        img.setPixelColor(i + 1, i, ink);
-        img.setPixelColor(11 - i, i, ink);
-    }
-    return img;
-}
+QImage CrossPicture(QColor ink) { return CloseCrossPicture(ColorToQColor(kFace), ink); }
 
 } // namespace
 

@@ -71,18 +71,7 @@ QImage CrossPicture(int w, int h, QColor ink)
 }
 
 // The small close cross at the top right corner, on the form's own colour.
-QImage SmallCross(QColor ink)
-{
-    QImage img(13, 13, QImage::Format_RGB32);
-    img.fill(Qc(kFace));
-    for (int i = 2; i < 11; ++i) {
-        img.setPixelColor(i, i, ink);
-        img.setPixelColor(12 - i, i, ink);
-        img.setPixelColor(i + 1, i, ink);
-        img.setPixelColor(11 - i, i, ink);
-    }
-    return img;
-}
+QImage SmallCross(QColor ink) { return CloseCrossPicture(Qc(kFace), ink); }
 
 QFont FormFont(int pixels, bool bold = false)
 {

@@ -231,3 +231,16 @@ QImage KelvoResourcePicture(const char* name)
     if (it == cache.end()) it = cache.emplace(name, MakePicture(name)).first;
     return it->second;
 }
+
+QImage CloseCrossPicture(QColor face, QColor ink)
+{
+    QImage img(13, 13, QImage::Format_RGB32);
+    img.fill(face);
+    for (int i = 2; i < 11; ++i) {
+        img.setPixelColor(i, i, ink);
+        img.setPixelColor(12 - i, i, ink);
+        img.setPixelColor(i + 1, i, ink);
+        img.setPixelColor(11 - i, i, ink);
+    }
+    return img;
+}

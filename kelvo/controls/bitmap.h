@@ -73,3 +73,6 @@ private:
 // The library's built-in pictures: "CBXECHK", "CBXEUN", "CBXDCHK", "CBXDUN", "UDNUP", "UDNDOWN",
 // "SPINUP", "SPINDOWN", "RBTCHK", "RBTUNC", "RBTDIS". A null image for any other name.
 QImage KelvoResourcePicture(const char* name);
+
+// The small close cross of the frameless forms: 13 x 13, two pixels thick, `ink` on `face`.
+QImage CloseCrossPicture(QColor face, QColor ink);
