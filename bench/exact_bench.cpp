@@ -20,37 +20,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "codec/filewalk.h"
+#include "bench/bench_support.h"
 #include "optimiser/compose.h"
 #include "optimiser/exact_version.h"
 
 namespace {
-
-// Runs a program; true when it exited 0. Its standard output goes to `out` when given.
-bool Run(const std::vector<std::string>& args, const std::string& out = "/dev/null")
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(o, 1);
-        dup2(null, 2);
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-long long FileSize(const std::string& path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 ? st.st_size : -1;
-}
 
 std::string ReadText(const std::string& path)
 {
@@ -131,17 +105,6 @@ std::vector<std::string> OursExact(const std::string& in, const std::string& out
 }
 std::vector<std::string> Gifsicle(const std::string& in, const std::string& out) { return {"gifsicle", "-O3", in, "-o", out}; }
 
-std::vector<std::string> Gifs(const std::string& dir)
-{
-    std::vector<std::string> files;
-    WalkGifFiles(dir, true, [&](const std::string& path) {
-        struct stat st;
-        if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) files.push_back(path);
-    });
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 double LoadAverage()
 {
     double load = -1;
@@ -172,7 +135,7 @@ int main(int argc, char** argv)
                 "larger", "differ");
     const char* sets[] = {"real", "animations"};
     for (const char* set : sets) {
-        const std::vector<std::string> files = Gifs(std::string(OMBRELT_CORPUS_DIR) + "/" + set);
+        const std::vector<std::string> files = CorpusGifs(std::string(OMBRELT_CORPUS_DIR) + "/" + set);
         Way ways[3] = {{"ours", Ours}, {"ours exact-run", OursExact}, {"gifsicle -O3", Gifsicle}};
         size_t counted = 0;
         long long sourceBytes = 0;
@@ -188,9 +151,7 @@ int main(int argc, char** argv)
                     const int which = int((k + round + step) % 3);  // who goes first changes
                     outs[which] = std::string(dir) + "/out" + std::to_string(which) + ".gif";
                     std::remove(outs[which].c_str());
-                    const auto start = std::chrono::steady_clock::now();
-                    ok &= Run(ways[which].args(files[k], outs[which]));
-                    t[which] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                    ok &= TimedRun(ways[which].args(files[k], outs[which]), t[which]);
                     b[which] = FileSize(outs[which]);
                 }
                 if (!ok || b[0] < 0 || b[1] < 0 || b[2] < 0) continue;  // a file some tool refuses
@@ -245,7 +206,7 @@ int main(int argc, char** argv)
     };
     std::printf("\nexact version alone, files it is built for (bytes):\n");
     for (const char* set : sets) {
-        const std::vector<std::string> files = Gifs(std::string(OMBRELT_CORPUS_DIR) + "/" + set);
+        const std::vector<std::string> files = CorpusGifs(std::string(OMBRELT_CORPUS_DIR) + "/" + set);
         std::vector<GifDocument> docs(files.size());
         std::vector<bool> usable(files.size());
         for (size_t k = 0; k < files.size(); ++k) usable[k] = ReadForCompose(files[k], docs[k]);
@@ -280,7 +241,7 @@ int main(int argc, char** argv)
         const std::string sub = tree + "/copy" + std::to_string(c);
         mkdir(sub.c_str(), 0700);
         for (const char* set : sets)
-            for (const std::string& f : Gifs(std::string(OMBRELT_CORPUS_DIR) + "/" + set)) {
+            for (const std::string& f : CorpusGifs(std::string(OMBRELT_CORPUS_DIR) + "/" + set)) {
                 std::string name = f.substr(std::strlen(OMBRELT_CORPUS_DIR) + 1);
                 std::replace(name.begin(), name.end(), '/', '_');
                 Run({"cp", f, sub + "/" + name});
@@ -293,9 +254,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < 2; ++i) {
         const int jobs = i == 0 ? 1 : cores;
         const std::string out = std::string(dir) + "/batch" + std::to_string(i) + ".txt";
-        const auto start = std::chrono::steady_clock::now();
-        Run({OMBRELT_CLI, "--batch", tree, "--recurse", "-j", std::to_string(jobs)}, out);
-        seconds[i] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        TimedRun({OMBRELT_CLI, "--batch", tree, "--recurse", "-j", std::to_string(jobs)}, seconds[i], out);
         outputs[i] = ReadText(out);
     }
     std::printf("\nbatch of %zu files: -j 1 %.2f s, -j %d %.2f s, speed-up %.2f (%.2f x cores); same lines: %s; "

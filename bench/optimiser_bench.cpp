@@ -13,34 +13,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "codec/filewalk.h"
+#include "bench/bench_support.h"
 
 namespace {
-
-// Runs a program quietly; true when it exited 0.
-bool Run(const std::vector<std::string>& args)
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-long long FileSize(const std::string& path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 ? st.st_size : -1;
-}
 
 struct Tool {
     const char* name;
@@ -60,13 +35,7 @@ std::vector<std::string> Gifsicle(const std::string& in, const std::string& out)
 int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    std::vector<std::string> files;
-    // The files the batch mode would take (the walk also offers the folders themselves).
-    WalkGifFiles(std::string(OMBRELT_CORPUS_DIR) + "/real", true, [&](const std::string& path) {
-        struct stat st;
-        if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) files.push_back(path);
-    });
-    std::sort(files.begin(), files.end());
+    const std::vector<std::string> files = CorpusGifs(std::string(OMBRELT_CORPUS_DIR) + "/real");
     if (!Run({"gifsicle", "--version"})) {
         std::printf("gifsicle is not installed; nothing to compare with\n");
         return 1;
@@ -87,9 +56,7 @@ int main(int argc, char** argv)
                 const int which = (k + round + step) % 2;  // alternate who goes first
                 const std::string& out = which ? outB : outA;
                 std::remove(out.c_str());
-                const auto start = std::chrono::steady_clock::now();
-                ok &= Run(tools[which].args(files[k], out));
-                t[which] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                ok &= TimedRun(tools[which].args(files[k], out), t[which]);
                 b[which] = FileSize(out);
             }
             if (!ok || b[0] < 0 || b[1] < 0) {
