@@ -8,7 +8,6 @@
 // killed runs are removed by the next run into the same DIR.
 #include <QBuffer>
 #include <QImage>
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -22,6 +21,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "codec/filewalk.h"
 #include "codec/gif_model.h"
 #include "codec/tempfiles.h"
 #include "kelvo/view/gifloader.h"
@@ -90,20 +90,9 @@ bool MakeFolder(const std::string& path, bool& created)
     return true;
 }
 
-std::vector<std::string> Entries(const std::string& dir)
-{
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d))
-            if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.push_back(e->d_name);
-        closedir(d);
-    }
-    return names;
-}
-
 void RemoveFolder(const std::string& dir)
 {
-    for (const std::string& name : Entries(dir)) unlink((dir + "/" + name).c_str());
+    for (const std::string& name : FolderEntries(dir)) unlink((dir + "/" + name).c_str());
     rmdir(dir.c_str());
 }
 
@@ -119,7 +108,7 @@ bool IsFrameName(const std::string& name)
 void RemoveDeadStaging(const std::string& dir)
 {
     const size_t prefix = std::strlen(kStagingPrefix);
-    for (const std::string& name : Entries(dir)) {
+    for (const std::string& name : FolderEntries(dir)) {
         if (name.compare(0, prefix, kStagingPrefix) != 0) continue;
         const long pid = std::strtol(name.c_str() + prefix, nullptr, 10);
         if (pid > 0 && (kill(pid_t(pid), 0) == 0 || errno != ESRCH)) continue;
@@ -264,7 +253,7 @@ int RunFrames(int argc, char** argv)
     // this picture: remove those this run does not write. Only names of the shape written
     // here are touched, and only plain files.
     bool stale = false;
-    for (const std::string& name : Entries(outDir)) {
+    for (const std::string& name : FolderEntries(outDir)) {
         if (!IsFrameName(name) || std::find(writer.written.begin(), writer.written.end(), name) != writer.written.end())
             continue;
         const std::string path = outDir + "/" + name;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <string_view>
 #include <strings.h>
 #include <sys/stat.h>
 #include <vector>
@@ -9,6 +10,17 @@
 bool IsGifName(const std::string& name)
 {
     return name.size() >= 4 && strcasecmp(name.c_str() + name.size() - 4, ".gif") == 0;
+}
+
+std::vector<std::string> FolderEntries(const std::string& dir)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::string_view(e->d_name) != "." && std::string_view(e->d_name) != "..") names.push_back(e->d_name);
+        closedir(d);
+    }
+    return names;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // Calls visit(path) for each plain file of dir (and, with recurse, of its subfolders) whose
 // name ends in ".gif", in name order within a folder; a link to a plain file counts as one,
@@ -12,6 +13,10 @@
 // walked, before the files of its parent. Folders whose names begin with "." and links
 // to folders are not entered. False when dir cannot be read.
 bool WalkGifFiles(const std::string& dir, bool recurse, const std::function<void(const std::string&)>& visit);
+
+// The names in dir, without "." and "..", in the order the folder gives them; empty when
+// dir cannot be read.
+std::vector<std::string> FolderEntries(const std::string& dir);
 
 // Whether a file name ends in ".gif", in any case.
 bool IsGifName(const std::string& name);

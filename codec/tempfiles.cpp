@@ -1,5 +1,6 @@
 #include "codec/tempfiles.h"
 
+#include "codec/filewalk.h"
 #include "codec/pending_file.h"
 #include "codec/plain_file.h"
 
@@ -7,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -78,13 +78,7 @@ ScopedTempDir::~ScopedTempDir()
 {
     if (path_.empty()) return;
     // Only plain files of our own run are in it.
-    if (DIR* d = opendir(path_.c_str())) {
-        while (dirent* e = readdir(d)) {
-            if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
-            unlink((path_ + "/" + e->d_name).c_str());
-        }
-        closedir(d);
-    }
+    for (const std::string& name : FolderEntries(path_)) unlink((path_ + "/" + name).c_str());
     rmdir(path_.c_str());
 }
 

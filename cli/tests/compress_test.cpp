@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -16,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "codec/filewalk.h"
 #include "codec/gif_io.h"
 #include "optimiser/compose.h"
 #include "optimiser/optimiser.h"
@@ -53,17 +53,6 @@ std::vector<std::string> Lines(const std::string& text)
     std::stringstream s(text);
     for (std::string l; std::getline(s, l);) lines.push_back(l);
     return lines;
-}
-
-std::vector<std::string> Entries(const std::string& dir)
-{
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d))
-            if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.push_back(e->d_name);
-        closedir(d);
-    }
-    return names;
 }
 
 // A folder of the test's own, which is also the tool's TMPDIR, so that what the tool
@@ -120,7 +109,7 @@ protected:
     // Nothing of a run may stay in the temporary folder.
     void ExpectNoTemporaryFiles()
     {
-        for (const std::string& sub : Entries(tmp_)) EXPECT_TRUE(Entries(tmp_ + "/" + sub).empty()) << sub;
+        for (const std::string& sub : FolderEntries(tmp_)) EXPECT_TRUE(FolderEntries(tmp_ + "/" + sub).empty()) << sub;
     }
 
     std::string dir_, tmp_;
@@ -465,7 +454,7 @@ TEST_F(CliCompress, SavingIntoAFolderThatCannotBeWrittenLeavesTheSource)
     EXPECT_EQ(single, 1);
     EXPECT_EQ(alone, 1);
     EXPECT_TRUE(ReadAll(locked + "/hat.gif") == before);
-    EXPECT_EQ(Entries(locked), std::vector<std::string>{"hat.gif"}) << "nothing half-written is left";
+    EXPECT_EQ(FolderEntries(locked), std::vector<std::string>{"hat.gif"}) << "nothing half-written is left";
     ExpectNoTemporaryFiles();
 }
 
@@ -517,7 +506,7 @@ TEST_F(CliCompress, PipesQuietAndOutputsThatAreNotFiles)
     EXPECT_TRUE(S_ISCHR(st.st_mode));
     ASSERT_EQ(lstat(Path("fifo").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
-    EXPECT_TRUE(Entries(Path("folder")).empty());
+    EXPECT_TRUE(FolderEntries(Path("folder")).empty());
     ExpectNoTemporaryFiles();
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/filewalk.h"
 #include "codec/tempfiles.h"
 
 TEST(TempName, FolderIsPrivateAndNameIsTheSourceBaseName)
@@ -94,12 +95,7 @@ TEST(TempName, ReplaceFileWritesAllOrNothing)
     }
     EXPECT_EQ(read(dir + "/old"), "new bytes");
     // Nothing half-written is left beside the targets.
-    int entries = 0;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) entries += std::string(e->d_name) != "." && std::string(e->d_name) != "..";
-        closedir(d);
-    }
-    EXPECT_EQ(entries, 2);
+    EXPECT_EQ(FolderEntries(dir).size(), 2u);
 }
 
 TEST(TempName, ReplaceFileThroughALinkWritesTheFileItPointsTo)
@@ -122,14 +118,7 @@ TEST(TempName, ReplaceFileThroughALinkWritesTheFileItPointsTo)
         }
         return s;
     };
-    auto entries = [](const std::string& folder) {
-        int n = 0;
-        if (DIR* d = opendir(folder.c_str())) {
-            while (dirent* e = readdir(d)) n += std::string(e->d_name) != "." && std::string(e->d_name) != "..";
-            closedir(d);
-        }
-        return n;
-    };
+    auto entries = [](const std::string& folder) { return int(FolderEntries(folder).size()); };
     write(dir + "/new", "new bytes");
 
     // The last link points to the one before it.

@@ -2,7 +2,6 @@
 // editor's table. No windows involved.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/filewalk.h"
 #include "palette/pal_file.h"
 #include "palette/palette_model.h"
 
@@ -62,16 +62,7 @@ protected:
         return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
     }
     // Names in the folder, to see that no passing file is left behind.
-    std::vector<std::string> Names() const
-    {
-        std::vector<std::string> names;
-        if (DIR* d = opendir(dir_.c_str())) {
-            while (dirent* e = readdir(d))
-                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-            closedir(d);
-        }
-        return names;
-    }
+    std::vector<std::string> Names() const { return FolderEntries(dir_); }
 
     std::string dir_;
 };
