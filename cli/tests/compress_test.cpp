@@ -20,6 +20,7 @@
 #include "optimiser/compose.h"
 #include "optimiser/optimiser.h"
 #include "codec/tests/corpus_dir.h"
+#include "cli/tests/tool_folder.h"
 
 namespace {
 
@@ -29,14 +30,6 @@ bool Exists(const std::string& path)
 {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
-}
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 void WriteAll(const std::string& path, const std::string& bytes)
@@ -57,19 +50,9 @@ std::vector<std::string> Lines(const std::string& text)
 
 // A folder of the test's own, which is also the tool's TMPDIR, so that what the tool
 // leaves behind in its temporary folder can be seen.
-class CliCompress : public ::testing::Test {
+class CliCompress : public ToolFolderTest {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/ombrelt-cli-compress-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        tmp_ = dir_ + "/tmp";
-        ASSERT_EQ(mkdir(tmp_.c_str(), 0700), 0);
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-
-    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+    CliCompress() : ToolFolderTest("ombrelt-cli-compress") {}
 
     // Runs the tool; returns its exit code, with standard output in out and standard error
     // in err (both in one when err is out, in the order written). With obeyPermissions, a tool started by root is held to the permission bits of files and
@@ -111,8 +94,6 @@ protected:
     {
         for (const std::string& sub : FolderEntries(tmp_)) EXPECT_TRUE(FolderEntries(tmp_ + "/" + sub).empty()) << sub;
     }
-
-    std::string dir_, tmp_;
 };
 
 bool LooksAlike(const std::string& a, const std::string& b)

@@ -20,17 +20,10 @@
 
 #include "codec/pending_file.h"
 #include "codec/tempfiles.h"
+#include "cli/tests/tool_folder.h"
 #include "codec/tests/corpus_dir.h"
 
 namespace {
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 void WriteAll(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
@@ -58,18 +51,9 @@ struct Outcome {
     std::string err;
 };
 
-class WriteFaults : public ::testing::Test {
+class WriteFaults : public ToolFolderTest {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/ombrelt-write-faults-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        tmp_ = dir_ + "/tmp";
-        ASSERT_EQ(mkdir(tmp_.c_str(), 0700), 0);
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+    WriteFaults() : ToolFolderTest("ombrelt-write-faults") {}
 
     // Runs a program with the fault in its environment; standard error is kept.
     Outcome Run(const std::string& program, const std::vector<std::string>& args, const std::string& fault)
@@ -97,8 +81,6 @@ protected:
         o.err = ReadAll(errFile);
         return o;
     }
-
-    std::string dir_, tmp_;
 };
 
 }  // namespace
