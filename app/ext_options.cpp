@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "app/face_tile.h"
 #include "codec/containers.h"
 #include "kelvo/kelvo.h"
 #include "resources/program_resources.h"
@@ -34,16 +35,6 @@ QFont DialogFont(bool bold = false)
     f.setPixelSize(11);
     f.setBold(bold);
     return f;
-}
-
-// The face's wallpaper: faint diagonal lines over the face colour.
-QImage FaceTile()
-{
-    QImage tile(8, 8, QImage::Format_RGB32);
-    const QColor face = ColorToQColor(kFace), line = face.lighter(125);
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) tile.setPixelColor(x, y, (x + y) % 8 == 0 ? line : face);
-    return tile;
 }
 
 // The bar at the top edge: a shaded strip with grip dots and a small cross at the right end.
@@ -151,7 +142,7 @@ TExtOptions::TExtOptions(QWidget* owner)
     BackGround1->SetBevelOuter(TBevelCut::bvLowered);
     BackGround1->SetBorderColor(kInk);
     BackGround1->SetPictureWallPaper(true);
-    BackGround1->SetPictureBitmap(Picture("BMP_DIALOGPAPER", FaceTile));
+    BackGround1->SetPictureBitmap(Picture("BMP_DIALOGPAPER", [] { return FaceTile(ColorToQColor(kFace)); }));
 
     WebBtn2 = new TWebBtn(BackGround1);
     WebBtn2->setObjectName("WebBtn2");

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QScreen>
 
+#include "app/face_tile.h"
 #include "kelvo/kelvo.h"
 
 namespace {
@@ -12,16 +13,6 @@ namespace {
 constexpr TColor kFace = 102;          // dark red face
 constexpr TColor kInk = 6711039;       // text and border
 constexpr int kWidth = 239, kHeight = 142;
-
-// The face's wallpaper: faint diagonal lines over the face colour.
-QImage FaceTile()
-{
-    QImage tile(8, 8, QImage::Format_RGB32);
-    const QColor face = ColorToQColor(kFace), line = face.lighter(125);
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) tile.setPixelColor(x, y, (x + y) % 8 == 0 ? line : face);
-    return tile;
-}
 
 // The close button: a light cross on the face colour, 13 x 13, normal and hovered.
 QImage CrossPicture(QColor ink) { return CloseCrossPicture(ColorToQColor(kFace), ink); }
@@ -41,7 +32,7 @@ TWaitMessage::TWaitMessage(QWidget* owner)
     backGr_->SetBevelOuter(TBevelCut::bvLowered);
     backGr_->SetBorderColor(kInk); // the thin border of the box
     backGr_->SetPictureWallPaper(true);
-    backGr_->SetPictureBitmap(FaceTile());
+    backGr_->SetPictureBitmap(FaceTile(ColorToQColor(kFace)));
 
     text_ = new TLabelExt(backGr_);
     text_->SetAutoSize(false);
