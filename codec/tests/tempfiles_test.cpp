@@ -14,6 +14,28 @@
 #include "codec/filewalk.h"
 #include "codec/tempfiles.h"
 
+namespace {
+
+void WriteText(const std::string& path, const char* text)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    std::fputs(text, f);
+    std::fclose(f);
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::string s;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        for (int c; (c = std::fgetc(f)) != EOF;) s += char(c);
+        std::fclose(f);
+    }
+    return s;
+}
+
+}  // namespace
+
 TEST(TempName, FolderIsPrivateAndNameIsTheSourceBaseName)
 {
     const std::string dir = PrivateTempDir();
@@ -62,26 +84,13 @@ TEST(TempName, ReplaceFileWritesAllOrNothing)
 {
     ScopedTempDir scoped;
     const std::string dir = scoped.Path();
-    auto write = [](const std::string& path, const char* text) {
-        FILE* f = std::fopen(path.c_str(), "wb");
-        std::fputs(text, f);
-        std::fclose(f);
-    };
-    auto read = [](const std::string& path) {
-        std::string s;
-        if (FILE* f = std::fopen(path.c_str(), "rb")) {
-            for (int c; (c = std::fgetc(f)) != EOF;) s += char(c);
-            std::fclose(f);
-        }
-        return s;
-    };
-    write(dir + "/new", "new bytes");
-    write(dir + "/old", "old bytes");
+    WriteText(dir + "/new", "new bytes");
+    WriteText(dir + "/old", "old bytes");
     chmod((dir + "/old").c_str(), 0640);
 
     std::string error;
     ASSERT_TRUE(ReplaceFile(dir + "/new", dir + "/old", &error)) << error;
-    EXPECT_EQ(read(dir + "/old"), "new bytes");
+    EXPECT_EQ(ReadText(dir + "/old"), "new bytes");
     struct stat st;
     ASSERT_EQ(stat((dir + "/old").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);  // the replaced file keeps its permissions
@@ -93,7 +102,7 @@ TEST(TempName, ReplaceFileWritesAllOrNothing)
         EXPECT_FALSE(ReplaceFile(c.from, c.to, &error)) << c.from << " -> " << c.to;
         EXPECT_FALSE(error.empty());
     }
-    EXPECT_EQ(read(dir + "/old"), "new bytes");
+    EXPECT_EQ(ReadText(dir + "/old"), "new bytes");
     // Nothing half-written is left beside the targets.
     EXPECT_EQ(FolderEntries(dir).size(), 2u);
 }
@@ -104,22 +113,8 @@ TEST(TempName, ReplaceFileThroughALinkWritesTheFileItPointsTo)
     const std::string dir = scoped.Path();
     ASSERT_EQ(mkdir((dir + "/pics").c_str(), 0700), 0);
     ASSERT_EQ(mkdir((dir + "/links").c_str(), 0700), 0);
-    auto write = [](const std::string& path, const char* text) {
-        FILE* f = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(f, nullptr) << path;
-        std::fputs(text, f);
-        std::fclose(f);
-    };
-    auto read = [](const std::string& path) {
-        std::string s;
-        if (FILE* f = std::fopen(path.c_str(), "rb")) {
-            for (int c; (c = std::fgetc(f)) != EOF;) s += char(c);
-            std::fclose(f);
-        }
-        return s;
-    };
     auto entries = [](const std::string& folder) { return int(FolderEntries(folder).size()); };
-    write(dir + "/new", "new bytes");
+    WriteText(dir + "/new", "new bytes");
 
     // The last link points to the one before it.
     struct Case { const char* what; std::string link, pointsTo; };
@@ -129,7 +124,7 @@ TEST(TempName, ReplaceFileThroughALinkWritesTheFileItPointsTo)
         {"a link to a link", dir + "/links/twice.gif", "far.gif"},
     };
     for (const Case& c : cases) {
-        write(dir + "/pics/cat.gif", "old bytes");
+        WriteText(dir + "/pics/cat.gif", "old bytes");
         chmod((dir + "/pics/cat.gif").c_str(), 0640);
         ASSERT_EQ(symlink(c.pointsTo.c_str(), c.link.c_str()), 0) << c.what;
         std::string error;
@@ -141,7 +136,7 @@ TEST(TempName, ReplaceFileThroughALinkWritesTheFileItPointsTo)
         EXPECT_EQ(std::string(target, size_t(std::max<ssize_t>(0, readlink(c.link.c_str(), target, sizeof target)))),
                   c.pointsTo)
             << c.what;
-        EXPECT_EQ(read(dir + "/pics/cat.gif"), "new bytes") << c.what << ": the file it points to has the copy";
+        EXPECT_EQ(ReadText(dir + "/pics/cat.gif"), "new bytes") << c.what << ": the file it points to has the copy";
         ASSERT_EQ(stat((dir + "/pics/cat.gif").c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0640u) << c.what;
     }
@@ -158,12 +153,7 @@ TEST(TempName, ReplaceFileWritesOnlyOverRegularFiles)
     ScopedTempDir scoped;
     const std::string dir = scoped.Path();
     const std::string from = dir + "/from.gif";
-    {
-        FILE* f = std::fopen(from.c_str(), "wb");
-        ASSERT_TRUE(f);
-        std::fputs("new bytes", f);
-        std::fclose(f);
-    }
+    WriteText(from, "new bytes");
     ASSERT_EQ(mkdir((dir + "/folder").c_str(), 0700), 0);
     ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
     const bool device = mknod((dir + "/null").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
