@@ -9,11 +9,11 @@
 
 namespace {
 
-class MemoryDecoder : public GIFLZW {
+// Reads its input from memory and gathers what it puts out.
+class MemoryCoder : public GIFLZW {
 public:
     const uint8_t* in = nullptr;
     size_t left = 0;
-    size_t limit = 0;   // rows * width the consumer takes
     std::vector<uint8_t> out;
 
     int ReadBytes(uint8_t* buffer, int n) override
@@ -25,24 +25,13 @@ public:
         return k;
     }
     void PutRow(const uint8_t* bytes, int n) override { out.insert(out.end(), bytes, bytes + n); }
-    bool RowsWanted() const override { return out.size() < limit; }
 };
 
-class MemoryEncoder : public GIFLZW {
+class MemoryDecoder : public MemoryCoder {
 public:
-    const uint8_t* in = nullptr;
-    size_t left = 0;
-    std::vector<uint8_t> out;
+    size_t limit = 0;   // rows * width the consumer takes
 
-    int ReadBytes(uint8_t* buffer, int n) override
-    {
-        const int k = int(std::min<size_t>(size_t(n), left));
-        std::memcpy(buffer, in, size_t(k));
-        in += k;
-        left -= size_t(k);
-        return k;
-    }
-    void PutRow(const uint8_t* bytes, int n) override { out.insert(out.end(), bytes, bytes + n); }
+    bool RowsWanted() const override { return out.size() < limit; }
 };
 
 }  // namespace
@@ -65,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (v >> codeSize) std::abort();   // no index wider than the code size
     if (dec.out.empty()) return 0;
 
-    MemoryEncoder enc;
+    MemoryCoder enc;
     enc.in = dec.out.data();
     enc.left = dec.out.size();
     if (!enc.Encode(codeSize)) std::abort();
