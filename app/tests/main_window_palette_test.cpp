@@ -19,6 +19,7 @@
 #include "palette/color_box.h"
 #include "palette/edit_palette.h"
 #include "palette/palette_correction.h"
+#include "kelvo/controls/tests/mouse_events.h"
 
 namespace {
 
@@ -27,16 +28,6 @@ const QString kSpinner = QDir::cleanPath(QStringLiteral(OMBRELT_CORPUS_DIR)) + "
 void Settle()
 {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-}
-
-void Click(QWidget* w, Qt::KeyboardModifiers mods = Qt::NoModifier)
-{
-    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        const QPointF at(w->width() / 2, w->height() / 2);
-        QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton,
-                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, mods);
-        QApplication::sendEvent(w, &e);
-    }
 }
 
 class WindowPalette : public ::testing::Test {

@@ -21,6 +21,7 @@
 #include "kelvo/kelvo.h"
 #include "kelvo/view/tests/gif_builder.h"
 #include "resources/program_resources.h"
+#include "kelvo/controls/tests/mouse_events.h"
 
 namespace {
 
@@ -29,13 +30,6 @@ bool Shows(const TBitmap& b, const char* picture)
     const QImage want = ProgramBitmap(picture);
     return !b.Empty() && !want.isNull() &&
            b.Image().convertToFormat(QImage::Format_ARGB32) == want.convertToFormat(QImage::Format_ARGB32);
-}
-
-void Mouse(QWidget& w, QEvent::Type type, QPoint at)
-{
-    QMouseEvent e(type, QPointF(at), w.mapToGlobal(QPointF(at)), Qt::LeftButton,
-                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&w, &e);
 }
 
 void Click(QWidget& w, QPoint at = {3, 3})

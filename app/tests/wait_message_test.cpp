@@ -8,15 +8,7 @@
 
 #include "app/wait_message.h"
 #include "kelvo/kelvo.h"
-
-namespace {
-void Mouse(QWidget& w, QEvent::Type type, QPoint at)
-{
-    QMouseEvent e(type, QPointF(at), w.mapToGlobal(QPointF(at)), Qt::LeftButton,
-                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&w, &e);
-}
-} // namespace
+#include "kelvo/controls/tests/mouse_events.h"
 
 TEST(WaitMessage, ShowCloseAndDrag)
 {

@@ -22,18 +22,9 @@
 #include "palette/palette_correction.h"
 #include "kelvo/kelvo.h"
 #include "raster/import.h"
+#include "kelvo/controls/tests/mouse_events.h"
 
 namespace {
-
-void Click(QWidget* w, Qt::KeyboardModifiers mods = Qt::NoModifier)
-{
-    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        const QPointF at(w->width() / 2, w->height() / 2);
-        QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton,
-                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, mods);
-        QApplication::sendEvent(w, &e);
-    }
-}
 
 struct QuietHost : CodecHost {
     std::vector<std::string> lines;

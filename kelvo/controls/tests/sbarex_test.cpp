@@ -9,6 +9,7 @@
 #include "kelvo/controls/sbarex.h"
 #include "kelvo/support/cursors.h"
 #include "paint_util.h"
+#include "kelvo/controls/tests/mouse_events.h"
 
 namespace {
 
@@ -30,14 +31,6 @@ public:
     int CaretLine() const override { return caret; }
     void SetCaretLine(int line) override { caret = line; }
 };
-
-void Mouse(QWidget& w, QEvent::Type type, QPoint at)
-{
-    Qt::MouseButton b = Qt::LeftButton;
-    QMouseEvent e(type, QPointF(at), w.mapToGlobal(QPointF(at)), b,
-                  type == QEvent::MouseButtonRelease ? Qt::NoButton : b, Qt::NoModifier);
-    QApplication::sendEvent(&w, &e);
-}
 
 TSBarEx* Vertical(QWidget* parent, int height, int max = 100)
 {
