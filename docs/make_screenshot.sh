@@ -10,27 +10,15 @@ build=${1:-$here/../build}
 file=$(realpath "${2:-$here/../../shared/corpus/animations/ajax_clock_small-4cee02ea.gif}")
 out=${3:-$here/screenshot.png}
 program="$build/bin/ombrelt"
-work=$(mktemp -d)
-xvfb_pid="" app_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
 fail() { echo "make_screenshot: $*" >&2; exit 1; }
+. "$here/../scripts/xvfb_session.sh"
 
 [ -x "$program" ] || fail "no program at $program: build first"
 for tool in Xvfb xdotool import convert; do
   command -v $tool >/dev/null || fail "$tool is missing (scripts/setup.sh installs it)"
 done
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -1 "$work/display")"
+start_xvfb
 
 # Settings of a first start with the pictures zoomed (ZOOM, 1 to 8) or stretched keeping
 # their proportions (SHOW=2).
@@ -43,16 +31,7 @@ printf '[Configuration]\nZoomLevel=%d\nShowType=%d\nLanguage=9\nManualEditPalett
 export QT_QPA_PLATFORM=xcb
 unset SESSION_MANAGER
 
-"$program" "$file" >"$work/app.log" 2>&1 &
-app_pid=$!
-win=""
-for _ in $(seq 150); do
-  win=$(xdotool search --name "$file" 2>/dev/null | head -1)
-  [ -n "$win" ] && break
-  kill -0 "$app_pid" 2>/dev/null || { cat "$work/app.log" >&2; fail "the program ended before showing its window"; }
-  sleep 0.1
-done
-[ -n "$win" ] || fail "no window whose title names $file"
+start_program
 
 sleep 1
 xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"

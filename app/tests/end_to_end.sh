@@ -7,27 +7,14 @@
 # usage: end_to_end.sh PROGRAM FILE SHOTS
 set -u
 program=$1 file=$(realpath "$2") shots=$3
-work=$(mktemp -d)
-xvfb_pid="" app_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/../../scripts/xvfb_session.sh"
 
 for tool in Xvfb xdotool import; do
   command -v $tool >/dev/null || { echo "SKIP: $tool is missing (scripts/setup.sh installs it)"; exit 77; }
 done
 
-# A display number the server picks itself, so parallel runs never collide.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -1 "$work/display")"
+start_xvfb
 
 # The program keeps its options and temporary files in the test's own folders.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" TMPDIR="$work/tmp"
@@ -35,17 +22,7 @@ mkdir -p "$HOME" "$TMPDIR"
 export QT_QPA_PLATFORM=xcb
 unset SESSION_MANAGER
 
-"$program" "$file" >"$work/app.log" 2>&1 &
-app_pid=$!
-
-win=""
-for _ in $(seq 150); do
-  win=$(xdotool search --name "$file" 2>/dev/null | head -1)
-  [ -n "$win" ] && break
-  kill -0 "$app_pid" 2>/dev/null || { cat "$work/app.log"; fail "the program ended before showing its window"; }
-  sleep 0.1
-done
-[ -n "$win" ] || fail "no window whose title names $file"
+start_program
 title=$(xdotool getwindowname "$win")
 case "$title" in *"$file"*) ;; *) fail "title '$title' does not name $file" ;; esac
 echo "window $win: $title"
