@@ -94,6 +94,13 @@ struct Boxes {
 
 QString Text(int id) { return LoadDynQStr(id, InstOfLangRes); }
 
+// False when the file cannot be written.
+bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
 QStringList ReportLines(const TOmbrelt& w) { return w.FReport->toPlainText().split('\n'); }
 
 class MainWindow : public ::testing::Test {
@@ -323,10 +330,7 @@ TEST_F(MainWindow, ATextFileIsRefusedWithItsMessageAndNothingIsEnabled)
 {
     QTemporaryDir dir;
     const QString text = dir.filePath("notes.gif");
-    QFile f(text);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("just some words, no picture\n");
-    f.close();
+    ASSERT_TRUE(WriteFile(text, "just some words, no picture\n"));
     auto w = OpenWindow();
     Boxes boxes;
     w->FSourceName = text.toStdString();
@@ -340,10 +344,7 @@ TEST_F(MainWindow, AFailedOpenKeepsTheLoadedFileAndItsName)
 {
     QTemporaryDir dir;
     const QString text = dir.filePath("notes.gif");
-    QFile f(text);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("words");
-    f.close();
+    ASSERT_TRUE(WriteFile(text, "words"));
     auto w = OpenWindow(kHat);
     Boxes boxes;
     w->FSourceName = text.toStdString();
@@ -712,10 +713,7 @@ TEST_F(MainWindow, AGifTheViewsCannotShowLeavesBothPanesEmptyAndTheButtonsOff)
 {
     QTemporaryDir dir;
     const QString broken = dir.filePath("broken.gif");
-    QFile f(broken);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("GIF12a", 6); // a version the views do not know
-    f.close();
+    ASSERT_TRUE(WriteFile(broken, "GIF12a")); // a version the views do not know
     auto w = OpenWindow(kHat);
     ASSERT_GT(w->Target->FrameCount(), 0);
     Boxes boxes;
