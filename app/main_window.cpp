@@ -926,6 +926,8 @@ void TOmbrelt::About(QObject* sender)
 
 void TOmbrelt::SwitchLanguage(QObject*)
 {
+    // A running batch's workers read the language file's texts.
+    if (FBatchRunning) return;
     static bool busy = false;
     TNotReent guard(busy);
     if (!guard.entered()) return;
