@@ -22,6 +22,7 @@
 #include "app/ext_options.h"
 #include "app/file_list_box.h"
 #include "codec/filewalk.h"
+#include "codec/gif_io.h"
 #include "codec/tempfiles.h"
 #include "optimiser/batch_engine.h"
 #include "kelvo/kelvo.h"
@@ -469,7 +470,7 @@ void TOmbrelt::EnumPictures(const QString& dir, bool recurse)
         bool opened = false;
         if (!IsFile(path) || !LooksLikePicture(path, &opened)) {
             // A folder named like a picture, or a file that is none: a line says so.
-            ReportLine(host, "%s %s", host.Text(opened ? 5084 : 5063), path.c_str());
+            ::ReportLine(host, "%s %s", host.Text(opened ? 5084 : 5063), path.c_str());
             w.kind = BatchFileWork::LinesOnly;
             return;
         }
@@ -541,7 +542,9 @@ void TOmbrelt::EnumPictures(const QString& dir, bool recurse)
     };
     control.idle = [] { QCoreApplication::processEvents(); };
     // The workers' texts come from a host of their own: the window's keeps its own cache.
-    KelvoCodecHost texts;
+    struct WorkerTexts : KelvoCodecHost {
+        void Report(const char*) override {}
+    } texts;
     showWaitingFor(0);
     const int jobs = FBatchJobs > 0 ? FBatchJobs : BatchDefaultJobs();
     if (!RunBatchFiles(files, jobs, texts, work, deliver, control))

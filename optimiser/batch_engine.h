@@ -50,7 +50,9 @@ using BatchDeliver = std::function<void(size_t index, const std::string& path, B
 struct BatchControl {
     // Asked before each outcome is delivered and while waiting: once it says true, no further
     // file is started and no further outcome delivered; the files under way are finished
-    // (their work done, their outcomes dropped) before the batch returns.
+    // (their work done, their outcomes dropped) before the batch returns. The workers run
+    // ahead of the deliveries, so files after the last delivered one may have been done:
+    // whatever must not happen to a file that is not delivered belongs in deliver.
     std::function<bool()> stop;
     // Called every few milliseconds while the next outcome is not ready (a window lets its
     // events run here). With it the work never runs on the calling thread, even for one job.
