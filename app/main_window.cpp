@@ -924,44 +924,6 @@ void TOmbrelt::About(QObject* sender)
     box.exec();
 }
 
-void TOmbrelt::SwitchLanguage(QObject*)
-{
-    // A running batch's workers read the language file's texts.
-    if (FBatchRunning) return;
-    static bool busy = false;
-    TNotReent guard(busy);
-    if (!guard.entered()) return;
-    if (!LoadLangLocale(Language == 9 ? 25 : 9)) return;
-    LangLocalize(this);
-    LoadLanguagePictures();
-    vcrPlayShow();
-    About(nullptr);
-    setWindowTitle(Title->Caption());
-}
-
-void TOmbrelt::LoadLanguagePictures()
-{
-    // The switch button names the language it switches to, so it shows the other set.
-    const QString own = Language == 9 ? "PICTEXT_E_" : "PICTEXT_R_";
-    const QString other = Language == 9 ? "PICTEXT_R_" : "PICTEXT_E_";
-    ptxtAnim->SetPictureBackGr(Bmp(own + "ANIM_ACTIVE"));
-    ptxtAnim->SetPictureDisabled(Bmp(own + "ANIM_DISABLED"));
-    ptxtZoom->SetPictureBackGr(Bmp(own + "ZOOM_ACTIVE"));
-    ptxtRedu->SetPictureBackGr(Bmp(own + "REDU_ACTIVE"));
-    ptxtView->SetPictureBackGr(Bmp(own + "VIEW_ACTIVE"));
-    ptxtInfo->SetPictureBackGr(Bmp(own + "INFO_ACTIVE"));
-    const std::pair<TWebBtn*, const char*> big[] = {
-        {btnPress, "BTNPRESS"}, {btnOpen, "BTNOPEN"}, {btnSave, "BTNSAVE"}, {btnSaveAs, "BTNSAVEAS"}};
-    for (const auto& [b, n] : big) Skin(b, own + n + "_NORMAL", own + n + "_ACTIVE", own + n + "_DISABLED");
-    paneSrcText->SetPictureBitmap(Pic(own + "SRCTEXT"));
-    paneTargetText->SetPictureBitmap(Pic(own + "TARGETTEXT"));
-    Skin(webRusLat, other + "SWLANG_NORMAL", other + "SWLANG_ACTIVE");
-    for (QWidget* w : std::initializer_list<QWidget*>{ptxtAnim, ptxtZoom, ptxtRedu, ptxtView, ptxtInfo, webRusLat,
-                                                       btnPress, btnOpen, btnSave, btnSaveAs, paneSrcText,
-                                                       paneTargetText})
-        w->update();
-}
-
 void TOmbrelt::PlaySound(const char* name) { PlayProgramSound(QString::fromLatin1(name)); }
 
 // ---------------------------------------------------------------------------------------

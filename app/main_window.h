@@ -10,10 +10,11 @@
 // The loaded file lives in Doc (the frame list, the source and result names, batch totals);
 // FSourceName, FResultName, FFrames... are names for its fields.
 //
-// The handlers are split over three sources: main_window.cpp (start-up, layout, frame,
-// loading, compressing, options, about box, language), main_window_preview.cpp (player,
-// zoom, show type, reduction level, panning, the advanced options dialog) and
-// main_window_files.cpp (file browser, saving, batch mode).
+// The handlers are split over four sources: main_window.cpp (start-up, layout, frame,
+// loading, compressing, options, about box), main_window_preview.cpp (player,
+// zoom, show type, reduction level, panning, the advanced options dialog),
+// main_window_files.cpp (file browser, saving, batch mode) and main_window_language.cpp
+// (language switch and the caption pictures).
 
 #include <cstdarg>
 #include <cstdint>

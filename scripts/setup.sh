@@ -10,7 +10,7 @@ packages=(
   libgif-dev gifsicle libpng-dev
   xvfb xauth xdotool imagemagick desktop-file-utils
   clang libclang-rt-14-dev
-  fonts-liberation fonts-dejavu-core
+  fonts-liberation fonts-dejavu-core groff-base
   libasound2-dev
 )
 
