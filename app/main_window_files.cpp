@@ -596,9 +596,12 @@ void TOmbrelt::BatchFile(const QString& fullPath)
     // A folder named like a picture (or anything else that is no plain file) cannot be
     // read: a line says so, and no box holds the batch up.
     // Nor does a file that is no picture at all: the load would ask with a box.
+    // The loaded file keeps its name then: a result still offered must never be saved over
+    // a file that was not even read.
     bool opened = false;
     if (!IsFile(FSourceName) || !LooksLikePicture(FSourceName, &opened)) {
         ReportLine("%s %s", Text(opened ? 5084 : 5063), FSourceName.c_str());
+        FSourceName = loadedName_;
         return;
     }
     const bool loaded = LoadSource();

@@ -246,6 +246,18 @@ TEST_F(WindowTest, SaveReplacesTheSourceWithTheResultAndReloads)
     EXPECT_EQ(seen.count, 0) << "no question before replacing the source";
 }
 
+TEST_F(WindowTest, ABatchFileThatIsNoPictureNeverReceivesTheResultOnSave)
+{
+    const std::string result = Compressed("hippo.gif");
+    const std::string bytes = Bytes(result);
+    Put(dir + "/text.gif", "just some words");
+    window->BatchFile(QString::fromStdString(dir + "/text.gif"));
+    EXPECT_EQ(window->FSourceName, dir + "/hippo.gif");
+    window->SaveFile(window->btnSave);
+    EXPECT_EQ(Bytes(dir + "/text.gif"), "just some words");
+    EXPECT_EQ(Bytes(dir + "/hippo.gif"), bytes) << "the loaded file takes its own result";
+}
+
 TEST_F(WindowTest, SaveAsToAnotherFolderMovesTheBrowserThere)
 {
     const std::string result = Compressed("hippo.gif");
