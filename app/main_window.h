@@ -22,6 +22,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QPoint>
 #include <QRect>
@@ -46,6 +48,7 @@ class TMemoEx;
 class TSBarEx;
 class TWebBtn;
 struct TGIFErrorInfo;
+struct BatchFileOutcome;
 class PaletteCorrection;
 class TEditPalette;
 class WaitMessageObserver;
@@ -262,6 +265,11 @@ public:
     // Calls BatchFile for every GIF file under dir (subfolders first when recurse).
     void EnumPictures(const QString& dir, bool recurse);
     void BatchFile(const QString& fullPath);
+    // One file a batch worker compressed, shown as BatchFile shows it: loaded into the views,
+    // the run's lines (from readLines on), the result in Target, saved when asked.
+    void DeliverBatchFile(const std::string& path, const BatchFileOutcome& out, size_t readLines,
+                          const CompressResult& res, const std::string& result,
+                          const std::vector<std::pair<int, int>>& peers, bool save);
 
     // --- file browser, saving, batch: their own state (main_window_files.cpp) ---------------
     // Copies a result over its target, all or nothing; false with a reason when it failed.
@@ -273,6 +281,7 @@ public:
     bool FBatchStop = false;     // stop the batch after the file being done
     int FBatchDone = 0;          // files of the batch done so far
     int FBatchCount = 0;         // files the batch found
+    int FBatchJobs = 0;          // files compressed at a time; 0: one per core
     QShortcut* FBatchEscape = nullptr;
     bool FSaving = false, FSavingAs = false, FOpening = false;  // re-entry guards
     // Asks a running batch to stop after its current file.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <iterator>
 #include <string>
@@ -21,7 +22,9 @@
 #include "app/ext_options.h"
 #include "app/file_list_box.h"
 #include "codec/filewalk.h"
+#include "codec/gif_io.h"
 #include "codec/tempfiles.h"
+#include "optimiser/batch_engine.h"
 #include "kelvo/kelvo.h"
 #include "ombrelt_version.h"
 #include "resources/program_resources.h"
@@ -403,6 +406,49 @@ void TOmbrelt::RunBatch()
     SwitchClick(nullptr);
 }
 
+namespace {
+
+// What a batch worker made of one file, for the window to show once the file's turn comes.
+struct BatchFileWork {
+    enum Kind {
+        LinesOnly,   // no picture at all: its line is all there is
+        OnWindow,    // done on the window's thread as one file alone (BMP, JPEG, unreadable)
+        Compressed,  // compressed; the window loads it and takes the result
+    } kind = OnWindow;
+    size_t readLines = 0;  // the first lines are the reader's: the window's own load says them
+    CompressResult res;
+    std::string result;    // the result file, under a name of this file's own
+    std::vector<std::pair<int, int>> peers;  // the source frames' peer frames the run set
+};
+
+// A batch worker's host: lines and texts as the engine's host gives them, the peer frames
+// kept for the source view (which lives on the window's thread).
+class PeerRecorder : public CodecHost {
+public:
+    PeerRecorder(CodecHost& host, std::vector<std::pair<int, int>>& peers) : host_(host), peers_(peers) {}
+    void Report(const char* line) override { host_.Report(line); }
+    const char* Text(int id) override { return host_.Text(id); }
+    // The view shows as many frames as the reader found; the window checks each again.
+    int PeerFrameCount() override { return INT32_MAX; }
+    void SetPeerFrame(int frame, int peer) override { peers_.emplace_back(frame, peer); }
+
+private:
+    CodecHost& host_;
+    std::vector<std::pair<int, int>>& peers_;
+};
+
+bool IsGif(const std::string& path)
+{
+    char head[3] = {};
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    const size_t n = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    return n == 3 && head[0] == 'G' && head[1] == 'I' && head[2] == 'F';
+}
+
+}  // namespace
+
 void TOmbrelt::EnumPictures(const QString& dir, bool recurse)
 {
     // The names are gathered first, so the window can say how far the batch is and the
@@ -410,14 +456,136 @@ void TOmbrelt::EnumPictures(const QString& dir, bool recurse)
     std::vector<std::string> files;
     WalkGifFiles(dir.toStdString(), recurse, [&](const std::string& path) { files.push_back(path); });
     FBatchCount = int(files.size());
+    if (files.empty()) return;
+
+    // The files are compressed on several threads and shown here one after the other, in
+    // the order of the walk, as if done one at a time: each is loaded into the views, its
+    // lines reported, its result shown and saved (saving stays on this thread, in order).
+    const CompressSettings settings = CurrentSettings();
+    const bool save = Ticked(ExtOptions, &TExtOptions::webSaveResult);
+    std::vector<BatchFileWork> made(files.size());
+    auto work = [&](size_t index, const std::string& path, CodecHost& host, const std::string& tempFolder,
+                    BatchFileOutcome& out) {
+        BatchFileWork& w = made[index];
+        bool opened = false;
+        if (!IsFile(path) || !LooksLikePicture(path, &opened)) {
+            // A folder named like a picture, or a file that is none: a line says so.
+            ::ReportLine(host, "%s %s", host.Text(opened ? 5084 : 5063), path.c_str());
+            w.kind = BatchFileWork::LinesOnly;
+            return;
+        }
+        // A BMP or JPEG picture is converted the way opening it does, on the window's thread.
+        if (!IsGif(path)) return;
+        PeerRecorder recorder(host, w.peers);
+        GifDocument doc;
+        doc.FBatchRunning = true;
+        doc.FTempFolder = tempFolder;
+        doc.FSourceName = path;
+        if (!ReadGif(doc, recorder)) {
+            out.lines.clear();  // the window's own load says why
+            return;
+        }
+        w.readLines = out.lines.size();
+        w.res = Compress(doc, recorder, settings, nullptr);
+        if (w.res.ran) {
+            // The worker's next file would take the same name.
+            w.result = tempFolder + "/" + std::to_string(index) + ".gif";
+            if (::rename(doc.FResultName.c_str(), w.result.c_str()) != 0) {
+                ::unlink(doc.FResultName.c_str());
+                out.lines.clear();
+                w.peers.clear();
+                return;
+            }
+        } else if (!doc.FResultName.empty()) {
+            ::unlink(doc.FResultName.c_str());
+        }
+        out.sourceBytes = doc.FTotalSource;
+        out.resultBytes = doc.FTotalResult;
+        w.kind = BatchFileWork::Compressed;
+    };
+
+    // The title names the file the batch waits for, without making it the loaded one.
+    auto showWaitingFor = [&](size_t index) {
+        if (index >= files.size()) return;
+        const std::string loaded = FSourceName;
+        FSourceName = files[index];
+        PrintSelectedFile();
+        FSourceName = loaded;
+    };
+    auto deliver = [&](size_t index, const std::string& path, BatchFileOutcome& out) {
+        BatchFileWork& w = made[index];
+        switch (w.kind) {
+        case BatchFileWork::LinesOnly:
+            showWaitingFor(index);
+            for (const std::string& line : out.lines) Report(line.c_str());
+            break;
+        case BatchFileWork::OnWindow:
+            BatchFile(QString::fromStdString(path));
+            break;
+        case BatchFileWork::Compressed:
+            DeliverBatchFile(path, out, w.readLines, w.res, w.result, w.peers, save);
+            break;
+        }
+        if (!w.result.empty()) ::unlink(w.result.c_str());
+        made[index] = BatchFileWork();
+        ++FBatchDone;
+        showWaitingFor(size_t(FBatchDone));
+    };
+
     // Closing the window ends the batch too, after the file being done.
     const bool shown = isVisible();
-    for (const std::string& path : files) {
+    BatchControl control;
+    control.stop = [&] {
         QCoreApplication::processEvents();
         if (shown && !isVisible()) FBatchStop = true;
-        if (FBatchStop) break;
-        BatchFile(QString::fromStdString(path));
-        ++FBatchDone;
+        return FBatchStop;
+    };
+    control.idle = [] { QCoreApplication::processEvents(); };
+    // The workers' texts come from a host of their own: the window's keeps its own cache.
+    struct WorkerTexts : KelvoCodecHost {
+        void Report(const char*) override {}
+    } texts;
+    showWaitingFor(0);
+    const int jobs = FBatchJobs > 0 ? FBatchJobs : BatchDefaultJobs();
+    if (!RunBatchFiles(files, jobs, texts, work, deliver, control))
+        ReportLine(Text(5112), dir.toStdString().c_str());
+}
+
+void TOmbrelt::DeliverBatchFile(const std::string& path, const BatchFileOutcome& out, size_t readLines,
+                                const CompressResult& res, const std::string& result,
+                                const std::vector<std::pair<int, int>>& peers, bool save)
+{
+    FSourceName = path;
+    PrintSelectedFile();
+    // The views show the file as opening it does (the reader's lines are said again there).
+    const bool loaded = LoadSource();
+    for (QWidget* w : std::initializer_list<QWidget*>{btnPress, btnSave, btnSaveAs}) w->setEnabled(false);
+    if (!loaded) return;
+    PrintSelectedFile();
+    for (size_t i = readLines; i < out.lines.size(); ++i) Report(out.lines[i].c_str());
+
+    // As a run of the compress button ends: the result in its place and in the view.
+    Src->SetActive(false);
+    if (ExtOptions) ExtOptions->cbxCut->SetChecked(res.cbxCut);
+    FTotalSource += out.sourceBytes;
+    FTotalResult += out.resultBytes;
+    if (res.ran) {
+        FResultName = TempName(TempFolder(Doc.FTempFolder), FSourceName, "tmp");
+        if (::rename(result.c_str(), FResultName.c_str()) != 0) FResultName = result;
+        for (const auto& [frame, peer] : peers) SetPeerFrame(frame, peer);
+        Target->ShowSlideFrame = res.webShowSlideFrame;
+        if (!Target->LoadFromFile(QString::fromStdString(FResultName))) ReportLine("%s", Text(5048));
+        else Target->show();
+    }
+    ApplyShowType();
+    Src->SetActive(true);
+    emit CompressFinished();
+    for (QWidget* w : std::initializer_list<QWidget*>{btnPress, btnSave, btnSaveAs}) w->setEnabled(false);
+    if (save && res.ran) SaveFile(nullptr);
+    // A result left behind in the batch's own folder goes with it: it is never offered.
+    if (FResultName == result) {
+        ::unlink(result.c_str());
+        FResultName.clear();
     }
 }
 
@@ -428,9 +596,12 @@ void TOmbrelt::BatchFile(const QString& fullPath)
     // A folder named like a picture (or anything else that is no plain file) cannot be
     // read: a line says so, and no box holds the batch up.
     // Nor does a file that is no picture at all: the load would ask with a box.
+    // The loaded file keeps its name then: a result still offered must never be saved over
+    // a file that was not even read.
     bool opened = false;
     if (!IsFile(FSourceName) || !LooksLikePicture(FSourceName, &opened)) {
         ReportLine("%s %s", Text(opened ? 5084 : 5063), FSourceName.c_str());
+        FSourceName = loadedName_;
         return;
     }
     const bool loaded = LoadSource();

@@ -33,7 +33,7 @@ void TOmbrelt::SwitchLanguage(QObject*)
     if (!guard.entered()) return;
     // A running batch writes its lines into the report, which a switch would replace with
     // the about text: the record of the files done so far would be lost. The switch waits
-    // for the batch, as the browser does.
+    // for the batch, as the browser does; the batch's workers read the language's texts too.
     if (FBatchRunning) return;
     // On failure the old texts and pictures stay on screen; Language already holds the id
     // that failed, so it is what the next start asks for.

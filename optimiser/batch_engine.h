@@ -46,11 +46,26 @@ using BatchWork = std::function<void(size_t index, const std::string& path, Code
 // Takes the outcomes on the calling thread, in file order.
 using BatchDeliver = std::function<void(size_t index, const std::string& path, BatchFileOutcome& out)>;
 
+// What the calling thread does while a batch runs, both optional and both called on it only.
+struct BatchControl {
+    // Asked before each outcome is delivered and while waiting: once it says true, no further
+    // file is started and no further outcome delivered; the files under way are finished
+    // (their work done, their outcomes dropped) before the batch returns. The workers run
+    // ahead of the deliveries, so files after the last delivered one may have been done:
+    // whatever must not happen to a file that is not delivered belongs in deliver.
+    std::function<bool()> stop;
+    // Called every few milliseconds while the next outcome is not ready (a window lets its
+    // events run here). With it the work never runs on the calling thread, even for one job.
+    std::function<void()> idle;
+};
+
 // Runs work for every file on up to `jobs` threads (1: all on the calling thread) and hands
 // each outcome to deliver in file order. `texts` answers the texts every file's host asks for.
 // False when no temporary folder could be made (nothing was run then).
 bool RunBatchFiles(const std::vector<std::string>& files, int jobs, CodecHost& texts, const BatchWork& work,
                    const BatchDeliver& deliver);
+bool RunBatchFiles(const std::vector<std::string>& files, int jobs, CodecHost& texts, const BatchWork& work,
+                   const BatchDeliver& deliver, const BatchControl& control);
 
 // The number of files at a time a batch takes by default: one per core.
 int BatchDefaultJobs();

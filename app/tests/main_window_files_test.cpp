@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -243,6 +244,18 @@ TEST_F(WindowTest, SaveReplacesTheSourceWithTheResultAndReloads)
     EXPECT_EQ(window->FSourceName, dir + "/anim.gif");
     EXPECT_TRUE(window->btnSave->isEnabled()) << "reloaded";
     EXPECT_EQ(seen.count, 0) << "no question before replacing the source";
+}
+
+TEST_F(WindowTest, ABatchFileThatIsNoPictureNeverReceivesTheResultOnSave)
+{
+    const std::string result = Compressed("hippo.gif");
+    const std::string bytes = Bytes(result);
+    Put(dir + "/text.gif", "just some words");
+    window->BatchFile(QString::fromStdString(dir + "/text.gif"));
+    EXPECT_EQ(window->FSourceName, dir + "/hippo.gif");
+    window->SaveFile(window->btnSave);
+    EXPECT_EQ(Bytes(dir + "/text.gif"), "just some words");
+    EXPECT_EQ(Bytes(dir + "/hippo.gif"), bytes) << "the loaded file takes its own result";
 }
 
 TEST_F(WindowTest, SaveAsToAnotherFolderMovesTheBrowserThere)
@@ -743,4 +756,98 @@ TEST_F(BatchTest, AFileNotReadInFullIsNotSavedAndItsLineSaysWhy)
     const QString notSaved = QString::fromUtf8(LoadDynStr(5134, InstOfLangRes).c_str());
     EXPECT_TRUE(ReportLines().contains(notSaved)) << ReportLines().join('\n').toStdString();
     EXPECT_EQ(Bytes(dir + "/anim.gif").substr(0, 3), "GIF");
+}
+
+// ------------------------------------------------------------------------- batch on several threads
+
+namespace {
+
+// Every kind of file a batch meets, in one tree: pictures, a BMP named .gif, a file that is
+// no picture, a folder named like one, a file cut short, and a subfolder.
+void PutMixedTree(const std::string& tree)
+{
+    fs::remove_all(tree);
+    fs::create_directories(tree + "/sub");
+    fs::create_directories(tree + "/g7.gif");
+    CopyCorpus("animated-red-blue.gif", tree + "/a1.gif");
+    CopyCorpus("hippopotamus.interlaced.gif", tree + "/b2.gif");
+    CopyCorpus("pjw-thumbnail.gif", tree + "/c3.gif");
+    CopyCorpus("hippopotamus.masked-with-muybridge.gif", tree + "/d4.gif");
+    Put(tree + "/e5.gif", Bytes(OMBRELT_CORPUS_DIR "/raster/pjw-thumbnail.bmp"));
+    Put(tree + "/f6.gif", "not a picture at all");
+    const std::string whole = Bytes(kCorpus + "animated-red-blue.gif");
+    Put(tree + "/h8.gif", whole.substr(0, whole.size() * 2 / 3));
+    CopyCorpus("pjw-thumbnail.gif", tree + "/sub/i9.GIF");
+}
+
+struct BatchRun {
+    QStringList report;
+    std::map<std::string, std::string> bytes;  // every file of the tree afterwards
+    uint64_t source = 0, result = 0;
+    int done = 0, titles = 0;
+    std::string loaded;
+    bool offered = false;
+};
+
+}  // namespace
+
+TEST_F(BatchTest, SeveralFilesAtATimeGiveTheLinesTotalsAndFilesOfOneAtATime)
+{
+    const std::string tree = root + "/tree";
+    for (const bool save : {false, true}) {
+        SCOPED_TRACE(save ? "saving" : "test run");
+        std::map<int, BatchRun> runs;
+        for (const int jobs : {1, 4}) {
+            PutMixedTree(tree);
+            window->PointFileListAt(QString::fromStdString(tree + "/a1.gif"));
+            window->FillFileList();
+            window->FBatchJobs = jobs;
+            Options(true, save);
+            BatchRun& run = runs[jobs];
+            auto count = QObject::connect(window.get(), &TOmbrelt::CompressFinished, window.get(), [&] {
+                run.titles += window->Title->Caption().startsWith("Batch: file ") ? 1 : 0;
+            });
+            Run();
+            QObject::disconnect(count);
+            run.report = ReportLines();
+            for (const auto& e : fs::recursive_directory_iterator(tree))
+                if (e.is_regular_file()) run.bytes[e.path().string()] = Bytes(e.path().string());
+            run.source = window->FTotalSource;
+            run.result = window->FTotalResult;
+            run.done = window->FBatchDone;
+            run.loaded = window->FSourceName;
+            run.offered = !window->FResultName.empty() && fs::exists(window->FResultName);
+        }
+        const BatchRun& one = runs[1];
+        const BatchRun& four = runs[4];
+        EXPECT_EQ(four.report, one.report) << four.report.join('\n').toStdString() << "\n--\n"
+                                           << one.report.join('\n').toStdString();
+        EXPECT_EQ(four.bytes, one.bytes);
+        EXPECT_EQ(four.source, one.source);
+        EXPECT_EQ(four.result, one.result);
+        EXPECT_EQ(four.done, 9);
+        EXPECT_EQ(one.done, 9);
+        EXPECT_EQ(four.titles, one.titles);
+        EXPECT_EQ(four.loaded, one.loaded);
+        EXPECT_EQ(four.offered, one.offered);
+        if (!save) {
+            EXPECT_TRUE(four.offered) << "a test run offers the last result";
+        }
+
+        // Each file line is what compressing the file alone gives; the BMP named .gif too.
+        const std::vector<FileLine> lines = FileLines();
+        EXPECT_EQ(Names(), (std::vector<std::string>{"i9", "a1", "b2", "c3", "d4", "e5", "h8"}));
+        EXPECT_EQ(Numbers(ReportLines().last())[0], (long long)(four.source));
+        if (!save) {
+            for (const FileLine& f : lines) {
+                if (f.name == "h8") continue;  // not read in full
+                window->FSourceName = tree + (f.name == "i9" ? "/sub/i9.GIF" : "/" + f.name + ".gif");
+                ASSERT_TRUE(window->LoadSource()) << f.name;
+                window->StartCompressClick(window->btnPress);
+                ASSERT_TRUE(fs::exists(window->FResultName)) << f.name;
+                EXPECT_EQ(f.result, fs::file_size(window->FResultName)) << f.name;
+            }
+        }
+    }
+    EXPECT_EQ(seen.count, 0) << "no box holds the batch up";
 }
