@@ -895,6 +895,12 @@ CompressResult TOmbrelt::RunCompress()
     const CompressSettings settings = CurrentSettings();
     CompressResult res = Compress(Doc, *this, settings, FPaletteEditor);
     if (ExtOptions) ExtOptions->cbxCut->SetChecked(res.cbxCut);
+    FinishRun(res);
+    return res;
+}
+
+void TOmbrelt::FinishRun(const CompressResult& res)
+{
     if (res.ran) {
         Target->ShowSlideFrame = res.webShowSlideFrame;
         if (!Target->LoadFromFile(QString::fromStdString(FResultName))) ReportLine("%s", Text(5048));
@@ -903,7 +909,6 @@ CompressResult TOmbrelt::RunCompress()
     ApplyShowType();
     Src->SetActive(true);
     emit CompressFinished();
-    return res;
 }
 
 void TOmbrelt::StartCompressClick(QObject*)

@@ -206,6 +206,9 @@ public:
     CompressSettings CurrentSettings() const;
     // Runs Compress and shows its result in Target.
     CompressResult RunCompress();
+    // How every run ends, from the button or a batch: the result in its view, the show type
+    // applied, the source view active again, CompressFinished emitted.
+    void FinishRun(const CompressResult& res);
     void About(QObject* sender);
     void SwitchLanguage(QObject* sender);
     void LoadLanguagePictures();

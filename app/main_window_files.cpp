@@ -573,13 +573,8 @@ void TOmbrelt::DeliverBatchFile(const std::string& path, const BatchFileOutcome&
         FResultName = TempName(TempFolder(Doc.FTempFolder), FSourceName, "tmp");
         if (::rename(result.c_str(), FResultName.c_str()) != 0) FResultName = result;
         for (const auto& [frame, peer] : peers) SetPeerFrame(frame, peer);
-        Target->ShowSlideFrame = res.webShowSlideFrame;
-        if (!Target->LoadFromFile(QString::fromStdString(FResultName))) ReportLine("%s", Text(5048));
-        else Target->show();
     }
-    ApplyShowType();
-    Src->SetActive(true);
-    emit CompressFinished();
+    FinishRun(res);
     for (QWidget* w : std::initializer_list<QWidget*>{btnPress, btnSave, btnSaveAs}) w->setEnabled(false);
     if (save && res.ran) SaveFile(nullptr);
     // A result left behind in the batch's own folder goes with it: it is never offered.

@@ -68,7 +68,9 @@ TEST(FuzzRegressions, EveryKeptInputRunsToTheEnd)
                     settings.cbxSmoothingNoise = true;
                 }
                 const CompressResult res = Compress(doc, host, settings);
-                if (res.ran) EXPECT_EQ(res.partialSource, doc.FReadFault != ReadFault::Whole);
+                if (res.ran) {
+                    EXPECT_EQ(res.partialSource, doc.FReadFault != ReadFault::Whole);
+                }
                 if (!doc.FResultName.empty()) unlink(doc.FResultName.c_str());
             }
         }
