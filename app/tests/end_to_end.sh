@@ -41,13 +41,20 @@ tools_h=207 frame=3
 
 base=$(basename "$file"); base=${base%.*}
 private="$TMPDIR/ombrelt-$(id -u)"
+# Without a window manager a key can reach the server before the window has the focus, and
+# is lost: each key below is sent again every few seconds until it has done its work. A
+# second F9 while the run is under way does nothing, nor does a second Esc or Ctrl+Q.
 xdotool key --clearmodifiers F9
 # Manual palette correction is on in a fresh store: the palette editor comes up over the
 # window. It is looked at and cancelled with Esc, so the run maps the palette itself.
 editor=""
-for _ in $(seq 200); do
+for i in $(seq 300); do
   editor=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | grep -vx "$win" | head -1)
   [ -n "$editor" ] && break
+  if [ $((i % 30)) -eq 0 ]; then
+    xdotool windowfocus "$win" 2>/dev/null
+    xdotool key --clearmodifiers F9
+  fi
   sleep 0.1
 done
 [ -n "$editor" ] || fail "F9 did not bring up the palette editor"
@@ -55,8 +62,12 @@ sleep 0.5
 import -window root "$shots/e2e-palette-editor.png" || fail "no screenshot"
 xdotool windowfocus "$editor" 2>/dev/null
 xdotool key --clearmodifiers Escape
-for _ in $(seq 100); do
+for i in $(seq 200); do
   xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | grep -qx "$editor" || break
+  if [ $((i % 30)) -eq 0 ]; then
+    xdotool windowfocus "$editor" 2>/dev/null
+    xdotool key --clearmodifiers Escape
+  fi
   sleep 0.1
 done
 xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | grep -qx "$editor" && fail "Esc did not close the palette editor"
@@ -73,7 +84,14 @@ import -window root "$shots/e2e-after-f9.png" || fail "no screenshot"
 
 xdotool windowfocus "$win" 2>/dev/null
 xdotool key --clearmodifiers ctrl+q
-for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+for i in $(seq 200); do
+  kill -0 "$app_pid" 2>/dev/null || break
+  if [ $((i % 30)) -eq 0 ]; then
+    xdotool windowfocus "$win" 2>/dev/null
+    xdotool key --clearmodifiers ctrl+q
+  fi
+  sleep 0.1
+done
 if kill -0 "$app_pid" 2>/dev/null; then fail "Ctrl+Q did not close the program"; fi
 wait "$app_pid"; code=$?
 app_pid=""
