@@ -7,7 +7,7 @@
 // differ from that screen, and its unchanged pixels may be transparent, keep their colour, or
 // take whichever of the two lets the LZW string go on. Each way is coded (with the project's
 // LZW encoder, or the one that makes those choices) and the shortest wins; its stream is
-// then coded once more with the dictionary kept or started over when coding gets worse.
+// then coded once more by the coder that chooses its parse and where to start over.
 // In the global table the most used colours come first; each frame takes as its transparent
 // index one its pixels leave free, or a table of its own when that is shorter. A frame whose next picture cannot be reached (a pixel must become clear
 // where nothing clears it) never takes that disposal; "leave" always reaches any picture
@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "codec/lzw.h"
+#include "codec/lzw_tuned.h"
 #include "optimiser/choice_lzw.h"
 #include "optimiser/compose.h"
 #include "optimiser/gif_comments.h"
@@ -54,7 +55,7 @@ private:
 };
 
 // Coded size of indices (sub-blocks and terminator), or 0 when they cannot be coded.
-size_t LzwSize(const std::vector<uint8_t>& px, int codeSize, LzwClear clear, std::vector<uint8_t>* out = nullptr)
+[[maybe_unused]] size_t LzwSize(const std::vector<uint8_t>& px, int codeSize, LzwClear clear, std::vector<uint8_t>* out = nullptr)
 {
     MemoryLzw lzw(px.data(), px.size(), out);
     if (!lzw.Encode(codeSize, clear)) return 0;
@@ -132,6 +133,9 @@ struct Coding {
     size_t cost = 0;
     FrameOut frame;
     std::vector<uint8_t> indices;  // in stored row order
+    // Coded by ChoiceLzw: the two values each pixel could take, and which was preferred.
+    std::vector<uint8_t> choiceFirst, choiceSecond;
+    bool preferSecond = false;
 };
 
 // Frames of more pixels than this are coded in fewer ways, to keep the time in bounds.
@@ -699,6 +703,9 @@ private:
             c.plain = true;
         } else {
             lzw = ChoiceLzw(ix.colour.data(), alt.data(), n, codeSize, fill == kChooseClear, &f.data, &c.indices);
+            c.choiceFirst = ix.colour;
+            c.choiceSecond = std::move(alt);
+            c.preferSecond = fill == kChooseClear;
         }
         if (!lzw) return c;
         f.transparent = ix.clear >= 0 && std::find(c.indices.begin(), c.indices.end(), uint8_t(ix.clear)) != c.indices.end();
@@ -708,23 +715,33 @@ private:
         return c;
     }
 
-    // The chosen coding's stream, with the dictionary policy that codes it shortest.
-    void Finish(Coding& c) const
+    // The chosen coding's stream once more, with the coder that chooses its parse and where
+    // it starts the dictionary over (or only the parse, without the clear policy); for a
+    // frame whose unchanged pixels could take either value, also with those choices made
+    // anew along that parse. The shortest of these and the stream it was chosen with.
+    void Finish(Coding& c)
     {
         const int codeSize = std::max(2, c.frame.bits);
         std::vector<uint8_t>& data = c.frame.data;
-        // The policies differ only once the dictionary is full, which takes one code for
-        // each of its free entries; a stream too short to hold that many codes (each at
-        // least codeSize + 1 bits) comes out the same under every policy.
-        const size_t mostCodes = data.size() * 8 / size_t(codeSize + 1);
-        const size_t freeEntries = size_t(4096 - (1 << codeSize) - 2);
-        if ((opt_.techniques & kExactClearPolicy) && c.indices.size() > 3000 && mostCodes >= freeEntries) {
-            for (LzwClear policy : {kClearWhenFull, kClearNever, kClearWhenWorse}) {
-                if (policy == kClearWhenFull && c.plain) continue;  // that is how it was coded
-                if (policy == kClearNever && heavy_) continue;
-                std::vector<uint8_t> alt(1, uint8_t(codeSize));
-                if (LzwSize(c.indices, codeSize, policy, &alt) && alt.size() < data.size()) data.swap(alt);
-            }
+        if (sourcePixels_ == 0)
+            for (const auto& f : doc_.FFrames) sourcePixels_ += f->PixelCount();
+        TunedLzwOptions tuned = TunedLzwOptions::ForPixels(c.indices.size(), sourcePixels_);
+        tuned.placeClears = (opt_.techniques & kExactClearPolicy) != 0;
+        std::vector<uint8_t> alt(1, uint8_t(codeSize));
+        if (TunedLzw(c.indices.data(), c.indices.size(), codeSize, &alt, tuned) && alt.size() < data.size()) data.swap(alt);
+        if (!c.choiceSecond.empty()) {
+            tuned.preferAlt = c.preferSecond;
+            std::vector<uint8_t> values;
+            alt.assign(1, uint8_t(codeSize));
+            // A frame that says nothing of transparency must not start using its index.
+            const bool ok = TunedLzw(c.choiceFirst.data(), c.choiceFirst.size(), codeSize, &alt, tuned,
+                                     c.choiceSecond.data(), &values) &&
+                            alt.size() < data.size() &&
+                            (c.frame.transparent ||
+                             std::find(values.begin(), values.end(), uint8_t(c.frame.transparentIndex)) == values.end());
+            if (ok) data.swap(alt);
+            c.choiceFirst.clear();
+            c.choiceSecond.clear();
         }
         c.indices.clear();
         c.indices.shrink_to_fit();
@@ -813,6 +830,7 @@ private:
     size_t lastLocalCost_ = SIZE_MAX;
     int localTableBits_ = 0;  // the last CodeFrame's shortest coding with a table of its own
     size_t localPenalty_ = 0;          // over a pass: what own tables would have cost more
+    uint64_t sourcePixels_ = 0;        // of all source frames, for the LZW coder's effort
 };
 
 }  // namespace
