@@ -16,6 +16,9 @@ constexpr int kMaxCodes = 4096;
 // for the clear points (about 0.04 s).
 constexpr uint64_t kFullEffortPixels = uint64_t(1) << 20;
 constexpr size_t kLargeFrame = size_t(1) << 18;
+// Frames up to this size in such pictures are also parsed with the other lookaheads
+// (three times the time, 0.5 to 1 % fewer bytes on small animations).
+constexpr size_t kSmallFrame = size_t(1) << 16;
 
 // Each thread reuses one dictionary for every frame it codes.
 thread_local std::unique_ptr<LzwDictionary> tTunedDict;
@@ -362,10 +365,27 @@ size_t TunedLzw(const uint8_t* px, size_t n, int m, std::vector<uint8_t>* out, c
     try {
         codes = Tune(px, n, m, options, alt, &values);
         if (codes.empty()) return 0;
+        size_t size = Pack(codes, m, nullptr);
+        // Each lookahead is a guess at which parse pays, and none wins everywhere: on small
+        // pictures the others are tried too.
+        if (options.tryLookaheads) {
+            for (const int lookahead : {1, 3}) {
+                if (lookahead == options.lookahead) continue;
+                TunedLzwOptions other = options;
+                other.lookahead = lookahead;
+                std::vector<uint8_t> otherValues;
+                std::vector<uint16_t> parse = Tune(px, n, m, other, alt, &otherValues);
+                const size_t s = parse.empty() ? SIZE_MAX : Pack(parse, m, nullptr);
+                if (s < size) {
+                    size = s;
+                    codes.swap(parse);
+                    values.swap(otherValues);
+                }
+            }
+        }
         if (alt) {
-            // Choosing along the parse is a guess: either value throughout may still code
-            // shorter.
-            size_t size = Pack(codes, m, nullptr);
+            // Choosing along the parse is a guess too: either value throughout may still
+            // code shorter.
             for (const uint8_t* only : {px, alt}) {
                 std::vector<uint16_t> fixed = Tune(only, n, m, options, nullptr, nullptr);
                 const size_t s = fixed.empty() ? SIZE_MAX : Pack(fixed, m, nullptr);
@@ -392,6 +412,7 @@ TunedLzwOptions TunedLzwOptions::ForPixels(size_t framePixels, uint64_t totalPix
 {
     TunedLzwOptions o;
     const uint64_t total = std::max<uint64_t>(framePixels, totalPixels);
+    o.tryLookaheads = total <= kFullEffortPixels && framePixels <= kSmallFrame;
     if (framePixels > kLargeFrame) {
         o.prefixes = 0;
         o.lookahead = 1;

@@ -20,6 +20,8 @@ struct TunedLzwOptions {
     int prefixes = 12;
     // How far a prefix is judged: the end of this many longest matches after it.
     int lookahead = 2;
+    // Also parse with lookaheads 1 and 3 and keep the shortest.
+    bool tryLookaheads = false;
     // Look for the points where a clear code pays (otherwise clear once all codes are taken):
     // candidate points clearGrid to the input that fills a dictionary, a segment between two
     // clears at most clearSpan of them long (the first may also run to the end).
