@@ -4,7 +4,7 @@
 // those of the source files, and those the exact version writes (its chosen pixels).
 //
 //   ombrelt-bench-lzw [rounds] [prefixes lookahead clearGrid clearSpan]
-// Without the four figures each frame gets what TunedLzwOptions::ForPixels gives it.
+// Without the four figures each frame gets what TunedLzwOptions::ForPixels gives it in its file.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +48,7 @@ struct Frame {
     std::vector<uint8_t> px;
     int codeSize;
     size_t stored;  // the bytes of its data in the file (sub-blocks and terminator)
+    uint64_t filePixels = 0;  // of all the frames of its file
 };
 
 // Every image of a whole GIF in memory, decoded to its indices.
@@ -91,8 +92,6 @@ void Frames(const std::vector<uint8_t>& f, std::vector<Frame>& frames)
 
 size_t Greedy(const Frame& fr, LzwClear clear)
 {
-    MemCoder enc(fr.px.data(), fr.px.size());
-    std::vector<uint8_t> sink;
     struct Out : MemCoder {
         using MemCoder::MemCoder;
         size_t bytes = 0;
@@ -144,7 +143,11 @@ int main(int argc, char** argv)
                     GifDocument doc;
                     if (!ReadForCompose(path, doc) || !BuildExactVersion(doc, ExactOptions(), file)) continue;
                 }
+                const size_t first = frames.size();
                 Frames(file, frames);
+                uint64_t total = 0;
+                for (size_t k = first; k < frames.size(); ++k) total += frames[k].px.size();
+                for (size_t k = first; k < frames.size(); ++k) frames[k].filePixels = total;
             }
             size_t stored = 0, greedy = 0, best3 = 0, mine = 0, wrong = 0;
             double pixels = 0, tGreedy = 0, tTuned = 0;
@@ -155,7 +158,7 @@ int main(int argc, char** argv)
                     const double t1 = Now();
                     std::vector<uint8_t> out;
                     const size_t t = TunedLzw(fr.px.data(), fr.px.size(), fr.codeSize, &out,
-                                              fixed ? tuned : TunedLzwOptions::ForPixels(fr.px.size()));
+                                              fixed ? tuned : TunedLzwOptions::ForPixels(fr.px.size(), fr.filePixels));
                     const double t2 = Now();
                     tGreedy += t1 - t0;
                     tTuned += t2 - t1;

@@ -10,15 +10,17 @@
 namespace {
 
 constexpr int kMaxCodes = 4096;
-// Every search costs about 0.06 to 0.2 s a megapixel (the greedy coder 0.007): it is what
-// pictures of up to this many pixels in all get. Larger ones get a shorter look at the
-// prefixes (about 0.04 to 0.1 s), and large frames the greedy parse with a coarser search
-// for the clear points (about 0.04 s).
+// The effort by size, as measured over the corpus frames: every search (three lookaheads)
+// on small pictures, about 0.15 s a megapixel (the greedy coder: 0.007 s); one lookahead
+// of two strings on pictures of up to kFullEffortPixels in all; a short look at two
+// prefixes beyond that; the greedy parse with a coarse search for the clear points on
+// large frames and in pictures of more than kLargePicture (about 0.03 s a megapixel). Pictures that fill their dictionary take the
+// short look in any case (see TunedLzwOptions::prefixesWhenFull).
+constexpr uint64_t kSmallPicture = uint64_t(1) << 18;
+constexpr size_t kSmallFrame = size_t(1) << 16;
 constexpr uint64_t kFullEffortPixels = uint64_t(1) << 20;
 constexpr size_t kLargeFrame = size_t(1) << 18;
-// Frames up to this size in such pictures are also parsed with the other lookaheads
-// (three times the time, 0.5 to 1 % fewer bytes on small animations).
-constexpr size_t kSmallFrame = size_t(1) << 16;
+constexpr uint64_t kLargePicture = uint64_t(1) << 22;
 
 // Each thread reuses one dictionary for every frame it codes.
 thread_local std::unique_ptr<LzwDictionary> tTunedDict;
@@ -266,6 +268,26 @@ size_t Pack(const std::vector<uint16_t>& codes, int m, std::vector<uint8_t>* out
     return bytes + (bytes + 254) / 255 + 1;
 }
 
+// Whether greedy coding from the start takes every code before the input ends.
+bool FillsDictionary(const uint8_t* px, size_t n, int m)
+{
+    LzwDictionary* const dict = LzwDictionary::Empty(tTunedDict);
+    if (!dict) return false;
+    int next = (1 << m) + 2;
+    int c = px[0];
+    for (size_t j = 1; j < n; ++j) {
+        const int e = dict->Find(uint32_t(c) << 8 | px[j]);
+        if (e >= 0) {
+            c = e;
+            continue;
+        }
+        dict->Add(uint32_t(c) << 8 | px[j], next++);
+        if (next == kMaxCodes) return true;
+        c = px[j];
+    }
+    return false;
+}
+
 // The codes (from the first clear to the end code) of the shortest stream found; with alt
 // also the value each pixel took. Empty when there is no memory for the work.
 std::vector<uint16_t> Tune(const uint8_t* px, size_t n, int m, const TunedLzwOptions& options, const uint8_t* alt,
@@ -286,17 +308,17 @@ std::vector<uint16_t> Tune(const uint8_t* px, size_t n, int m, const TunedLzwOpt
     std::vector<uint16_t> codes;
     codes.reserve(n / 2 + 4);
     codes.push_back(uint16_t(clear));
-    if (n > 0) {
+    const size_t fill = n > 0 && options.placeClears ? tuner->FillPoint() : n;
+    if (n > 0 && (fill == n || prefixes > 0 || options.greedyFallback)) {
         const uint64_t tuned = tuner->Segment(0, n, prefixes, true, &codes);
         bestValues = values;
         std::vector<uint16_t> plain(1, uint16_t(clear));
-        if (prefixes > 0 && tuner->Segment(0, n, 0, true, &plain) < tuned) {
+        if (prefixes > 0 && options.greedyFallback && tuner->Segment(0, n, 0, true, &plain) < tuned) {
             codes.swap(plain);
             bestValues = values;
         }
     }
     codes.push_back(uint16_t(clear + 1));
-    const size_t fill = n > 0 && options.placeClears ? tuner->FillPoint() : n;
     if (fill < n) {
         // Candidate clear points on a grid of a few to a dictionary's fill (the input the
         // first dictionary takes to fill up), and the shortest path over them, each segment
@@ -342,7 +364,7 @@ std::vector<uint16_t> Tune(const uint8_t* px, size_t n, int m, const TunedLzwOpt
             a = b;
         }
         planned.push_back(uint16_t(clear + 1));
-        if (Pack(planned, m, nullptr) < Pack(codes, m, nullptr)) {
+        if (codes.size() < 3 || Pack(planned, m, nullptr) < Pack(codes, m, nullptr)) {
             codes.swap(planned);
             bestValues = values;
         }
@@ -353,7 +375,7 @@ std::vector<uint16_t> Tune(const uint8_t* px, size_t n, int m, const TunedLzwOpt
 
 }  // namespace
 
-size_t TunedLzw(const uint8_t* px, size_t n, int m, std::vector<uint8_t>* out, const TunedLzwOptions& options,
+size_t TunedLzw(const uint8_t* px, size_t n, int m, std::vector<uint8_t>* out, const TunedLzwOptions& asked,
                 const uint8_t* alt, std::vector<uint8_t>* chosen)
 {
     if (m < 2 || m > 11) return 0;
@@ -362,6 +384,13 @@ size_t TunedLzw(const uint8_t* px, size_t n, int m, std::vector<uint8_t>* out, c
         if (px[i] >= clear || (alt && alt[i] >= clear)) return 0;
     std::vector<uint8_t> values;
     std::vector<uint16_t> codes;
+    TunedLzwOptions options = asked;
+    if (n > 0 && (options.prefixes > options.prefixesWhenFull || options.lookahead > 1 || options.tryLookaheads) &&
+        FillsDictionary(px, n, m)) {
+        options.prefixes = std::min(options.prefixes, std::max(0, options.prefixesWhenFull));
+        options.lookahead = 1;
+        options.tryLookaheads = false;
+    }
     try {
         codes = Tune(px, n, m, options, alt, &values);
         if (codes.empty()) return 0;
@@ -412,12 +441,12 @@ TunedLzwOptions TunedLzwOptions::ForPixels(size_t framePixels, uint64_t totalPix
 {
     TunedLzwOptions o;
     const uint64_t total = std::max<uint64_t>(framePixels, totalPixels);
-    o.tryLookaheads = total <= kFullEffortPixels && framePixels <= kSmallFrame;
-    if (framePixels > kLargeFrame) {
+    o.tryLookaheads = total <= kSmallPicture && framePixels <= kSmallFrame;
+    if (framePixels > kLargeFrame || total > kLargePicture) {
         o.prefixes = 0;
         o.lookahead = 1;
-        o.clearGrid = 2;
-        o.clearSpan = 3;
+        o.clearGrid = 1;
+        o.clearSpan = 2;
     } else if (total > kFullEffortPixels) {
         o.prefixes = 2;
         o.lookahead = 1;

@@ -17,11 +17,19 @@
 struct TunedLzwOptions {
     // How many of the longest match's prefixes each string looks at (0: always the longest,
     // the greedy parse).
-    int prefixes = 12;
+    int prefixes = 6;
     // How far a prefix is judged: the end of this many longest matches after it.
     int lookahead = 2;
     // Also parse with lookaheads 1 and 3 and keep the shortest.
     bool tryLookaheads = false;
+    // Pictures whose dictionary fills up (photographs, noise) gain little from a long look
+    // at the prefixes and cost the most: they get at most this many, at lookahead 1, and
+    // one parse.
+    int prefixesWhenFull = 2;
+    // Also code the greedy stream (clear once all codes are taken), so that the result is
+    // never longer than the usual coder's; a caller that holds that stream already can
+    // spare the time.
+    bool greedyFallback = true;
     // Look for the points where a clear code pays (otherwise clear once all codes are taken):
     // candidate points clearGrid to the input that fills a dictionary, a segment between two
     // clears at most clearSpan of them long (the first may also run to the end).

@@ -133,9 +133,6 @@ struct Coding {
     size_t cost = 0;
     FrameOut frame;
     std::vector<uint8_t> indices;  // in stored row order
-    // Coded by ChoiceLzw: the two values each pixel could take, and which was preferred.
-    std::vector<uint8_t> choiceFirst, choiceSecond;
-    bool preferSecond = false;
 };
 
 // Frames of more pixels than this are coded in fewer ways, to keep the time in bounds.
@@ -703,9 +700,6 @@ private:
             c.plain = true;
         } else {
             lzw = ChoiceLzw(ix.colour.data(), alt.data(), n, codeSize, fill == kChooseClear, &f.data, &c.indices);
-            c.choiceFirst = ix.colour;
-            c.choiceSecond = std::move(alt);
-            c.preferSecond = fill == kChooseClear;
         }
         if (!lzw) return c;
         f.transparent = ix.clear >= 0 && std::find(c.indices.begin(), c.indices.end(), uint8_t(ix.clear)) != c.indices.end();
@@ -716,33 +710,21 @@ private:
     }
 
     // The chosen coding's stream once more, with the coder that chooses its parse and where
-    // it starts the dictionary over (or only the parse, without the clear policy); for a
-    // frame whose unchanged pixels could take either value, also with those choices made
-    // anew along that parse. The shortest of these and the stream it was chosen with.
+    // it starts the dictionary over (or only the parse, without the clear policy); the
+    // shorter of that and the stream it was chosen with. (Making the unchanged pixels'
+    // choices anew along that parse gained next to nothing over the corpus, for a
+    // quarter more time: the values ChoiceLzw chose stand.)
     void Finish(Coding& c)
     {
         const int codeSize = std::max(2, c.frame.bits);
         std::vector<uint8_t>& data = c.frame.data;
         if (sourcePixels_ == 0)
-            for (const auto& f : doc_.FFrames) sourcePixels_ += f->PixelCount();
+            for (const BMPItem* f : doc_.FFrames) sourcePixels_ += f->PixelCount();
         TunedLzwOptions tuned = TunedLzwOptions::ForPixels(c.indices.size(), sourcePixels_);
         tuned.placeClears = (opt_.techniques & kExactClearPolicy) != 0;
+        tuned.greedyFallback = !c.plain;  // a plain coding is that stream
         std::vector<uint8_t> alt(1, uint8_t(codeSize));
         if (TunedLzw(c.indices.data(), c.indices.size(), codeSize, &alt, tuned) && alt.size() < data.size()) data.swap(alt);
-        if (!c.choiceSecond.empty()) {
-            tuned.preferAlt = c.preferSecond;
-            std::vector<uint8_t> values;
-            alt.assign(1, uint8_t(codeSize));
-            // A frame that says nothing of transparency must not start using its index.
-            const bool ok = TunedLzw(c.choiceFirst.data(), c.choiceFirst.size(), codeSize, &alt, tuned,
-                                     c.choiceSecond.data(), &values) &&
-                            alt.size() < data.size() &&
-                            (c.frame.transparent ||
-                             std::find(values.begin(), values.end(), uint8_t(c.frame.transparentIndex)) == values.end());
-            if (ok) data.swap(alt);
-            c.choiceFirst.clear();
-            c.choiceSecond.clear();
-        }
         c.indices.clear();
         c.indices.shrink_to_fit();
     }

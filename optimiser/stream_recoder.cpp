@@ -9,8 +9,9 @@
 
 namespace {
 
-// Files of more pixels than this are recoded the quick way.
-constexpr uint64_t kTunedPixels = uint64_t(16) << 20;
+// Files of more pixels than this are recoded the quick way: the tuned coder's cheapest
+// level gained next to nothing on them for three times the time.
+constexpr uint64_t kTunedPixels = uint64_t(4) << 20;
 
 // Decodes sub-blocks held in memory into one run of indices in stored row order.
 class MemoryDecoder : public GIFLZW {

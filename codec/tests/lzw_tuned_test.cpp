@@ -295,9 +295,17 @@ TEST(TunedLzw, EveryCorpusFrameDecodesBackNoLongerThanGreedy)
     size_t frames = 0, tuned = 0, greedy = 0;
     for (const char* set : {"real", "animations"}) {
         WalkGifFiles(CorpusPath(set), true, [&](const std::string& path) {
+            // Each frame at the effort a caller gives it in a file of that many pixels.
+            std::vector<std::pair<Bytes, int>> images;
+            uint64_t pixels = 0;
             ForEachImage(ReadWholeFile(path), [&](const Bytes& px, int codeSize) {
+                images.emplace_back(px, codeSize);
+                pixels += px.size();
+            });
+            for (const auto& [px, codeSize] : images) {
                 Bytes out;
-                const size_t size = TunedLzw(px.data(), px.size(), codeSize, &out, TunedLzwOptions::ForPixels(px.size()));
+                const size_t size =
+                    TunedLzw(px.data(), px.size(), codeSize, &out, TunedLzwOptions::ForPixels(px.size(), pixels));
                 const size_t plain = GreedySize(px, codeSize, kClearWhenFull);
                 ++frames;
                 tuned += size;
@@ -306,7 +314,7 @@ TEST(TunedLzw, EveryCorpusFrameDecodesBackNoLongerThanGreedy)
                 MemDecoder dec(out);
                 const bool decoded = dec.DecodeImage(int(std::min<size_t>(px.size(), 65535)), codeSize);
                 EXPECT_TRUE(decoded && dec.Joined() == px) << path << " frame " << frames;
-            });
+            }
         });
     }
     EXPECT_GT(frames, 100u);
