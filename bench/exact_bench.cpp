@@ -203,6 +203,8 @@ int main(int argc, char** argv)
         {"no transparency", kExactTransparency},
         {"no run fill", kExactRunFill}, {"no local tables", kExactLocalTables},
         {"no clear policy", kExactClearPolicy}, {"no idle bytes kept", kExactNoIdleBytes},
+        {"no drawn colours", kExactDrawnColours}, {"no colour order", kExactColourOrder},
+        {"no run shapes", kExactRunShapes},
     };
     std::printf("\nexact version alone, files it is built for (bytes):\n");
     for (const char* set : sets) {

@@ -18,7 +18,10 @@ enum ExactTechnique : uint32_t {
     kExactLocalTables = 8,   // a frame may take a table of its own instead of the global one
     kExactClearPolicy = 16,  // the LZW dictionary starts over when that codes shorter
     kExactNoIdleBytes = 32,  // no control extension that says only what a decoder assumes
-    kExactAll = 63,
+    kExactDrawnColours = 64,  // the code size follows the colours a frame must draw
+    kExactColourOrder = 128,  // the global table's order follows the pictures that draw few colours
+    kExactRunShapes = 256,    // unchanged pixels clear or drawn so that the rows hold the fewest runs
+    kExactAll = 511,
 };
 
 struct ExactOptions {
