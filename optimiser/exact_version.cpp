@@ -248,6 +248,7 @@ private:
             c.TakeDirty(x0, y0, x1, y1);
             const bool starts = c.Changed() || delays_.empty();
             starts_.push_back(starts);
+            if (starts) pictureFrame_.push_back(starts_.size() - 1);
             if (!starts) {
                 delays_.back() += c.Delay();
                 continue;
@@ -474,7 +475,7 @@ private:
                 // A disposal that leaves far more to draw than the best one cannot code shorter.
                 if (choose && reach[d].changed > fewest + fewest / 4 + 16 && size_t(reach[d].r.w) * reach[d].r.h > kLargeFrame) continue;
                 tried = true;
-                Coding cd = CodeFrame(pic, shown, before, prev, d, kept == 0, reach[d].r, allowGlobal, delays_[kept]);
+                Coding cd = CodeFrame(pic, shown, before, prev, d, kept, reach[d].r, allowGlobal, delays_[kept]);
                 minLocal = std::min(minLocal, lastLocalCost_);
                 if (!cd.ok) continue;
                 // A disposal other than "leave" may need a control extension the previous
@@ -604,8 +605,18 @@ private:
 
     // The frame that turns the screen (shown after disposal d of prev) into pic, in r.
     Coding CodeFrame(const std::vector<Rgba>& pic, const std::vector<Rgba>& shown, const std::vector<Rgba>& before,
-                     const Rect& prev, int d, bool first, const Rect& r, bool allowGlobal, uint32_t delay)
+                     const Rect& prev, int d, size_t picture, const Rect& r, bool allowGlobal, uint32_t delay)
     {
+        const bool first = picture == 0;
+        // The source's own frame that drew this picture: where it left a pixel clear that
+        // this frame need not draw, leaving it clear is one more way to fill (the source's
+        // maker may have chosen well).
+        const BMPItem* source = nullptr;
+        if ((opt_.techniques & kExactSourceShape) && picture < pictureFrame_.size()) {
+            source = doc_.FFrames[pictureFrame_[picture]];
+            if (!source->SrcTransparent()) source = nullptr;
+        }
+        std::vector<uint8_t> hint;
         auto under = [&](int x, int y) { return Under(shown, before, prev, d, first, x, y); };
         lastLocalCost_ = SIZE_MAX;
 
@@ -615,7 +626,8 @@ private:
         std::vector<Rgba> want(n);
         std::vector<uint8_t> free(n);
         bool anyFree = false, mustClear = false;
-        const std::vector<int> rows = RowOrder(r.h);
+        const bool lace = Interlaced(picture, r.h);
+        const std::vector<int> rows = RowOrder(r.h, lace);
         size_t k = 0;
         for (int y : rows)
             for (int x = 0; x < r.w; ++x, ++k) {
@@ -626,6 +638,12 @@ private:
                     anyFree = true;
                     if (p == 0) mustClear = true;
                 }
+                if (source && free[k]) {
+                    if (hint.empty()) hint.assign(n, 0);
+                    const int sx = r.x + x - source->SrcLeft(), sy = r.y + y - source->SrcTop();
+                    hint[k] = sx < 0 || sy < 0 || sx >= source->SrcWidth() || sy >= source->SrcHeight() ||
+                              source->SrcPixels[size_t(sy) * source->SrcWidth() + size_t(sx)] == source->SrcTransparentIndex();
+                }
             }
         const bool tr = (opt_.techniques & kExactTransparency) != 0;
         const bool clearFree = anyFree && (tr || mustClear);  // the transparent index is wanted
@@ -633,6 +651,7 @@ private:
         // Global table first, then a table of the frame's own; the ways of filling the
         // unchanged pixels are tried with the table that did better with the first way.
         Indexed tables[2];
+        tables[0].interlaced = tables[1].interlaced = lace;
         int count = 0;
         if (allowGlobal && globalOk_) {
             if (IndexGlobal(want, free, clearFree, tables[count])) ++count;
@@ -681,7 +700,9 @@ private:
             // Every unchanged pixel in its own colour never beat the choices over both
             // corpus sets: only the two ways that do are tried (large frames: one).
             if (!large) Consider(best, Encode(table, free, kChooseClear, r, delay));
-            Consider(best, Encode(table, free, kAllClear, r, delay));
+            // (On large frames the fewest runs nearly always do better than all clear.)
+            if (!large || !(opt_.techniques & kExactRunShapes)) Consider(best, Encode(table, free, kAllClear, r, delay));
+            if (!hint.empty()) Consider(best, Encode(table, hint, kAllClear, r, delay));
             if (opt_.techniques & kExactRunShapes) {
                 Consider(best, Encode(table, free, kFewestRuns, r, delay));
                 Consider(best, Encode(table, free, kFewestRunsLikeAbove, r, delay));
@@ -699,6 +720,7 @@ private:
         int entries = 0;  // the entries the frame uses (with the transparent one)
         std::vector<uint8_t> colour;
         std::vector<uint8_t> table;  // local only
+        bool interlaced = false;     // the rows are in interlaced order
     };
 
     // Whether index k is in a set of 256 bits.
@@ -813,11 +835,20 @@ private:
         if (c.ok && (!best.ok || c.cost < best.cost)) best = std::move(c);
     }
 
+    // Whether the frame of a picture, h rows high, is stored interlaced: as asked, or as the
+    // source's frame that begins the picture was stored.
+    bool Interlaced(size_t picture, int h) const
+    {
+        if (!opt_.interlace || h <= 4) return false;
+        if (!opt_.interlaceAsSource) return true;
+        return picture < pictureFrame_.size() && (doc_.FFrames[pictureFrame_[picture]]->SrcDescriptor[DescPacked] & 0x40);
+    }
+
     // Stored row order of a frame of h rows: plain, or the four interlace passes.
-    std::vector<int> RowOrder(int h) const
+    std::vector<int> RowOrder(int h, bool interlaced) const
     {
         std::vector<int> rows;
-        if (opt_.interlace && h > 4) {
+        if (interlaced) {
             static const int kFirst[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
             for (int pass = 0; pass < 4; ++pass)
                 for (int row = kFirst[pass]; row < h; row += kStep[pass]) rows.push_back(row);
@@ -844,7 +875,7 @@ private:
         f.local = ix.local;
         f.bits = ix.bits;
         f.table = ix.table;
-        f.interlaced = opt_.interlace && r.h > 4;
+        f.interlaced = ix.interlaced;
         const int codeSize = std::max(2, ix.bits);
         f.data.assign(1, uint8_t(codeSize));
         const size_t n = ix.colour.size();
@@ -975,6 +1006,7 @@ private:
     const int W_, H_;
     std::vector<uint32_t> delays_;  // per picture shown
     std::vector<bool> starts_;      // per source frame: begins a picture shown
+    std::vector<size_t> pictureFrame_;  // per picture shown: the source frame that begins it
     size_t pictures_ = 0;
     bool heavy_ = false;
     bool sawClear_ = false;

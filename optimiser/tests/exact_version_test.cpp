@@ -229,6 +229,31 @@ TEST_F(ExactVersion, EachTechniqueMakesItWinAndLookTheSame)
         cases.push_back(c);
     }
 
+    {
+        // Two frames of a web animation whose maker left the unchanged pixels clear in a
+        // pattern of its own, better than any the version makes up; then the first picture
+        // once more, which the source repaints whole.
+        Case c{"the source's own pattern of clear pixels", 0, 0, {}, {}, kExactSourceShape};
+        GifDocument web;
+        ASSERT_TRUE(ReadForCompose(CorpusPath("animations/loadingAnimation-ce226803.gif"), web));
+        c.w = web.ScreenWidth(), c.h = web.ScreenHeight();
+        for (int k = 0; k < 32; ++k) {
+            const uint8_t* e = web.FSrcGlobalPalette + 3 * k;
+            c.global.push_back(uint32_t(e[0]) | uint32_t(e[1]) << 8 | uint32_t(e[2]) << 16);
+        }
+        for (size_t i : {size_t(2), size_t(3)}) {
+            const BMPItem& f = *web.FFrames[i];
+            TestFrame t;
+            t.x = f.SrcLeft(), t.y = f.SrcTop(), t.w = f.SrcWidth(), t.h = f.SrcHeight();
+            t.pixels.assign(f.SrcPixels.get(), f.SrcPixels.get() + f.PixelCount());
+            t.transparent = f.SrcTransparent() ? f.SrcTransparentIndex() : -1;
+            t.disposal = f.SrcDisposal(), t.delay = f.SrcDelay();
+            c.frames.push_back(t);
+        }
+        c.frames.push_back(c.frames.front());
+        cases.push_back(c);
+    }
+
     for (const Case& c : cases) {
         GifDocument doc;
         Load("case.gif", c.w, c.h, c.frames, c.global, doc);
@@ -255,23 +280,36 @@ TEST_F(ExactVersion, EachTechniqueMakesItWinAndLookTheSame)
     }
 }
 
-TEST_F(ExactVersion, InterlacedWhenAskedAndNeverWhenRemoved)
+TEST_F(ExactVersion, InterlacedWhenAskedNeverWhenRemovedAndAsReadWhenKept)
 {
+    // Two pictures; the source stores the first interlaced and the second not.
     TestFrame a = Frame(16, 16, 0);
     Noise(a, 4, 5);
-    for (const int option : {1, 2}) {
+    a.delay = 10;
+    TestFrame b = a;
+    for (int y = 2; y < 14; ++y) b.pixels[size_t(y) * 16 + 8] = 3;
+    struct Case {
+        bool interlace, asSource;
+        bool first, second;  // the result's frames interlaced
+    };
+    for (const Case c : {Case{false, false, false, false}, Case{true, false, true, true}, Case{true, true, true, false}}) {
         GifDocument doc;
-        Load("lace.gif", 16, 16, {a}, {0, 0xFFFFFF, 0xFF, 0xFF00}, doc);
+        SetScreen(doc, 16, 16, {0, 0xFFFFFF, 0xFF, 0xFF00});
+        doc.FHasLoop = true;
+        AddFrame(doc, a).SrcDescriptor[DescPacked] |= 0x40;
+        AddFrame(doc, b);
         ExactOptions o;
-        o.interlace = option == 2;
+        o.interlace = c.interlace;
+        o.interlaceAsSource = c.asSource;
         std::vector<uint8_t> gif;
         ASSERT_TRUE(BuildExactVersion(doc, o, gif));
-        const std::string path = dir_ + "/lace-out.gif";
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(gif.data()), long(gif.size()));
         GifDocument back;
-        ASSERT_TRUE(ReadForCompose(path, back));
-        ASSERT_EQ(back.FFrames.size(), 1u);
-        EXPECT_EQ((back.FFrames[0]->SrcDescriptor[DescPacked] & 0x40) != 0, option == 2);
+        ASSERT_TRUE(ReadForCompose(gif, back));
+        ASSERT_EQ(back.FFrames.size(), 2u);
+        EXPECT_EQ((back.FFrames[0]->SrcDescriptor[DescPacked] & 0x40) != 0, c.first) << c.interlace << c.asSource;
+        // (a frame of 4 rows or fewer is never interlaced)
+        EXPECT_EQ((back.FFrames[1]->SrcDescriptor[DescPacked] & 0x40) != 0, c.second && back.FFrames[1]->SrcHeight() > 4)
+            << c.interlace << c.asSource;
         EXPECT_TRUE(SameLook(doc, back));
     }
 }
