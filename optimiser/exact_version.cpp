@@ -8,8 +8,11 @@
 // take whichever of the two lets the LZW string go on. Each way is coded (with the project's
 // LZW encoder, or the one that makes those choices) and the shortest wins; its stream is
 // then coded once more with the dictionary kept or started over when coding gets worse.
-// In the global table the most used colours come first; each frame takes as its transparent
-// index one its pixels leave free, or a table of its own when that is shorter. A frame whose next picture cannot be reached (a pixel must become clear
+// The global table is ordered so that the pictures that draw few colours find them at low
+// indices (a frame's code size follows the highest index it draws); each frame takes as its
+// transparent index one it does not draw, or a table of its own when that is shorter. The
+// unchanged pixels are also tried left clear where the source's own frame left them clear,
+// and filled so that each row holds the fewest runs. A frame whose next picture cannot be reached (a pixel must become clear
 // where nothing clears it) never takes that disposal; "leave" always reaches any picture
 // that clears no pixel, and clearing to background reaches the others when the previous
 // frame covered them.
@@ -700,8 +703,7 @@ private:
             // Every unchanged pixel in its own colour never beat the choices over both
             // corpus sets: only the two ways that do are tried (large frames: one).
             if (!large) Consider(best, Encode(table, free, kChooseClear, r, delay));
-            // (On large frames the fewest runs nearly always do better than all clear.)
-            if (!large || !(opt_.techniques & kExactRunShapes)) Consider(best, Encode(table, free, kAllClear, r, delay));
+            Consider(best, Encode(table, free, kAllClear, r, delay));
             if (!hint.empty()) Consider(best, Encode(table, hint, kAllClear, r, delay));
             if (opt_.techniques & kExactRunShapes) {
                 Consider(best, Encode(table, free, kFewestRuns, r, delay));
