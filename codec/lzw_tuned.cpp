@@ -160,9 +160,9 @@ private:
             int take = len;
             if (prefixes > 0 && len > 1 && i + size_t(len) < b) {
                 ++stamp_;  // the dictionary changed since the last look: no match is known
-                size_t farthest = Reach(i + size_t(len), b);
+                size_t farthest = Reach(i + size_t(len), b, 0);
                 for (int t = len - 1; t >= 1 && t >= len - prefixes; --t) {
-                    const size_t end = Reach(i + size_t(t), b);
+                    const size_t end = Reach(i + size_t(t), b, i + size_t(len));
                     if (end > farthest) farthest = end, take = t;
                 }
             }
@@ -189,8 +189,9 @@ private:
 
     // Where the strings from px[j] on end after `depth_` longest matches. The matches found
     // while one string's length is chosen are kept, as the prefixes' looks meet at the
-    // same places.
-    size_t Reach(size_t j, size_t b)
+    // same places. A shorter string whose next one ends no farther than `pass` (the end of
+    // the longest match) is not looked at further: over the corpus no such one ever won.
+    size_t Reach(size_t j, size_t b, size_t pass)
     {
         size_t e = j;
         for (int d = 0; d < depth_ && e < b; ++d) {
@@ -199,6 +200,7 @@ private:
                 known_[e] = uint16_t(Match(e, b));
             }
             e += known_[e];
+            if (d == 0 && e <= pass) return e;
         }
         return e;
     }
