@@ -126,8 +126,11 @@ int main(int argc, char** argv)
         tuned.clearSpan = std::atoi(argv[5]);
     }
     const char* sets[] = {"real", "animations"};
-    std::printf("%-12s %-7s %7s %10s %12s %12s %12s %8s %9s %9s %6s\n", "set", "frames", "count", "Mpixels",
-                "stored", "greedy", "best of 3", "tuned", "tuned/b3", "greedy s/MP", "tuned s/MP");
+    // stored: the data as the files hold it; greedy: the usual coder, clearing once full;
+    // best-of-3: its best clear policy (on frames of more than 3000 pixels, as the exact
+    // version tried them); tuned: the tuned coder, or best-of-3 where that is shorter.
+    std::printf("%-12s %-7s %7s %9s %10s %10s %10s %10s %9s %12s %12s\n", "set", "frames", "count", "Mpixels",
+                "stored", "greedy", "best-of-3", "tuned", "tuned/b3", "greedy-s/MP", "tuned-s/MP");
     for (const char* set : sets) {
         for (int kind = 0; kind < 2; ++kind) {
             std::vector<Frame> frames;
@@ -173,7 +176,7 @@ int main(int argc, char** argv)
                     mine += std::min(t, b);
                 }
             }
-            std::printf("%-12s %-7s %7zu %10.3f %12zu %12zu %12zu %8zu %9.4f %9.4f %9.4f%s\n", set,
+            std::printf("%-12s %-7s %7zu %9.3f %10zu %10zu %10zu %10zu %9.4f %12.4f %12.4f%s\n", set,
                         kind ? "exact" : "source", frames.size(), pixels / 1e6, stored, greedy, best3, mine,
                         double(mine) / double(best3), tGreedy / rounds / (pixels / 1e6), tTuned / rounds / (pixels / 1e6),
                         wrong ? "  DECODE FAILURES" : "");
