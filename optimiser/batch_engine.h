@@ -61,8 +61,8 @@ struct BatchControl {
 
 // Runs work for every file on up to `jobs` threads (1: all on the calling thread) and hands
 // each outcome to deliver in file order. `texts` answers the texts every file's host asks for.
-// The files are taken in BatchWorkOrder of their sizes. While a batch runs, the allocator
-// keeps the memory files free for the files after them; it is given back when it ends.
+// The files are taken in the BatchWorkOrder of their sizes. While a batch runs, the memory
+// that one file frees is kept for the files after it; what is left over goes back at the end.
 // False when no temporary folder could be made (nothing was run then).
 bool RunBatchFiles(const std::vector<std::string>& files, int jobs, CodecHost& texts, const BatchWork& work,
                    const BatchDeliver& deliver);
