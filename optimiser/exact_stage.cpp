@@ -128,6 +128,7 @@ void StartExactVersion(CompressRun& run)
     auto build = std::make_shared<ExactBuild>();
     build->from = &run.doc;
     build->options.interlace = InterlaceExact(run);
+    build->options.interlaceAsSource = run.settings.webInterlace == 0;
     // With a lossy option the version that the user's choices made is what must be shown;
     // an edited palette is only known once the trial has run, so that build waits for it.
     const bool afterTrial = run.settings.cbxManualEditPalette;
