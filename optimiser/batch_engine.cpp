@@ -77,12 +77,20 @@ std::vector<size_t> BatchWorkOrder(const std::vector<uint64_t>& sizes, int jobs)
     std::vector<size_t> order(sizes.size());
     std::iota(order.begin(), order.end(), size_t(0));
     if (jobs <= 1) return order;
+    // A big file taken while every other worker has plenty still to do costs nothing; taken
+    // near the end, it runs on alone while the others idle. So the files keep their order
+    // up to the last stretch of the batch that holds twice the biggest file for every
+    // worker; within that stretch the files big enough to matter go first, biggest first.
+    const uint64_t biggest = sizes.empty() ? 0 : *std::max_element(sizes.begin(), sizes.end());
+    const uint64_t stretch = 2 * biggest * uint64_t(jobs);
+    size_t from = sizes.size();
     uint64_t total = 0;
-    for (uint64_t s : sizes) total += s;
-    // Big: at least an eighth of one worker's share of the whole batch.
+    while (from > 0 && total < stretch) total += sizes[--from];
+    // Big: at least an eighth of one worker's share of that stretch.
     auto big = [&](size_t i) { return sizes[i] > 0 && sizes[i] * uint64_t(jobs) * 8 >= total; };
-    const auto firstSmall = std::stable_partition(order.begin(), order.end(), big);
-    std::stable_sort(order.begin(), firstSmall, [&](size_t a, size_t b) { return sizes[a] > sizes[b]; });
+    const auto firstSmall = std::stable_partition(order.begin() + std::ptrdiff_t(from), order.end(), big);
+    std::stable_sort(order.begin() + std::ptrdiff_t(from), firstSmall,
+                     [&](size_t a, size_t b) { return sizes[a] > sizes[b]; });
     return order;
 }
 

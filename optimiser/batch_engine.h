@@ -69,9 +69,10 @@ bool RunBatchFiles(const std::vector<std::string>& files, int jobs, CodecHost& t
 bool RunBatchFiles(const std::vector<std::string>& files, int jobs, CodecHost& texts, const BatchWork& work,
                    const BatchDeliver& deliver, const BatchControl& control);
 
-// The order in which `jobs` workers take files of these sizes (bytes): the files big enough
-// to stretch the batch if taken late, biggest first, then the others in file order, so that
-// outcomes keep coming as the batch goes on. With one worker, file order.
+// The order in which `jobs` workers take files of these sizes (bytes): file order, so that
+// outcomes keep coming as the batch goes on, except in the batch's last stretch (twice the
+// biggest file for every worker, or the whole batch when it holds less), where the files big
+// enough to stretch the batch go first, biggest first. With one worker, file order.
 std::vector<size_t> BatchWorkOrder(const std::vector<uint64_t>& sizes, int jobs);
 
 // The number of files at a time a batch takes by default: one per core.

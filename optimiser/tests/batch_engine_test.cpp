@@ -111,8 +111,9 @@ TEST(BatchEngine, StopsBeforeTheNextFileAndIdlesWhileWaiting)
     }
 }
 
-// Which files go first: those big enough to stretch the batch if taken late, biggest first
-// (ties in file order); the rest keep file order; one worker keeps file order throughout.
+// Which files go first: in the batch's last stretch (here the whole of each short batch),
+// those big enough to stretch the batch if taken late, biggest first (ties in file order);
+// the rest keep file order; one worker keeps file order throughout.
 TEST(BatchEngine, WorkOrderTakesBigFilesFirstAndTheRestInFileOrder)
 {
     struct Case {
@@ -134,6 +135,19 @@ TEST(BatchEngine, WorkOrderTakesBigFilesFirstAndTheRestInFileOrder)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(BatchWorkOrder(c.sizes, c.jobs), c.order);
     }
+
+    // A long batch: a big file early has the whole batch after it and keeps its place; one
+    // in the last stretch (2 x 40 bytes x 2 workers = 160 bytes: the 28 small files before
+    // it, itself and the two after it) goes first within that stretch.
+    std::vector<uint64_t> sizes = {40};
+    sizes.insert(sizes.end(), 40, 4);
+    sizes.insert(sizes.end(), {40, 4, 4});
+    std::vector<size_t> order;
+    for (size_t i = 0; i < 13; ++i) order.push_back(i);
+    order.push_back(41);
+    for (size_t i = 13; i < sizes.size(); ++i)
+        if (i != 41) order.push_back(i);
+    EXPECT_EQ(BatchWorkOrder(sizes, 2), order);
 }
 
 // Whatever order the work is taken in, the outcomes come in file order with the lines, the
