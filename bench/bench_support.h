@@ -32,8 +32,7 @@ inline bool Run(const std::vector<std::string>& args, const std::string& out = "
         _exit(127);
     }
     int status = 0;
-    struct rusage ignored;
-    wait4(pid, &status, 0, usage ? usage : &ignored);
+    wait4(pid, &status, 0, usage);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
