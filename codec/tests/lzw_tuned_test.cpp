@@ -321,4 +321,81 @@ TEST(TunedLzw, EveryCorpusFrameDecodesBackNoLongerThanGreedy)
     EXPECT_LT(tuned, greedy);
 }
 
+
+// The coder's choices are pinned: the same input and options give the same bytes, whatever
+// is done to make it faster. Every corpus frame is coded with a few option sets, with one
+// value per pixel and with two (every third pixel may also take its left neighbour's value),
+// and a digest of all streams and chosen values is compared with the one the coder gave
+// when its choices were last meant to change.
+uint64_t Fnv(uint64_t h, const uint8_t* p, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
+    return h;
+}
+
+TEST(TunedLzw, CorpusStreamsAreThoseTheCoderHasAlwaysChosen)
+{
+    struct Setting {
+        const char* name;
+        bool small;  // frames of up to 2^16 pixels only (the slowest searches)
+        TunedLzwOptions options;
+        bool perFile = false;  // what TunedLzwOptions::ForPixels gives the frame in its file
+    };
+    std::vector<Setting> settings;
+    settings.push_back({"file's effort", false, {}, true});
+    TunedLzwOptions deep;
+    deep.prefixes = 3;
+    deep.lookahead = 3;
+    deep.tryLookaheads = true;
+    deep.prefixesWhenFull = 6;
+    settings.push_back({"deep", true, deep});
+    TunedLzwOptions parse;
+    parse.placeClears = false;
+    parse.greedyFallback = false;
+    parse.preferAlt = true;
+    settings.push_back({"parse, prefer the other value", true, parse});
+    TunedLzwOptions coarse;
+    coarse.prefixes = 1;
+    coarse.clearGrid = 2;
+    coarse.clearSpan = 3;
+    settings.push_back({"coarse", false, coarse});
+
+    struct Set {
+        const char* name;
+        uint64_t digest;
+    };
+    for (const Set set : {Set{"real", 0x476ff34c7f146500ull}, Set{"animations", 0xa0e6fbe8af8a8ebbull}}) {
+        uint64_t digest = 0xCBF29CE484222325ull;
+        size_t frames = 0;
+        WalkGifFiles(CorpusPath(set.name), true, [&](const std::string& path) {
+            std::vector<std::pair<Bytes, int>> images;
+            uint64_t pixels = 0;
+            ForEachImage(ReadWholeFile(path), [&](const Bytes& px, int codeSize) {
+                images.emplace_back(px, codeSize);
+                pixels += px.size();
+            });
+            for (const auto& [px, codeSize] : images) {
+                Bytes alt = px;
+                for (size_t i = 1; i < alt.size(); i += 3) alt[i] = px[i - 1];
+                for (const Setting& s : settings) {
+                    if (s.small && px.size() > (size_t(1) << 16)) continue;
+                    const TunedLzwOptions options = s.perFile ? TunedLzwOptions::ForPixels(px.size(), pixels) : s.options;
+                    for (const bool either : {false, true}) {
+                        Bytes out, chosen;
+                        const size_t size = TunedLzw(px.data(), px.size(), codeSize, &out, options,
+                                                     either ? alt.data() : nullptr, &chosen);
+                        ASSERT_EQ(size, out.size()) << path << " " << s.name;
+                        digest = Fnv(digest, out.data(), out.size());
+                        digest = Fnv(digest, chosen.data(), chosen.size());
+                    }
+                }
+                ++frames;
+            }
+        });
+        EXPECT_GT(frames, 10u) << set.name;
+        EXPECT_EQ(digest, set.digest) << set.name << ": digest 0x" << std::hex << digest << " over " << std::dec
+                                      << frames << " frames";
+    }
+}
+
 }  // namespace
