@@ -3,7 +3,7 @@
 // (parse and clear points chosen), in bytes and in time per megapixel. Two kinds of frame:
 // those of the source files, and those the exact version writes (its chosen pixels).
 //
-//   ombrelt-bench-lzw [rounds] [prefixes lookahead clearGrid clearSpan]
+//   ombrelt-bench-lzw [rounds] [prefixes lookahead clearGrid clearSpan] [real|animations]
 // Without the four figures each frame gets what TunedLzwOptions::ForPixels gives it in its file.
 #include <chrono>
 #include <cstdio>
@@ -117,6 +117,8 @@ double Now()
 int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
+    // A last word that is not a figure names the one set to measure.
+    const char* only = argc > 2 && (argv[argc - 1][0] < '0' || argv[argc - 1][0] > '9') ? argv[--argc] : nullptr;
     const bool fixed = argc > 5;
     TunedLzwOptions tuned;
     if (fixed) {
@@ -132,6 +134,7 @@ int main(int argc, char** argv)
     std::printf("%-12s %-7s %7s %9s %10s %10s %10s %10s %9s %12s %12s\n", "set", "frames", "count", "Mpixels",
                 "stored", "greedy", "best-of-3", "tuned", "tuned/b3", "greedy-s/MP", "tuned-s/MP");
     for (const char* set : sets) {
+        if (only && std::strcmp(only, set) != 0) continue;
         for (int kind = 0; kind < 2; ++kind) {
             std::vector<Frame> frames;
             for (const std::string& path : CorpusGifs(std::string(OMBRELT_CORPUS_DIR) + "/" + set)) {

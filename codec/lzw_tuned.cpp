@@ -54,6 +54,7 @@ public:
         if (prefixes > 0 && seen_.size() != n_) {
             seen_.assign(n_, 0);
             known_.resize(n_);
+            last_.resize(n_);
         }
         return alt_ ? Parse<true>(a, b, prefixes, clearWhenFull, codes) : Parse<false>(a, b, prefixes, clearWhenFull, codes);
     }
@@ -118,6 +119,7 @@ private:
     uint64_t Parse(size_t a, size_t b, int prefixes, bool clearWhenFull, std::vector<uint16_t>* codes)
     {
         dict_.Reset();
+        ++stamp_;  // a new dictionary and a new end: no match is known
         int next = firstFree_;
         uint32_t k = 0;
         uint64_t bits = 0;
@@ -139,6 +141,7 @@ private:
                     dict_.Reset();
                     next = firstFree_;
                     k = 0;
+                    ++stamp_;  // the matches known were those of the dictionary just cleared
                 }
             }
             int len = 1;
@@ -159,10 +162,12 @@ private:
             }
             int take = len;
             if (prefixes > 0 && len > 1 && i + size_t(len) < b) {
-                ++stamp_;  // the dictionary changed since the last look: no match is known
-                size_t farthest = Reach(i + size_t(len), b, 0);
+                // With two values per pixel a new entry may change which value a match took
+                // anywhere along it, so no match found before this string is known.
+                if (kChoice) ++stamp_;
+                size_t farthest = Reach<kChoice>(i + size_t(len), b, 0);
                 for (int t = len - 1; t >= 1 && t >= len - prefixes; --t) {
-                    const size_t end = Reach(i + size_t(t), b, i + size_t(len));
+                    const size_t end = Reach<kChoice>(i + size_t(t), b, i + size_t(len));
                     if (end > farthest) farthest = end, take = t;
                 }
             }
@@ -191,18 +196,48 @@ private:
     // while one string's length is chosen are kept, as the prefixes' looks meet at the
     // same places. A shorter string whose next one ends no farther than `pass` (the end of
     // the longest match) is not looked at further: over the corpus no such one ever won.
+    //
+    // With one value per pixel a match stays known over the strings that follow: the
+    // dictionary only grows, so the walk from px[e] still passes the code it ended on, and
+    // it goes on farther only where that code has gained a child for the next pixel.
+    template <bool kChoice>
     size_t Reach(size_t j, size_t b, size_t pass)
     {
         size_t e = j;
         for (int d = 0; d < depth_ && e < b; ++d) {
             if (seen_[e] != stamp_) {
                 seen_[e] = stamp_;
-                known_[e] = uint16_t(Match(e, b));
+                if (kChoice) {
+                    known_[e] = uint16_t(Match(e, b));
+                } else {
+                    known_[e] = 1;
+                    last_[e] = px_[e];
+                    Extend(e, b);
+                }
+            } else if (!kChoice) {
+                Extend(e, b);
             }
             e += known_[e];
             if (d == 0 && e <= pass) return e;
         }
         return e;
+    }
+    // The known match at px[e] (one value per pixel), followed on from the code it ended on.
+    void Extend(size_t e, size_t b)
+    {
+        size_t len = known_[e];
+        int c = last_[e];
+        const size_t start = len;
+        while (e + len < b) {
+            const int child = dict_.Find(uint32_t(c) << 8 | px_[e + len]);
+            if (child < 0) break;
+            c = child;
+            ++len;
+        }
+        if (len != start) {
+            known_[e] = uint16_t(len);
+            last_[e] = uint16_t(c);
+        }
     }
     // Length of the longest string in the dictionary at px[j..b) (either value).
     size_t Match(size_t j, size_t b) const
@@ -229,6 +264,7 @@ private:
     std::vector<uint8_t> chosen_;
     std::vector<uint32_t> seen_;   // per pixel: the look at which known_ was found
     std::vector<uint16_t> known_;  // per pixel: its longest match then
+    std::vector<uint16_t> last_;   // per pixel: the code that match ended on (one value only)
     uint32_t stamp_ = 0;
     uint16_t path_[kMaxCodes + 1];
 };
