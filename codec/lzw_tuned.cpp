@@ -22,8 +22,49 @@ constexpr uint64_t kFullEffortPixels = uint64_t(1) << 20;
 constexpr size_t kLargeFrame = size_t(1) << 18;
 constexpr uint64_t kLargePicture = uint64_t(1) << 22;
 
+// The tuner's dictionary: every (prefix code, byte) pair has its own slot, so that a look-up
+// is one load with no hashing or probing (the parse looks up far more than it adds). 2 MiB,
+// of which a frame touches only the rows of the codes it makes; starting over clears only
+// the slots that were filled.
+class ChildTable {
+public:
+    static constexpr int kMaxEntries = 4096;
+    void Reset()
+    {
+        for (int i = 0; i < used_; ++i) child_[taken_[i]] = 0;
+        used_ = 0;
+    }
+    // key: prefix << 8 | byte. Codes are never 0, so 0 marks a free slot.
+    int Find(uint32_t key) const
+    {
+        const uint16_t c = child_[key];
+        return c ? int(c) : -1;
+    }
+    // Callers add at most kMaxEntries codes between two resets. A string the parse stopped
+    // short of may be defined again under a new code: the first code stays the one found
+    // (the later one is never reached, as a greedy walk would never take it).
+    void Add(uint32_t key, int code)
+    {
+        if (child_[key]) return;
+        child_[key] = uint16_t(code);
+        if (used_ < kMaxEntries) taken_[used_++] = key;
+    }
+    static ChildTable* Empty(std::unique_ptr<ChildTable>& holder)
+    {
+        if (!holder) holder.reset(new (std::nothrow) ChildTable());
+        if (holder) holder->Reset();
+        return holder.get();
+    }
+
+private:
+    uint16_t child_[size_t(kMaxEntries) << 8] = {};
+    uint32_t taken_[kMaxEntries] = {};
+    int used_ = 0;
+};
+
 // Each thread reuses one dictionary for every frame it codes.
 thread_local std::unique_ptr<LzwDictionary> tTunedDict;
+thread_local std::unique_ptr<ChildTable> tTunedTable;
 
 // Width of the k-th code after a clear (k = 0: the clear itself at the very start): the
 // width grows once the next entry to assign no longer fits it, up to 12 bits.
@@ -35,7 +76,7 @@ inline int Width(int m, uint32_t k)
 
 class Tuner {
 public:
-    Tuner(const uint8_t* px, const uint8_t* alt, size_t n, int m, LzwDictionary& dict, int depth, bool preferAlt)
+    Tuner(const uint8_t* px, const uint8_t* alt, size_t n, int m, ChildTable& dict, int depth, bool preferAlt)
         : px_(px), alt_(alt), n_(n), m_(m), clear_(1 << m), firstFree_((1 << m) + 2), depth_(depth),
           preferAlt_(preferAlt), dict_(dict)
     {
@@ -260,7 +301,7 @@ private:
     size_t n_;
     int m_, clear_, firstFree_, depth_;
     bool preferAlt_;
-    LzwDictionary& dict_;
+    ChildTable& dict_;
     std::vector<uint8_t> chosen_;
     std::vector<uint32_t> seen_;   // per pixel: the look at which known_ was found
     std::vector<uint16_t> known_;  // per pixel: its longest match then
@@ -332,7 +373,7 @@ std::vector<uint16_t> Tune(const uint8_t* px, size_t n, int m, const TunedLzwOpt
                            std::vector<uint8_t>* chosen)
 {
     const int clear = 1 << m;
-    LzwDictionary* const dict = LzwDictionary::Empty(tTunedDict);
+    ChildTable* const dict = ChildTable::Empty(tTunedTable);
     if (!dict) return {};
     const int prefixes = std::max(0, options.prefixes);
     std::unique_ptr<Tuner> tuner(
