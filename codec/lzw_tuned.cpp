@@ -367,10 +367,28 @@ bool FillsDictionary(const uint8_t* px, size_t n, int m)
     return false;
 }
 
+// What the greedy parse gives, which does not depend on the lookahead: the parses with other
+// lookaheads take it from the first one instead of coding it again.
+struct GreedyWork {
+    bool done = false;
+    size_t fill = 0;
+    // The whole input, clearing once full (with the value each pixel took).
+    uint64_t bits = 0;
+    std::vector<uint16_t> codes;
+    std::vector<uint8_t> values;
+    // The clear points chosen on the grid, and each segment between them.
+    std::vector<size_t> grid, cuts;
+    std::vector<uint64_t> segmentBits;
+    std::vector<std::vector<uint16_t>> segmentCodes;
+    std::vector<std::vector<uint8_t>> segmentValues;
+};
+
 // The codes (from the first clear to the end code) of the shortest stream found; with alt
-// also the value each pixel took. Empty when there is no memory for the work.
+// also the value each pixel took. Empty when there is no memory for the work. `work` (when
+// given) keeps the greedy parse's results for the next call on the same input and options
+// but the lookahead, or holds those of an earlier one.
 std::vector<uint16_t> Tune(const uint8_t* px, size_t n, int m, const TunedLzwOptions& options, const uint8_t* alt,
-                           std::vector<uint8_t>* chosen)
+                           std::vector<uint8_t>* chosen, GreedyWork* work = nullptr)
 {
     const int clear = 1 << m;
     ChildTable* const dict = ChildTable::Empty(tTunedTable);
@@ -379,6 +397,10 @@ std::vector<uint16_t> Tune(const uint8_t* px, size_t n, int m, const TunedLzwOpt
     std::unique_ptr<Tuner> tuner(
         new (std::nothrow) Tuner(px, alt, n, m, *dict, std::max(1, options.lookahead), options.preferAlt));
     if (!tuner) return {};
+    GreedyWork own;
+    GreedyWork& greedy = work ? *work : own;
+    const bool known = greedy.done;
+    greedy.done = true;
     std::vector<uint8_t>& values = tuner->Chosen();  // empty without alt
     std::vector<uint8_t> bestValues;
 
@@ -387,56 +409,77 @@ std::vector<uint16_t> Tune(const uint8_t* px, size_t n, int m, const TunedLzwOpt
     std::vector<uint16_t> codes;
     codes.reserve(n / 2 + 4);
     codes.push_back(uint16_t(clear));
-    const size_t fill = n > 0 && options.placeClears ? tuner->FillPoint() : n;
+    if (!known) greedy.fill = n > 0 && options.placeClears ? tuner->FillPoint() : n;
+    const size_t fill = greedy.fill;
     if (n > 0 && (fill == n || prefixes > 0 || options.greedyFallback)) {
         const uint64_t tuned = tuner->Segment(0, n, prefixes, true, &codes);
         bestValues = values;
-        std::vector<uint16_t> plain(1, uint16_t(clear));
-        if (prefixes > 0 && options.greedyFallback && tuner->Segment(0, n, 0, true, &plain) < tuned) {
-            codes.swap(plain);
-            bestValues = values;
+        if (prefixes > 0 && options.greedyFallback) {
+            if (!known) {
+                greedy.codes.assign(1, uint16_t(clear));
+                greedy.bits = tuner->Segment(0, n, 0, true, &greedy.codes);
+                greedy.values = values;
+            }
+            if (greedy.bits < tuned) {
+                codes = greedy.codes;
+                bestValues = greedy.values;
+            }
         }
     }
     codes.push_back(uint16_t(clear + 1));
     if (fill < n) {
-        // Candidate clear points on a grid of a few to a dictionary's fill (the input the
-        // first dictionary takes to fill up), and the shortest path over them, each segment
-        // costed by greedy coding (the parse only shortens it).
-        std::vector<size_t> grid;
-        const size_t step = std::max<size_t>(256, fill / size_t(std::max(1, options.clearGrid)));
-        for (size_t p = 0; p < n; p += step) grid.push_back(p);
-        grid.push_back(n);
-        const size_t points = grid.size() - 1;
-        std::vector<uint64_t> best(grid.size(), UINT64_MAX), costs(grid.size());
-        std::vector<size_t> from(grid.size(), 0);
-        best[0] = uint64_t(Width(m, 0));
-        // A segment spans a few grid steps at most, except that the first may run to the end
-        // (the full dictionary going on).
-        const size_t span = size_t(std::max(1, options.clearSpan));
-        for (size_t a = 0; a < points; ++a) {
-            const size_t last = a == 0 ? points : std::min(points, a + span);
-            tuner->Costs(grid, a, last, costs);
-            for (size_t b = a + 1; b <= last; ++b)
-                if (best[a] + costs[b] < best[b]) best[b] = best[a] + costs[b], from[b] = a;
+        std::vector<size_t>& grid = greedy.grid;
+        std::vector<size_t>& cuts = greedy.cuts;
+        if (!known) {
+            // Candidate clear points on a grid of a few to a dictionary's fill (the input the
+            // first dictionary takes to fill up), and the shortest path over them, each
+            // segment costed by greedy coding (the parse only shortens it).
+            const size_t step = std::max<size_t>(256, fill / size_t(std::max(1, options.clearGrid)));
+            for (size_t p = 0; p < n; p += step) grid.push_back(p);
+            grid.push_back(n);
+            const size_t points = grid.size() - 1;
+            std::vector<uint64_t> best(grid.size(), UINT64_MAX), costs(grid.size());
+            std::vector<size_t> from(grid.size(), 0);
+            best[0] = uint64_t(Width(m, 0));
+            // A segment spans a few grid steps at most, except that the first may run to the
+            // end (the full dictionary going on).
+            const size_t span = size_t(std::max(1, options.clearSpan));
+            for (size_t a = 0; a < points; ++a) {
+                const size_t last = a == 0 ? points : std::min(points, a + span);
+                tuner->Costs(grid, a, last, costs);
+                for (size_t b = a + 1; b <= last; ++b)
+                    if (best[a] + costs[b] < best[b]) best[b] = best[a] + costs[b], from[b] = a;
+            }
+            for (size_t b = points; b > 0; b = from[b]) cuts.push_back(b);
+            std::reverse(cuts.begin(), cuts.end());
+            if (prefixes > 0) {
+                greedy.segmentBits.resize(cuts.size());
+                greedy.segmentCodes.resize(cuts.size());
+                if (alt) greedy.segmentValues.resize(cuts.size());
+            }
         }
-        std::vector<size_t> cuts;
-        for (size_t b = points; b > 0; b = from[b]) cuts.push_back(b);
-        std::reverse(cuts.begin(), cuts.end());
-        std::vector<uint16_t> planned(1, uint16_t(clear)), plain;
-        std::vector<uint8_t> keep;
+        std::vector<uint16_t> planned(1, uint16_t(clear));
         size_t a = 0;
-        for (const size_t b : cuts) {
+        for (size_t s = 0; s < cuts.size(); ++s) {
+            const size_t b = cuts[s];
             const size_t at = planned.size();
             const uint64_t tuned = tuner->Segment(grid[a], grid[b], prefixes, false, &planned);
             // Keep the greedy parse of this segment when it codes shorter.
             if (prefixes > 0) {
-                if (alt) keep.assign(values.begin() + long(grid[a]), values.begin() + long(grid[b]));
-                plain.clear();
-                if (tuner->Segment(grid[a], grid[b], 0, false, &plain) < tuned) {
+                std::vector<uint16_t>& plain = greedy.segmentCodes[s];
+                if (!known) {
+                    std::vector<uint8_t> keep;
+                    if (alt) keep.assign(values.begin() + long(grid[a]), values.begin() + long(grid[b]));
+                    greedy.segmentBits[s] = tuner->Segment(grid[a], grid[b], 0, false, &plain);
+                    if (alt) {
+                        greedy.segmentValues[s].assign(values.begin() + long(grid[a]), values.begin() + long(grid[b]));
+                        std::copy(keep.begin(), keep.end(), values.begin() + long(grid[a]));
+                    }
+                }
+                if (greedy.segmentBits[s] < tuned) {
                     planned.resize(at);
                     planned.insert(planned.end(), plain.begin(), plain.end());
-                } else if (alt) {
-                    std::copy(keep.begin(), keep.end(), values.begin() + long(grid[a]));
+                    if (alt) std::copy(greedy.segmentValues[s].begin(), greedy.segmentValues[s].end(), values.begin() + long(grid[a]));
                 }
             }
             if (grid[b] < n) planned.push_back(uint16_t(clear));
@@ -471,7 +514,8 @@ size_t TunedLzw(const uint8_t* px, size_t n, int m, std::vector<uint8_t>* out, c
         options.tryLookaheads = false;
     }
     try {
-        codes = Tune(px, n, m, options, alt, &values);
+        GreedyWork greedy;
+        codes = Tune(px, n, m, options, alt, &values, &greedy);
         if (codes.empty()) return 0;
         size_t size = Pack(codes, m, nullptr);
         // Each lookahead is a guess at which parse pays, and none wins everywhere: on small
@@ -482,7 +526,7 @@ size_t TunedLzw(const uint8_t* px, size_t n, int m, std::vector<uint8_t>* out, c
                 TunedLzwOptions other = options;
                 other.lookahead = lookahead;
                 std::vector<uint8_t> otherValues;
-                std::vector<uint16_t> parse = Tune(px, n, m, other, alt, &otherValues);
+                std::vector<uint16_t> parse = Tune(px, n, m, other, alt, &otherValues, &greedy);
                 const size_t s = parse.empty() ? SIZE_MAX : Pack(parse, m, nullptr);
                 if (s < size) {
                     size = s;
