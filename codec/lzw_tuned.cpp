@@ -22,10 +22,10 @@ constexpr uint64_t kFullEffortPixels = uint64_t(1) << 20;
 constexpr size_t kLargeFrame = size_t(1) << 18;
 constexpr uint64_t kLargePicture = uint64_t(1) << 22;
 
-// The tuner's dictionary: every (prefix code, byte) pair has its own slot, so that a look-up
-// is one load with no hashing or probing (the parse looks up far more than it adds). 2 MiB,
-// of which a frame touches only the rows of the codes it makes; starting over clears only
-// the slots that were filled.
+// The tuner's dictionary: every (prefix code, value) pair has its own slot, so that a look-up
+// is one load with no hashing or probing (the parse looks up far more than it adds). A
+// code's children take a row of 2^codeSize slots, so that small code sizes keep the table
+// small enough for the cache; starting over clears only the slots that were filled.
 class ChildTable {
 public:
     static constexpr int kMaxEntries = 4096;
@@ -34,25 +34,30 @@ public:
         for (int i = 0; i < used_; ++i) child_[taken_[i]] = 0;
         used_ = 0;
     }
-    // key: prefix << 8 | byte. Codes are never 0, so 0 marks a free slot.
-    int Find(uint32_t key) const
+    // Codes are never 0, so 0 marks a free slot.
+    int Find(int prefix, uint8_t value) const
     {
-        const uint16_t c = child_[key];
+        const uint16_t c = child_[uint32_t(prefix) << shift_ | value];
         return c ? int(c) : -1;
     }
     // Callers add at most kMaxEntries codes between two resets. A string the parse stopped
     // short of may be defined again under a new code: the first code stays the one found
     // (the later one is never reached, as a greedy walk would never take it).
-    void Add(uint32_t key, int code)
+    void Add(int prefix, uint8_t value, int code)
     {
-        if (child_[key]) return;
-        child_[key] = uint16_t(code);
-        if (used_ < kMaxEntries) taken_[used_++] = key;
+        const uint32_t at = uint32_t(prefix) << shift_ | value;
+        if (child_[at]) return;
+        child_[at] = uint16_t(code);
+        if (used_ < kMaxEntries) taken_[used_++] = at;
     }
-    static ChildTable* Empty(std::unique_ptr<ChildTable>& holder)
+    // An empty table for values of up to codeSize (at most 8) bits.
+    static ChildTable* Empty(std::unique_ptr<ChildTable>& holder, int codeSize)
     {
         if (!holder) holder.reset(new (std::nothrow) ChildTable());
-        if (holder) holder->Reset();
+        if (holder) {
+            holder->Reset();
+            holder->shift_ = codeSize;
+        }
         return holder.get();
     }
 
@@ -60,6 +65,7 @@ private:
     uint16_t child_[size_t(kMaxEntries) << 8] = {};
     uint32_t taken_[kMaxEntries] = {};
     int used_ = 0;
+    int shift_ = 8;
 };
 
 // Each thread reuses one dictionary for every frame it codes.
@@ -112,7 +118,7 @@ public:
                 c = e;
                 continue;
             }
-            dict_.Add(uint32_t(c) << 8 | px_[j], next++);
+            dict_.Add(c, px_[j], next++);
             if (next == kMaxCodes) return j;
             c = px_[j];
         }
@@ -142,7 +148,7 @@ public:
                 continue;
             }
             bits += uint64_t(Width(m_, ++k));
-            if (next < kMaxCodes) dict_.Add(uint32_t(c) << 8 | px_[j], next++);
+            if (next < kMaxCodes) dict_.Add(c, px_[j], next++);
             c = px_[j];
         }
     }
@@ -151,9 +157,9 @@ private:
     // The child of code c for pixel j: its first value, else (with two values) the other.
     int Either(int c, size_t j) const
     {
-        const int e = dict_.Find(uint32_t(c) << 8 | px_[j]);
+        const int e = dict_.Find(c, px_[j]);
         if (e >= 0 || !alt_ || alt_[j] == px_[j]) return e;
-        return dict_.Find(uint32_t(c) << 8 | alt_[j]);
+        return dict_.Find(c, alt_[j]);
     }
 
     template <bool kChoice>
@@ -175,7 +181,7 @@ private:
             }
             if (kChoice) chosen_[i] = v;
             if (prev >= 0 && next < kMaxCodes) {
-                dict_.Add(uint32_t(prev) << 8 | v, next++);
+                dict_.Add(prev, v, next++);
                 if (next == kMaxCodes && clearWhenFull) {
                     if (codes) codes->push_back(uint16_t(clear_));
                     bits += uint64_t(Width(m_, ++k));
@@ -190,10 +196,10 @@ private:
             path_[0] = uint16_t(c);
             while (i + size_t(len) < b) {
                 const size_t j = i + size_t(len);
-                int e = dict_.Find(uint32_t(c) << 8 | px_[j]);
+                int e = dict_.Find(c, px_[j]);
                 uint8_t took = px_[j];
                 if (kChoice && alt_[j] != px_[j]) {
-                    const int e2 = dict_.Find(uint32_t(c) << 8 | alt_[j]);
+                    const int e2 = dict_.Find(c, alt_[j]);
                     if (e2 >= 0 && (e < 0 || Continue(e2, j + 1, b) > Continue(e, j + 1, b))) e = e2, took = alt_[j];
                 }
                 if (e < 0) break;
@@ -270,7 +276,7 @@ private:
         int c = last_[e];
         const size_t start = len;
         while (e + len < b) {
-            const int child = dict_.Find(uint32_t(c) << 8 | px_[e + len]);
+            const int child = dict_.Find(c, px_[e + len]);
             if (child < 0) break;
             c = child;
             ++len;
@@ -391,7 +397,7 @@ std::vector<uint16_t> Tune(const uint8_t* px, size_t n, int m, const TunedLzwOpt
                            std::vector<uint8_t>* chosen, GreedyWork* work = nullptr)
 {
     const int clear = 1 << m;
-    ChildTable* const dict = ChildTable::Empty(tTunedTable);
+    ChildTable* const dict = ChildTable::Empty(tTunedTable, std::min(m, 8));
     if (!dict) return {};
     const int prefixes = std::max(0, options.prefixes);
     std::unique_ptr<Tuner> tuner(
