@@ -191,10 +191,23 @@ private:
                     ++stamp_;  // the matches known were those of the dictionary just cleared
                 }
             }
+            // With one value per pixel the longest match here is known already (the string
+            // before looked at it) or found once and kept; the codes along it are needed only
+            // when the string stops short of it.
+            const bool memo = !kChoice && prefixes > 0;
             int len = 1;
             int c = v;
             path_[0] = uint16_t(c);
-            while (i + size_t(len) < b) {
+            if (memo) {
+                if (seen_[i] != stamp_) {
+                    seen_[i] = stamp_;
+                    known_[i] = 1;
+                    last_[i] = v;
+                }
+                Extend(i, b);
+                len = known_[i];
+            }
+            while (!memo && i + size_t(len) < b) {
                 const size_t j = i + size_t(len);
                 int e = dict_.Find(c, px_[j]);
                 uint8_t took = px_[j];
@@ -218,7 +231,14 @@ private:
                     if (end > farthest) farthest = end, take = t;
                 }
             }
-            prev = path_[take - 1];
+            if (!memo) {
+                prev = path_[take - 1];
+            } else if (take == len) {
+                prev = last_[i];
+            } else {
+                prev = v;
+                for (int t = 1; t < take; ++t) prev = dict_.Find(prev, px_[i + size_t(t)]);
+            }
             if (codes) codes->push_back(uint16_t(prev));
             bits += uint64_t(Width(m_, ++k));
             i += size_t(take);
