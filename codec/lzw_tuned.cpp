@@ -167,11 +167,13 @@ private:
     {
         dict_.Reset();
         ++stamp_;  // a new dictionary and a new end: no match is known
+        longest_ = 1;
         int next = firstFree_;
         uint32_t k = 0;
         uint64_t bits = 0;
         size_t i = a;
         int prev = -1;  // the code before, whose entry waits for this string's first value
+        size_t prevLength = 0;
         while (i < b) {
             uint8_t v = px_[i];
             if (kChoice && alt_[i] != v) {
@@ -182,6 +184,7 @@ private:
             if (kChoice) chosen_[i] = v;
             if (prev >= 0 && next < kMaxCodes) {
                 dict_.Add(prev, v, next++);
+                longest_ = std::max(longest_, prevLength + 1);
                 if (next == kMaxCodes && clearWhenFull) {
                     if (codes) codes->push_back(uint16_t(clear_));
                     bits += uint64_t(Width(m_, ++k));
@@ -189,6 +192,7 @@ private:
                     next = firstFree_;
                     k = 0;
                     ++stamp_;  // the matches known were those of the dictionary just cleared
+                    longest_ = 1;
                 }
             }
             // With one value per pixel the longest match here is known already (the string
@@ -225,9 +229,9 @@ private:
                 // With two values per pixel a new entry may change which value a match took
                 // anywhere along it, so no match found before this string is known.
                 if (kChoice) ++stamp_;
-                size_t farthest = Reach<kChoice>(i + size_t(len), b, 0);
+                size_t farthest = Reach<kChoice>(i + size_t(len), b, 0, 0);
                 for (int t = len - 1; t >= 1 && t >= len - prefixes; --t) {
-                    const size_t end = Reach<kChoice>(i + size_t(t), b, i + size_t(len));
+                    const size_t end = Reach<kChoice>(i + size_t(t), b, i + size_t(len), farthest);
                     if (end > farthest) farthest = end, take = t;
                 }
             }
@@ -242,6 +246,7 @@ private:
             if (codes) codes->push_back(uint16_t(prev));
             bits += uint64_t(Width(m_, ++k));
             i += size_t(take);
+            prevLength = size_t(take);
         }
         return bits;
     }
@@ -268,10 +273,13 @@ private:
     // dictionary only grows, so the walk from px[e] still passes the code it ended on, and
     // it goes on farther only where that code has gained a child for the next pixel.
     template <bool kChoice>
-    size_t Reach(size_t j, size_t b, size_t pass)
+    // A look that cannot end past `beat` (when given) even if every string left were the
+    // longest in the dictionary stops there: it could not win.
+    size_t Reach(size_t j, size_t b, size_t pass, size_t beat)
     {
         size_t e = j;
         for (int d = 0; d < depth_ && e < b; ++d) {
+            if (beat && e + size_t(depth_ - d) * longest_ <= beat) return e;
             if (seen_[e] != stamp_) {
                 seen_[e] = stamp_;
                 if (kChoice) {
@@ -333,6 +341,7 @@ private:
     std::vector<uint16_t> known_;  // per pixel: its longest match then
     std::vector<uint16_t> last_;   // per pixel: the code that match ended on (one value only)
     uint32_t stamp_ = 0;
+    size_t longest_ = 1;  // the longest string in the dictionary of the parse under way
     uint16_t path_[kMaxCodes + 1];
 };
 
