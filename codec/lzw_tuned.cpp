@@ -98,11 +98,7 @@ public:
     // once all codes are taken, otherwise the full dictionary goes on to b.
     uint64_t Segment(size_t a, size_t b, int prefixes, bool clearWhenFull, std::vector<uint16_t>* codes)
     {
-        if (prefixes > 0 && seen_.size() != n_) {
-            seen_.assign(n_, 0);
-            known_.resize(n_);
-            last_.resize(n_);
-        }
+        if (prefixes > 0 && known_.size() != n_) known_.assign(n_, Known{});
         return alt_ ? Parse<true>(a, b, prefixes, clearWhenFull, codes) : Parse<false>(a, b, prefixes, clearWhenFull, codes);
     }
 
@@ -166,7 +162,7 @@ private:
     uint64_t Parse(size_t a, size_t b, int prefixes, bool clearWhenFull, std::vector<uint16_t>* codes)
     {
         dict_.Reset();
-        ++stamp_;  // a new dictionary and a new end: no match is known
+        base_ = ++version_;  // a new dictionary and a new end: no match is known
         longest_ = 1;
         int next = firstFree_;
         uint32_t k = 0;
@@ -184,6 +180,7 @@ private:
             if (kChoice) chosen_[i] = v;
             if (prev >= 0 && next < kMaxCodes) {
                 dict_.Add(prev, v, next++);
+                ++version_;
                 longest_ = std::max(longest_, prevLength + 1);
                 if (next == kMaxCodes && clearWhenFull) {
                     if (codes) codes->push_back(uint16_t(clear_));
@@ -191,7 +188,7 @@ private:
                     dict_.Reset();
                     next = firstFree_;
                     k = 0;
-                    ++stamp_;  // the matches known were those of the dictionary just cleared
+                    base_ = ++version_;  // the matches known were those of the dictionary just cleared
                     longest_ = 1;
                 }
             }
@@ -202,15 +199,7 @@ private:
             int len = 1;
             int c = v;
             path_[0] = uint16_t(c);
-            if (memo) {
-                if (seen_[i] != stamp_) {
-                    seen_[i] = stamp_;
-                    known_[i] = 1;
-                    last_[i] = v;
-                }
-                Extend(i, b);
-                len = known_[i];
-            }
+            if (memo) len = int(MatchAt<false>(i, b));
             while (!memo && i + size_t(len) < b) {
                 const size_t j = i + size_t(len);
                 int e = dict_.Find(c, px_[j]);
@@ -226,9 +215,6 @@ private:
             }
             int take = len;
             if (prefixes > 0 && len > 1 && i + size_t(len) < b) {
-                // With two values per pixel a new entry may change which value a match took
-                // anywhere along it, so no match found before this string is known.
-                if (kChoice) ++stamp_;
                 size_t farthest = Reach<kChoice>(i + size_t(len), b, 0, 0);
                 for (int t = len - 1; t >= 1 && t >= len - prefixes; --t) {
                     const size_t end = Reach<kChoice>(i + size_t(t), b, i + size_t(len), farthest);
@@ -238,7 +224,7 @@ private:
             if (!memo) {
                 prev = path_[take - 1];
             } else if (take == len) {
-                prev = last_[i];
+                prev = known_[i].code;
             } else {
                 prev = v;
                 for (int t = 1; t < take; ++t) prev = dict_.Find(prev, px_[i + size_t(t)]);
@@ -264,55 +250,54 @@ private:
         return at - j;
     }
 
-    // Where the strings from px[j] on end after `depth_` longest matches. The matches found
-    // while one string's length is chosen are kept, as the prefixes' looks meet at the
-    // same places. A shorter string whose next one ends no farther than `pass` (the end of
-    // the longest match) is not looked at further: over the corpus no such one ever won.
-    //
-    // With one value per pixel a match stays known over the strings that follow: the
-    // dictionary only grows, so the walk from px[e] still passes the code it ended on, and
-    // it goes on farther only where that code has gained a child for the next pixel.
+    // Where the strings from px[j] on end after `depth_` longest matches. A shorter string
+    // whose next one ends no farther than `pass` (the end of the longest match) is not
+    // looked at further: over the corpus no such one ever won. A look that cannot end past
+    // `beat` (when given) even if every string left were the longest in the dictionary
+    // stops there: it could not win either.
     template <bool kChoice>
-    // A look that cannot end past `beat` (when given) even if every string left were the
-    // longest in the dictionary stops there: it could not win.
     size_t Reach(size_t j, size_t b, size_t pass, size_t beat)
     {
         size_t e = j;
         for (int d = 0; d < depth_ && e < b; ++d) {
             if (beat && e + size_t(depth_ - d) * longest_ <= beat) return e;
-            if (seen_[e] != stamp_) {
-                seen_[e] = stamp_;
-                if (kChoice) {
-                    known_[e] = uint16_t(Match(e, b));
-                } else {
-                    known_[e] = 1;
-                    last_[e] = px_[e];
-                    Extend(e, b);
-                }
-            } else if (!kChoice) {
-                Extend(e, b);
-            }
-            e += known_[e];
+            e += MatchAt<kChoice>(e, b);
             if (d == 0 && e <= pass) return e;
         }
         return e;
     }
-    // The known match at px[e] (one value per pixel), followed on from the code it ended on.
-    void Extend(size_t e, size_t b)
+    // The longest match at px[e] in the present dictionary, kept per pixel: the prefixes'
+    // looks meet at the same places, and the next strings look at them again. One that was
+    // found since the last change of the dictionary holds as it is. With one value per pixel
+    // one found since the last clear still holds in part: the dictionary only grows, so the
+    // walk from px[e] still passes the code it ended on and goes on farther only where that
+    // code has gained a child for the next pixel. With two, a new entry may change which
+    // value a match took anywhere along it, so it is found anew.
+    template <bool kChoice>
+    size_t MatchAt(size_t e, size_t b)
     {
-        size_t len = known_[e];
-        int c = last_[e];
-        const size_t start = len;
-        while (e + len < b) {
-            const int child = dict_.Find(c, px_[e + len]);
-            if (child < 0) break;
-            c = child;
-            ++len;
+        Known& k = known_[e];
+        if (k.version == version_) return k.len;
+        if (kChoice) {
+            k.len = uint16_t(Match(e, b));
+        } else {
+            if (k.version < base_) {
+                k.len = 1;
+                k.code = px_[e];
+            }
+            size_t len = k.len;
+            int c = k.code;
+            while (e + len < b) {
+                const int child = dict_.Find(c, px_[e + len]);
+                if (child < 0) break;
+                c = child;
+                ++len;
+            }
+            k.len = uint16_t(len);
+            k.code = uint16_t(c);
         }
-        if (len != start) {
-            known_[e] = uint16_t(len);
-            last_[e] = uint16_t(c);
-        }
+        k.version = version_;
+        return k.len;
     }
     // Length of the longest string in the dictionary at px[j..b) (either value).
     size_t Match(size_t j, size_t b) const
@@ -337,10 +322,14 @@ private:
     bool preferAlt_;
     ChildTable& dict_;
     std::vector<uint8_t> chosen_;
-    std::vector<uint32_t> seen_;   // per pixel: the look at which known_ was found
-    std::vector<uint16_t> known_;  // per pixel: its longest match then
-    std::vector<uint16_t> last_;   // per pixel: the code that match ended on (one value only)
-    uint32_t stamp_ = 0;
+    struct Known {
+        uint32_t version = 0;  // of the dictionary it was found in
+        uint16_t len = 0;      // the longest match at that pixel
+        uint16_t code = 0;     // the code it ended on (one value per pixel)
+    };
+    std::vector<Known> known_;  // per pixel
+    // Counts the changes of the dictionary; base_: its count at the last clear.
+    uint32_t version_ = 0, base_ = 0;
     size_t longest_ = 1;  // the longest string in the dictionary of the parse under way
     uint16_t path_[kMaxCodes + 1];
 };
