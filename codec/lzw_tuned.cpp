@@ -5,7 +5,6 @@
 #include <memory>
 #include <new>
 
-#include "codec/lzw_dictionary.h"
 
 namespace {
 
@@ -69,7 +68,6 @@ private:
 };
 
 // Each thread reuses one dictionary for every frame it codes.
-thread_local std::unique_ptr<LzwDictionary> tTunedDict;
 thread_local std::unique_ptr<ChildTable> tTunedTable;
 
 // Width of the k-th code after a clear (k = 0: the clear itself at the very start): the
@@ -371,24 +369,24 @@ size_t Pack(const std::vector<uint16_t>& codes, int m, std::vector<uint8_t>* out
     return bytes + (bytes + 254) / 255 + 1;
 }
 
-// Whether greedy coding from the start takes every code before the input ends.
-bool FillsDictionary(const uint8_t* px, size_t n, int m)
+// Where greedy coding from the start takes its last code (n when it never fills up).
+size_t FillPoint(const uint8_t* px, size_t n, int m)
 {
-    LzwDictionary* const dict = LzwDictionary::Empty(tTunedDict);
-    if (!dict) return false;
+    ChildTable* const dict = ChildTable::Empty(tTunedTable, std::min(m, 8));
+    if (!dict) return n;
     int next = (1 << m) + 2;
     int c = px[0];
     for (size_t j = 1; j < n; ++j) {
-        const int e = dict->Find(uint32_t(c) << 8 | px[j]);
+        const int e = dict->Find(c, px[j]);
         if (e >= 0) {
             c = e;
             continue;
         }
-        dict->Add(uint32_t(c) << 8 | px[j], next++);
-        if (next == kMaxCodes) return true;
+        dict->Add(c, px[j], next++);
+        if (next == kMaxCodes) return j;
         c = px[j];
     }
-    return false;
+    return n;
 }
 
 // What the greedy parse gives, which does not depend on the lookahead: the parses with other
@@ -396,6 +394,7 @@ bool FillsDictionary(const uint8_t* px, size_t n, int m)
 struct GreedyWork {
     bool done = false;
     size_t fill = 0;
+    bool fillKnown = false;  // fill was found before the first call
     // The whole input, clearing once full (with the value each pixel took).
     uint64_t bits = 0;
     std::vector<uint16_t> codes;
@@ -433,7 +432,7 @@ std::vector<uint16_t> Tune(const uint8_t* px, size_t n, int m, const TunedLzwOpt
     std::vector<uint16_t> codes;
     codes.reserve(n / 2 + 4);
     codes.push_back(uint16_t(clear));
-    if (!known) greedy.fill = n > 0 && options.placeClears ? tuner->FillPoint() : n;
+    if (!known && !greedy.fillKnown) greedy.fill = n > 0 && options.placeClears ? tuner->FillPoint() : n;
     const size_t fill = greedy.fill;
     if (n > 0 && (fill == n || prefixes > 0 || options.greedyFallback)) {
         const uint64_t tuned = tuner->Segment(0, n, prefixes, true, &codes);
@@ -526,19 +525,27 @@ size_t TunedLzw(const uint8_t* px, size_t n, int m, std::vector<uint8_t>* out, c
 {
     if (m < 2 || m > 11) return 0;
     const int clear = 1 << m;
-    for (size_t i = 0; i < n; ++i)
+    for (size_t i = 0; m < 8 && i < n; ++i)  // every byte fits 8 bits and more
         if (px[i] >= clear || (alt && alt[i] >= clear)) return 0;
     std::vector<uint8_t> values;
     std::vector<uint16_t> codes;
     TunedLzwOptions options = asked;
-    if (n > 0 && (options.prefixes > options.prefixesWhenFull || options.lookahead > 1 || options.tryLookaheads) &&
-        FillsDictionary(px, n, m)) {
-        options.prefixes = std::min(options.prefixes, std::max(0, options.prefixesWhenFull));
-        options.lookahead = 1;
-        options.tryLookaheads = false;
+    size_t fill = SIZE_MAX;  // not looked for
+    if (n > 0 && (options.prefixes > options.prefixesWhenFull || options.lookahead > 1 || options.tryLookaheads)) {
+        fill = FillPoint(px, n, m);
+        if (fill < n) {
+            options.prefixes = std::min(options.prefixes, std::max(0, options.prefixesWhenFull));
+            options.lookahead = 1;
+            options.tryLookaheads = false;
+        }
     }
     try {
         GreedyWork greedy;
+        // With one value per pixel the tuner's own fill point is this one.
+        if (!alt && fill != SIZE_MAX && options.placeClears) {
+            greedy.fill = fill;
+            greedy.fillKnown = true;
+        }
         codes = Tune(px, n, m, options, alt, &values, &greedy);
         if (codes.empty()) return 0;
         size_t size = Pack(codes, m, nullptr);
