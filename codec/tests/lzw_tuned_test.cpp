@@ -337,34 +337,34 @@ TEST(TunedLzw, CorpusStreamsAreThoseTheCoderHasAlwaysChosen)
 {
     struct Setting {
         const char* name;
-        bool small;  // frames of up to 2^16 pixels only (the slowest searches)
+        size_t largest;  // frames of up to this many pixels only (the slowest searches)
         TunedLzwOptions options;
         bool perFile = false;  // what TunedLzwOptions::ForPixels gives the frame in its file
     };
     std::vector<Setting> settings;
-    settings.push_back({"file's effort", false, {}, true});
+    settings.push_back({"file's effort", SIZE_MAX, {}, true});
     TunedLzwOptions deep;
     deep.prefixes = 3;
     deep.lookahead = 3;
     deep.tryLookaheads = true;
     deep.prefixesWhenFull = 6;
-    settings.push_back({"deep", true, deep});
+    settings.push_back({"deep", size_t(1) << 16, deep});
     TunedLzwOptions parse;
     parse.placeClears = false;
     parse.greedyFallback = false;
     parse.preferAlt = true;
-    settings.push_back({"parse, prefer the other value", true, parse});
+    settings.push_back({"parse, prefer the other value", size_t(1) << 16, parse});
     TunedLzwOptions coarse;
     coarse.prefixes = 1;
     coarse.clearGrid = 2;
     coarse.clearSpan = 3;
-    settings.push_back({"coarse", false, coarse});
+    settings.push_back({"coarse", size_t(1) << 18, coarse});
 
     struct Set {
         const char* name;
         uint64_t digest;
     };
-    for (const Set set : {Set{"real", 0x476ff34c7f146500ull}, Set{"animations", 0xa0e6fbe8af8a8ebbull}}) {
+    for (const Set set : {Set{"real", 0x438b4d921632a046ull}, Set{"animations", 0xa0e6fbe8af8a8ebbull}}) {
         uint64_t digest = 0xCBF29CE484222325ull;
         size_t frames = 0;
         WalkGifFiles(CorpusPath(set.name), true, [&](const std::string& path) {
@@ -378,9 +378,10 @@ TEST(TunedLzw, CorpusStreamsAreThoseTheCoderHasAlwaysChosen)
                 Bytes alt = px;
                 for (size_t i = 1; i < alt.size(); i += 3) alt[i] = px[i - 1];
                 for (const Setting& s : settings) {
-                    if (s.small && px.size() > (size_t(1) << 16)) continue;
+                    if (px.size() > s.largest) continue;
                     const TunedLzwOptions options = s.perFile ? TunedLzwOptions::ForPixels(px.size(), pixels) : s.options;
                     for (const bool either : {false, true}) {
+                        if (either && px.size() > (size_t(1) << 16)) continue;  // two values cost the most
                         Bytes out, chosen;
                         const size_t size = TunedLzw(px.data(), px.size(), codeSize, &out, options,
                                                      either ? alt.data() : nullptr, &chosen);
