@@ -20,10 +20,7 @@
 #include "optimiser/gif_comments.h"
 #include "optimiser/stream_recoder.h"
 
-namespace {
-
-// The whole of a plain file, or false.
-bool ReadAll(const std::string& path, std::vector<uint8_t>& bytes)
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
 {
     bytes.clear();
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -41,10 +38,14 @@ bool ReadAll(const std::string& path, std::vector<uint8_t>& bytes)
                 ok = false;
         }
     }
+    const int err = errno;
     close(fd);
     if (!ok) bytes.clear();
+    errno = err;
     return ok;
 }
+
+namespace {
 
 // Interlacing changes nothing that is shown: the exact version stores frames interlaced
 // only when asked to, or when keeping the interlace bits of a source that had them.
@@ -132,7 +133,7 @@ void StartExactVersion(CompressRun& run)
     // an edited palette is only known once the trial has run, so that build waits for it.
     const bool afterTrial = run.settings.cbxManualEditPalette;
     if (!run.lossless && !afterTrial) {
-        if (!ReadForCompose(run.candidates.front().path, build->reference)) return;
+        if (!ReadCandidate(run.candidates.front(), build->reference)) return;
         build->from = &build->reference;
     }
     run.exactBuild = build;
@@ -162,7 +163,7 @@ void TryExactVersion(CompressRun& run)
                 if (c.globalPalette && c.size && c.look == Candidate::Unchecked) CheckLook(run, c);
                 if (c.globalPalette && c.size && c.look == Candidate::Same) base = &c;
             }
-            if (!ReadForCompose(base->path, build->reference)) return;
+            if (!ReadCandidate(*base, build->reference)) return;
             build->from = &build->reference;
         }
         build->Run();
@@ -188,7 +189,7 @@ void OfferSourceBytes(CompressRun& run)
 {
     GifDocument& doc = run.doc;
     std::vector<uint8_t> bytes;
-    const bool readable = ReadAll(doc.FSourceName, bytes);
+    const bool readable = ReadWholeFile(doc.FSourceName, bytes);
     if (readable) {
         run.comments = ReadGifComments(bytes);
         run.commentBytes = 0;
@@ -235,8 +236,16 @@ bool CarryComments(CompressRun& run)
         return true;
     }
     if (run.comments.empty() || run.res.sourceKept) return true;
+    if (run.settings.resultInMemory) {
+        std::vector<uint8_t> bytes = run.res.resultBytes;
+        if (InsertGifComments(bytes, run.comments) && bytes.size() <= UINT32_MAX) {
+            run.res.resultBytes.swap(bytes);
+            run.resultSize = uint32_t(run.res.resultBytes.size());
+        }
+        return true;
+    }
     std::vector<uint8_t> bytes;
-    if (!ReadAll(run.doc.FResultName, bytes) || !InsertGifComments(bytes, run.comments)) return true;
+    if (!ReadWholeFile(run.doc.FResultName, bytes) || !InsertGifComments(bytes, run.comments)) return true;
     // Written beside the result and renamed over it, so a failure leaves the result whole.
     const std::string side = run.doc.FResultName + ".cmt";
     const uint32_t size = WriteScratchFile(side, bytes);
