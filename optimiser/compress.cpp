@@ -391,6 +391,7 @@ CompressResult Compress(GifDocument& doc, CodecHost& host, const CompressSetting
     run.res.cbxCut = settings.cbxCut;
     run.res.webShowSlideFrame = settings.webShowSlideFrame;
     run.res.sourceSize = doc.FSourceSize;
+    StartExactVersionEarly(run);
     if (!PrepareFrames(run) || !WriteLocalPaletteVersion(run)) return run.res;
     StartExactVersion(run);
     TryGlobalPalette(run);

@@ -68,6 +68,9 @@ void TryGlobalPalette(CompressRun& run);
 // Starts building the exact version (the composed pictures coded again as small as they
 // go) alongside the stages that follow; TryExactVersion waits for it and adds it.
 void StartExactVersion(CompressRun& run);
+// The same before PrepareFrames, for a run that cannot be lossy (else it does nothing and
+// StartExactVersion starts it later).
+void StartExactVersionEarly(CompressRun& run);
 void TryExactVersion(CompressRun& run);
 // Offers the source's own bytes, so that no result is ever larger than its source.
 void OfferSourceBytes(CompressRun& run);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -108,6 +109,14 @@ namespace {
 // Below this many pixels in all, a thread costs more to start than the build takes.
 constexpr uint64_t kThreadPixels = uint64_t(1) << 13;
 
+// Threads the exact version codes its frames on: a few of the machine's, except in a batch,
+// which already keeps every core busy with files of its own.
+int ExactThreads(const CompressRun& run)
+{
+    if (run.doc.FBatchRunning) return 1;
+    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 6u));
+}
+
 uint64_t DocumentPixels(const GifDocument& doc)
 {
     uint64_t pixels = 0;
@@ -123,12 +132,35 @@ CompressRun::~CompressRun()
     if (exactBuild && exactBuild->thread.joinable()) exactBuild->thread.join();
 }
 
+void StartExactVersionEarly(CompressRun& run)
+{
+    // A run that can only be lossless has the exact version built from the source's as-read
+    // side, which none of the other stages touch: it is started before them, so that it
+    // goes on alongside all of them. (What would be refused for memory is left to them.)
+    const CompressSettings& s = run.settings;
+    if (s.exactRun || s.FReduceLevel != 0 || s.cbxSmoothingNoise || s.cbxCut || s.cbxManualEditPalette) return;
+    if (run.doc.FFrames.empty() || RunMemoryEstimate(run.doc, true) > kMaxRunBytes) return;
+    auto build = std::make_shared<ExactBuild>();
+    build->from = &run.doc;
+    build->options.interlace = InterlaceExact(run);
+    build->options.threads = ExactThreads(run);
+    run.exactBuild = build;
+    if (DocumentPixels(run.doc) < kThreadPixels) return;  // built when collected, at no cost of a thread
+    try {
+        build->thread = std::thread([build] { build->Run(); });
+    } catch (const std::system_error&) {
+        // built when collected
+    }
+}
+
 void StartExactVersion(CompressRun& run)
 {
+    if (run.exactBuild) return;  // started early
     if (run.settings.exactRun || run.candidates.empty()) return;
     auto build = std::make_shared<ExactBuild>();
     build->from = &run.doc;
     build->options.interlace = InterlaceExact(run);
+    build->options.threads = ExactThreads(run);
     // With a lossy option the version that the user's choices made is what must be shown;
     // an edited palette is only known once the trial has run, so that build waits for it.
     const bool afterTrial = run.settings.cbxManualEditPalette;

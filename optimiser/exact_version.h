@@ -24,6 +24,9 @@ enum ExactTechnique : uint32_t {
 struct ExactOptions {
     uint32_t techniques = kExactAll;
     bool interlace = false;  // frames taller than 4 rows are stored interlaced
+    // Threads the frames may be coded on (the calling one among them); the bytes are the
+    // same whatever the number.
+    int threads = 1;
     // Comment extensions to carry, each the data of one extension (its sub-blocks joined).
     std::vector<std::string> comments;
     // Pictures larger than this many pixels (screen width x height), or frame lists that
@@ -31,8 +34,9 @@ struct ExactOptions {
     uint64_t maxScreenPixels = uint64_t(1) << 23;
     uint64_t maxWorkPixels = uint64_t(1) << 30;
     // An animation whose pictures change more pixels than this in all takes longer to
-    // rebuild than the other versions take together: it is left to them.
-    uint64_t maxAnimationPixels = uint64_t(3) << 20;
+    // rebuild than the other versions take together: it is left to them. (A long one of
+    // large pictures, 259 of 1000 x 175, is still rebuilt, mostly on helper threads.)
+    uint64_t maxAnimationPixels = uint64_t(48) << 20;
     // Each picture costs a few codings of its own however small it is: files of more
     // pictures than this are left to the other versions too.
     size_t maxPictures = 2048;

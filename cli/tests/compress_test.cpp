@@ -642,3 +642,37 @@ TEST_F(CliCompress, ExactRunAndKeepCommentsFlags)
         EXPECT_TRUE(LooksAlike(Corpus("real/muybridge.gif"), Path("out.gif"))) << args[0];
     }
 }
+
+TEST_F(CliCompress, AGifIsCompressedWithoutTemporaryFiles)
+{
+    // Every version of the result stays in memory; only a picture to convert or standard
+    // input needs the temporary folder, and leaves nothing in it.
+    const std::string gif = Corpus("real/animated-red-blue.gif"), bmp = Corpus("raster/pjw-thumbnail.bmp");
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string input;   // standard input
+        std::string result;  // where the result is
+        bool usesTemp;
+    };
+    const Case cases[] = {
+        {"to a new file", {gif, "-o", Path("new.gif")}, "/dev/null", Path("new.gif"), false},
+        {"over the input itself", {Path("own.gif"), "-o", Path("own.gif")}, "/dev/null", Path("own.gif"), false},
+        {"to standard output", {gif, "-o", "-"}, "/dev/null", Path("stdout.txt"), false},
+        {"from standard input", {"-", "-o", Path("piped.gif")}, gif, Path("piped.gif"), true},
+        {"a BMP picture", {bmp, "-o", Path("converted.gif")}, "/dev/null", Path("converted.gif"), true},
+    };
+    for (const Case& c : cases) {
+        std::system(("rm -rf '" + tmp_ + "' && mkdir '" + tmp_ + "'").c_str());
+        Copy(gif, Path("own.gif"));
+        std::string out, err;
+        ASSERT_EQ(Run(c.args, &out, false, &err, c.input), 0) << c.what << "\n" << err;
+        if (c.usesTemp)
+            ExpectNoTemporaryFiles();
+        else
+            EXPECT_TRUE(FolderEntries(tmp_).empty()) << c.what << ": " << FolderEntries(tmp_).front();
+        GifDocument result;
+        EXPECT_TRUE(ReadForCompose(c.result, result)) << c.what;
+        if (c.args[0] != bmp) EXPECT_TRUE(LooksAlike(gif, c.result)) << c.what;
+    }
+}
