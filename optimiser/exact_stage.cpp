@@ -244,9 +244,10 @@ void OfferSourceBytes(CompressRun& run)
     run.candidates.push_back(std::move(c));
 
     // The source once more with its image data coded shorter: the same file but for that.
-    // The exact version, when there is one, already codes every frame that way.
+    // The exact version, when there is one smaller than the source, already codes every
+    // frame that way.
     for (const Candidate& other : run.candidates)
-        if (other.exact && other.size) return;
+        if (other.exact && other.size && other.size < run.candidates.back().size) return;
     if (!RecodeGifStreams(bytes) || bytes.size() >= run.candidates.back().size + run.commentBytes) return;
     Candidate r;
     r.path = TempName(run.tempFolder, doc.FSourceName, "rec");
