@@ -312,12 +312,13 @@ private:
     // First pass: the pictures' display times and the colours they show.
     bool Survey()
     {
+        // Files of very many pixels are coded one way a frame, mostly on helper threads:
+        // they may change more pixels in all.
+        uint64_t area = 0;
+        for (const BMPItem* f : doc_.FFrames) area += f->PixelCount();
+        const uint64_t maxAnimation = area > kHeavyPixels ? opt_.maxHeavyAnimationPixels : opt_.maxAnimationPixels;
         // Frames that cover far more than the limit allows cannot change less than it.
-        if (doc_.FFrames.size() > 1) {
-            uint64_t area = 0;
-            for (const BMPItem* f : doc_.FFrames) area += f->PixelCount();
-            if (area > 4 * opt_.maxAnimationPixels) return false;
-        }
+        if (doc_.FFrames.size() > 1 && area > 4 * maxAnimation) return false;
         Compositor c(doc_);
         uint64_t work = 0;
         while (c.Next()) {
@@ -332,7 +333,7 @@ private:
             delays_.push_back(c.Delay());
             work += uint64_t(x1 - x0) * (y1 - y0);
             if (work > opt_.maxWorkPixels) return false;
-            if (delays_.size() > 1 && work > opt_.maxAnimationPixels) return false;
+            if (delays_.size() > 1 && work > maxAnimation) return false;
             if (delays_.size() > opt_.maxPictures) return false;
             const std::vector<Rgba>& pic = c.Picture();
             // Once no global table can be had and a clear pixel was seen, nothing is left to learn.

@@ -34,9 +34,11 @@ struct ExactOptions {
     uint64_t maxScreenPixels = uint64_t(1) << 23;
     uint64_t maxWorkPixels = uint64_t(1) << 30;
     // An animation whose pictures change more pixels than this in all takes longer to
-    // rebuild than the other versions take together: it is left to them. (A long one of
-    // large pictures, 259 of 1000 x 175, is still rebuilt, mostly on helper threads.)
-    uint64_t maxAnimationPixels = uint64_t(48) << 20;
+    // rebuild than the other versions take together: it is left to them.
+    uint64_t maxAnimationPixels = uint64_t(3) << 20;
+    // The same for an animation of so many pixels that each frame is coded one way only,
+    // mostly on helper threads (259 pictures of 1000 x 175 are rebuilt).
+    uint64_t maxHeavyAnimationPixels = uint64_t(48) << 20;
     // Each picture costs a few codings of its own however small it is: files of more
     // pictures than this are left to the other versions too.
     size_t maxPictures = 2048;
