@@ -203,6 +203,8 @@ int main(int argc, char** argv)
         {"no transparency", kExactTransparency},
         {"no run fill", kExactRunFill}, {"no local tables", kExactLocalTables},
         {"no clear policy", kExactClearPolicy}, {"no idle bytes kept", kExactNoIdleBytes},
+        {"no drawn colours", kExactDrawnColours}, {"no colour order", kExactColourOrder},
+        {"no run shapes", kExactRunShapes}, {"no source shape", kExactSourceShape},
     };
     std::printf("\nexact version alone, files it is built for (bytes):\n");
     for (const char* set : sets) {
@@ -231,6 +233,32 @@ int main(int argc, char** argv)
             std::printf("  %-12s %-20s %10lld  %+7.2f%%  (%zu files)\n", set, t.name, total,
                         all ? 100.0 * double(total - all) / double(all) : 0.0, built);
         }
+    }
+
+    // What the exact version would give the files it is not built for now (animations too
+    // large for the time it may take): bytes and time without that limit.
+    std::printf("\nexact version of the files the limits leave out, built without them:\n");
+    for (const char* set : sets) {
+        long long bytes = 0, sourceBytes = 0;
+        double seconds = 0;
+        size_t built = 0;
+        for (const std::string& file : CorpusGifs(std::string(OMBRELT_CORPUS_DIR) + "/" + set)) {
+            GifDocument doc;
+            std::vector<uint8_t> gif;
+            if (!ReadForCompose(file, doc) || BuildExactVersion(doc, ExactOptions{}, gif)) continue;
+            ExactOptions o;
+            o.maxAnimationPixels = o.maxHeavyAnimationPixels = o.maxWorkPixels;
+            const auto t0 = std::chrono::steady_clock::now();
+            const bool ok = BuildExactVersion(doc, o, gif);
+            seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            if (!ok) continue;
+            bytes += (long long)gif.size();
+            sourceBytes += FileSize(file);
+            ++built;
+            std::printf("  %-12s %-40s %10zu (source %lld)\n", set, file.substr(file.find_last_of('/') + 1).c_str(),
+                        gif.size(), FileSize(file));
+        }
+        std::printf("  %-12s %zu files: %lld bytes (sources %lld), %.3f s\n", set, built, bytes, sourceBytes, seconds);
     }
 
     // The batch on every core against one, on a tree of corpus copies.

@@ -143,6 +143,7 @@ void StartExactVersionEarly(CompressRun& run)
     auto build = std::make_shared<ExactBuild>();
     build->from = &run.doc;
     build->options.interlace = InterlaceExact(run);
+    build->options.interlaceAsSource = run.settings.webInterlace == 0;
     build->options.threads = ExactThreads(run);
     run.exactBuild = build;
     if (DocumentPixels(run.doc) < kThreadPixels) return;  // built when collected, at no cost of a thread
@@ -160,6 +161,7 @@ void StartExactVersion(CompressRun& run)
     auto build = std::make_shared<ExactBuild>();
     build->from = &run.doc;
     build->options.interlace = InterlaceExact(run);
+    build->options.interlaceAsSource = run.settings.webInterlace == 0;
     build->options.threads = ExactThreads(run);
     // With a lossy option the version that the user's choices made is what must be shown;
     // an edited palette is only known once the trial has run, so that build waits for it.

@@ -8,8 +8,11 @@
 // take whichever of the two lets the LZW string go on. Each way is coded (with the project's
 // LZW encoder, or the one that makes those choices) and the shortest wins; its stream is
 // then coded once more with the dictionary kept or started over when coding gets worse.
-// In the global table the most used colours come first; each frame takes as its transparent
-// index one its pixels leave free, or a table of its own when that is shorter. A frame whose next picture cannot be reached (a pixel must become clear
+// The global table is ordered so that the pictures that draw few colours find them at low
+// indices (a frame's code size follows the highest index it draws); each frame takes as its
+// transparent index one it does not draw, or a table of its own when that is shorter. The
+// unchanged pixels are also tried left clear where the source's own frame left them clear,
+// and filled so that each row holds the fewest runs. A frame whose next picture cannot be reached (a pixel must become clear
 // where nothing clears it) never takes that disposal; "leave" always reaches any picture
 // that clears no pixel, and clearing to background reaches the others when the previous
 // frame covered them.
@@ -113,6 +116,41 @@ private:
     std::vector<Rgba> colours_;
     int count_ = 0;
 };
+
+// Fills one row of a frame: each unchanged pixel (free) takes its colour or the clear
+// index so that the row holds the fewest runs of equal values, which the LZW strings follow.
+// Among the fillings with as few runs, the one most like the row before (when given) wins,
+// else the one that draws the most; `before` is the value coded just before the row.
+void FewestRuns(const uint8_t* colour, const uint8_t* free, size_t w, uint8_t clear, const uint8_t* above,
+                const uint8_t* before, uint8_t* out, std::vector<uint8_t>& from)
+{
+    if (w == 0) return;
+    from.resize(2 * w);
+    const uint64_t run = uint64_t(w) + 1;  // a run costs more than any row of tie-breaks
+    uint64_t cost[2] = {0, 0};
+    uint8_t val[2] = {0, 0};
+    for (size_t x = 0; x < w; ++x) {
+        const uint8_t nv[2] = {colour[x], free[x] ? clear : colour[x]};
+        uint64_t nc[2];
+        for (int s = 0; s < 2; ++s) {
+            const uint64_t own = above ? (above[x] != nv[s]) : (s == 1 && free[x]);
+            if (x == 0) {
+                nc[s] = own + (before && *before != nv[s] ? run : 0);
+                from[s] = 0;
+                continue;
+            }
+            const uint64_t c0 = cost[0] + (val[0] != nv[s] ? run : 0), c1 = cost[1] + (val[1] != nv[s] ? run : 0);
+            from[2 * x + s] = c1 < c0 ? 1 : 0;
+            nc[s] = std::min(c0, c1) + own;
+        }
+        cost[0] = nc[0], cost[1] = nc[1], val[0] = nv[0], val[1] = nv[1];
+    }
+    int s = cost[1] < cost[0] ? 1 : 0;
+    for (size_t x = w; x-- > 0;) {
+        out[x] = s == 1 && free[x] ? clear : colour[x];
+        s = from[2 * x + s];
+    }
+}
 
 struct Rect {
     int x = 0, y = 0, w = 0, h = 0;
@@ -285,6 +323,21 @@ public:
             if (!Frames(true, withGlobal, usedGlobal)) return false;
             gif = Serialise(withGlobal, usedGlobal);
             best = gif.size();
+            // Frames that had to draw every colour and leave a pixel clear took tables of
+            // their own: one more index in the global table may cost less.
+            if (globalMissed_ && globalEntries_ == survey_.Count() && globalEntries_ < 256) {
+                SetUpGlobal(true);
+                std::vector<FrameOut> wider;
+                bool used = false;
+                if (Frames(true, wider, used)) {
+                    std::vector<uint8_t> alt = Serialise(wider, used);
+                    if (alt.size() < best) {
+                        gif.swap(alt);
+                        best = gif.size();
+                        usedGlobal = used;
+                    }
+                }
+            }
         }
         // Tables of their own for every frame can win when the global table would be big.
         // (Only for few pictures: it saves at most the global table's bytes.)
@@ -321,11 +374,16 @@ private:
         if (doc_.FFrames.size() > 1 && area > 4 * maxAnimation) return false;
         Compositor c(doc_);
         uint64_t work = 0;
+        // What each picture must draw anew: the colours of the pixels it changes.
+        const bool track = doc_.FFrames.size() > 1 && (opt_.techniques & kExactColourOrder);
+        std::vector<Rgba> shown(track ? size_t(W_) * H_ : 0, 0);
+        std::vector<uint32_t> mark(256, 0);
         while (c.Next()) {
             int x0, y0, x1, y1;
             c.TakeDirty(x0, y0, x1, y1);
             const bool starts = c.Changed() || delays_.empty();
             starts_.push_back(starts);
+            if (starts) pictureFrame_.push_back(starts_.size() - 1);
             if (!starts) {
                 delays_.back() += c.Delay();
                 continue;
@@ -336,14 +394,18 @@ private:
             if (delays_.size() > 1 && work > maxAnimation) return false;
             if (delays_.size() > opt_.maxPictures) return false;
             const std::vector<Rgba>& pic = c.Picture();
+            if (track) drawn_.emplace_back();
             // Once no global table can be had and a clear pixel was seen, nothing is left to learn.
             if (!globalOk_ && sawClear_) continue;
             for (int y = y0; y < y1; ++y) {
                 const Rgba* row = pic.data() + size_t(y) * W_;
+                Rgba* before = track ? shown.data() + size_t(y) * W_ : nullptr;
                 Rgba last = 0;
                 int lastK = 0;
                 for (int x = x0; x < x1; ++x) {
                     const Rgba p = row[x];
+                    const bool changed = track && before[x] != p;
+                    if (changed) before[x] = p;
                     if (p == 0) {
                         sawClear_ = true;
                         continue;
@@ -359,6 +421,14 @@ private:
                         if (uses_.size() <= size_t(lastK)) uses_.resize(size_t(lastK) + 1, 0);
                     }
                     ++uses_[size_t(lastK)];
+                    if (changed) {
+                        DrawnColours& d = drawn_.back();
+                        ++d.pixels;
+                        if (mark[size_t(lastK)] != drawn_.size()) {
+                            mark[size_t(lastK)] = uint32_t(drawn_.size());
+                            d.colours.push_back(uint8_t(lastK));
+                        }
+                    }
                 }
             }
         }
@@ -372,10 +442,50 @@ private:
         return true;
     }
 
-    // The global table: the most used colours first (frames that use only those need fewer
-    // code bits). No entry is kept for transparency: each frame takes as its transparent
-    // index one that none of its pixels needs.
-    void SetUpGlobal()
+    // The colours in the order of the pictures taken one by one: each adds the colours it
+    // draws that are not placed yet, as often used first.
+    std::vector<int> OrderByPictures(const std::vector<size_t>& pics, const std::vector<int>& byUse) const
+    {
+        const size_t n = byUse.size();
+        std::vector<int> position(n, 0);
+        for (size_t k = 0; k < n; ++k) position[size_t(byUse[k])] = int(k);
+        std::vector<uint8_t> placed(n, 0);
+        std::vector<int> order;
+        for (size_t i : pics) {
+            const size_t from = order.size();
+            for (uint8_t number : drawn_[i].colours)
+                if (!placed[number]) placed[number] = 1, order.push_back(number);
+            std::sort(order.begin() + long(from), order.end(),
+                      [&](int a, int b) { return position[size_t(a)] < position[size_t(b)]; });
+        }
+        for (int number : byUse)
+            if (!placed[size_t(number)]) order.push_back(number);
+        return order;
+    }
+
+    // What an order costs in code bits, estimated: each picture's drawn pixels times the
+    // bits of the highest index it draws (or of its transparent index, past its colours).
+    uint64_t OrderCost(const std::vector<int>& order) const
+    {
+        std::vector<int> position(order.size(), 0);
+        for (size_t k = 0; k < order.size(); ++k) position[size_t(order[k])] = int(k);
+        uint64_t cost = 0;
+        for (const DrawnColours& d : drawn_) {
+            int top = int(d.colours.size());
+            for (uint8_t number : d.colours) top = std::max(top, position[number]);
+            cost += d.pixels * uint64_t(BitsFor(uint32_t(top)));
+        }
+        return cost;
+    }
+
+    // The global table. A frame's code size follows the highest index it draws, so the
+    // order is the one of a few that codes the pictures in the fewest bits by estimate: the
+    // most used colours first, or the colours of the pictures that draw few of them first
+    // (the heaviest first among those needing as many bits), or those of the heaviest
+    // pictures first. No entry is kept for transparency: each frame takes as its transparent
+    // index one that it does not draw. With extraBit the table has room for one more index
+    // even when the colours would fill it.
+    void SetUpGlobal(bool extraBit = false)
     {
         const int n = survey_.Count();
         globalIndex_.assign(size_t(n), 0);
@@ -383,6 +493,23 @@ private:
         std::vector<int> order(static_cast<size_t>(n));
         for (int k = 0; k < n; ++k) order[size_t(k)] = k;
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return uses_[size_t(a)] > uses_[size_t(b)]; });
+        if (!drawn_.empty()) {
+            std::vector<size_t> pics(drawn_.size());
+            for (size_t i = 0; i < pics.size(); ++i) pics[i] = i;
+            auto bitsOf = [&](size_t i) { return BitsFor(uint32_t(drawn_[i].colours.size())); };
+            std::stable_sort(pics.begin(), pics.end(), [&](size_t a, size_t b) {
+                if (bitsOf(a) != bitsOf(b)) return bitsOf(a) < bitsOf(b);
+                return drawn_[a].pixels > drawn_[b].pixels;
+            });
+            std::vector<int> fewFirst = OrderByPictures(pics, order);
+            std::stable_sort(pics.begin(), pics.end(), [&](size_t a, size_t b) { return drawn_[a].pixels > drawn_[b].pixels; });
+            std::vector<int> heavyFirst = OrderByPictures(pics, order);
+            uint64_t best = OrderCost(order);
+            for (std::vector<int>* o : {&fewFirst, &heavyFirst}) {
+                const uint64_t cost = OrderCost(*o);
+                if (cost < best) best = cost, order.swap(*o);
+            }
+        }
         globalTable_.assign(size_t(3) * n, 0);
         for (int k = 0; k < n; ++k) {
             const int number = order[size_t(k)];
@@ -395,7 +522,7 @@ private:
         // Room for a transparent index past the colours when the table's size has it anyway,
         // or one more bit when something must be clear and the colours fill the table.
         globalBits_ = BitsFor(uint32_t(std::max(entries - 1, 1)));
-        if (entries == 0 || (sawClear_ && entries == (1 << globalBits_) && entries < 256))
+        if (entries == 0 || ((extraBit || (sawClear_ && drawn_.empty())) && entries == (1 << globalBits_) && entries < 256))
             globalBits_ = BitsFor(uint32_t(std::max(entries, 1)));
         globalTable_.resize(size_t(3) << globalBits_, 0);
         globalEntries_ = 1 << globalBits_;
@@ -501,7 +628,7 @@ private:
                 p.ways.push_back(d);
             }
             if (p.ways.empty()) return false;
-            const bool first = kept == 0;
+            const size_t picture = kept;
             const uint32_t delay = delays_[kept];
             const bool deferred = jobs_ && p.ways.size() == 1;
             if (deferred) {
@@ -518,9 +645,9 @@ private:
                 CopyBox(shown, copy.shown, box);
                 CopyBox(before, copy.before, box);
                 const Rect r = reach[d].r;
-                jobs_->Add([this, &p, &copy, &helpers, prev, d, first, r, allowGlobal, delay](int k) {
+                jobs_->Add([&p, &copy, &helpers, prev, d, picture, r, allowGlobal, delay](int k) {
                     ExactBuilder& h = helpers[size_t(k)];
-                    p.coded[d] = h.CodeFrame(copy.pic, copy.shown, copy.before, prev, d, first, r, allowGlobal, delay);
+                    p.coded[d] = h.CodeFrame(copy.pic, copy.shown, copy.before, prev, d, picture, r, allowGlobal, delay);
                     p.localCost[d] = h.lastLocalCost_;
                     if (p.coded[d].ok) h.Finish(p.coded[d]), p.finished = true;
                 });
@@ -535,16 +662,16 @@ private:
                 if (jobs_ && p.ways.size() > 1 && area >= kParallelPixels) {
                     for (int d : p.ways) {
                         const Rect r = reach[d].r;
-                        jobs_->Add([&p, &pic, &shown, &before, &helpers, prev, d, first, r, allowGlobal, delay](int k) {
+                        jobs_->Add([&p, &pic, &shown, &before, &helpers, prev, d, picture, r, allowGlobal, delay](int k) {
                             ExactBuilder& h = helpers[size_t(k)];
-                            p.coded[d] = h.CodeFrame(pic, shown, before, prev, d, first, r, allowGlobal, delay);
+                            p.coded[d] = h.CodeFrame(pic, shown, before, prev, d, picture, r, allowGlobal, delay);
                             p.localCost[d] = h.lastLocalCost_;
                         });
                     }
                     jobs_->Wait();
                 } else {
                     for (int d : p.ways) {
-                        p.coded[d] = CodeFrame(pic, shown, before, prev, d, first, reach[d].r, allowGlobal, delay);
+                        p.coded[d] = CodeFrame(pic, shown, before, prev, d, picture, reach[d].r, allowGlobal, delay);
                         p.localCost[d] = lastLocalCost_;
                     }
                 }
@@ -563,6 +690,8 @@ private:
             ++kept;
         }
         if (!waiting.empty() && !SettleWaiting(waiting, out, usedGlobal)) return false;
+        // What the helpers' codings found out that the pass after this one asks.
+        for (const ExactBuilder& h : helpers) globalMissed_ |= h.globalMissed_;
         return kept > 0;
     }
 
@@ -746,8 +875,18 @@ private:
 
     // The frame that turns the screen (shown after disposal d of prev) into pic, in r.
     Coding CodeFrame(const std::vector<Rgba>& pic, const std::vector<Rgba>& shown, const std::vector<Rgba>& before,
-                     const Rect& prev, int d, bool first, const Rect& r, bool allowGlobal, uint32_t delay)
+                     const Rect& prev, int d, size_t picture, const Rect& r, bool allowGlobal, uint32_t delay)
     {
+        const bool first = picture == 0;
+        // The source's own frame that drew this picture: where it left a pixel clear that
+        // this frame need not draw, leaving it clear is one more way to fill (the source's
+        // maker may have chosen well).
+        const BMPItem* source = nullptr;
+        if ((opt_.techniques & kExactSourceShape) && picture < pictureFrame_.size()) {
+            source = doc_.FFrames[pictureFrame_[picture]];
+            if (!source->SrcTransparent()) source = nullptr;
+        }
+        std::vector<uint8_t> hint;
         auto under = [&](int x, int y) { return Under(shown, before, prev, d, first, x, y); };
         lastLocalCost_ = SIZE_MAX;
 
@@ -757,7 +896,8 @@ private:
         std::vector<Rgba> want(n);
         std::vector<uint8_t> free(n);
         bool anyFree = false, mustClear = false;
-        const std::vector<int> rows = RowOrder(r.h);
+        const bool lace = Interlaced(picture, r.h);
+        const std::vector<int> rows = RowOrder(r.h, lace);
         size_t k = 0;
         for (int y : rows)
             for (int x = 0; x < r.w; ++x, ++k) {
@@ -768,6 +908,12 @@ private:
                     anyFree = true;
                     if (p == 0) mustClear = true;
                 }
+                if (source && free[k]) {
+                    if (hint.empty()) hint.assign(n, 0);
+                    const int sx = r.x + x - source->SrcLeft(), sy = r.y + y - source->SrcTop();
+                    hint[k] = sx < 0 || sy < 0 || sx >= source->SrcWidth() || sy >= source->SrcHeight() ||
+                              source->SrcPixels[size_t(sy) * source->SrcWidth() + size_t(sx)] == source->SrcTransparentIndex();
+                }
             }
         const bool tr = (opt_.techniques & kExactTransparency) != 0;
         const bool clearFree = anyFree && (tr || mustClear);  // the transparent index is wanted
@@ -775,11 +921,15 @@ private:
         // Global table first, then a table of the frame's own; the ways of filling the
         // unchanged pixels are tried with the table that did better with the first way.
         Indexed tables[2];
+        tables[0].interlaced = tables[1].interlaced = lace;
         int count = 0;
-        if (allowGlobal && globalOk_ && IndexGlobal(want, clearFree, tables[count])) ++count;
+        if (allowGlobal && globalOk_) {
+            if (IndexGlobal(want, free, clearFree, tables[count])) ++count;
+            else globalMissed_ = true;
+        }
         const bool large = n > kLargeFrame;
-        if (!allowGlobal || !globalOk_ || ((opt_.techniques & kExactLocalTables) && !(large && count))) {
-            if (IndexLocal(want, clearFree, tables[count])) {
+        if (!allowGlobal || !globalOk_ || count == 0 || ((opt_.techniques & kExactLocalTables) && !(large && count))) {
+            if (IndexLocal(want, free, clearFree, tables[count])) {
                 ++count;
             } else if (clearFree) {
                 // Too many colours with the unchanged pixels: only the changed ones, the
@@ -787,7 +937,7 @@ private:
                 std::vector<Rgba> changed = want;
                 for (size_t i = 0; i < n; ++i)
                     if (free[i]) changed[i] = 0;
-                if (IndexLocal(changed, true, tables[count])) {
+                if (IndexLocal(changed, free, true, tables[count])) {
                     Consider(best, Encode(tables[count], free, kAllClear, r, delay));
                     return best;
                 }
@@ -821,6 +971,11 @@ private:
             // corpus sets: only the two ways that do are tried (large frames: one).
             if (!large) Consider(best, Encode(table, free, kChooseClear, r, delay));
             Consider(best, Encode(table, free, kAllClear, r, delay));
+            if (!hint.empty()) Consider(best, Encode(table, hint, kAllClear, r, delay));
+            if (opt_.techniques & kExactRunShapes) {
+                Consider(best, Encode(table, free, kFewestRuns, r, delay));
+                Consider(best, Encode(table, free, kFewestRunsLikeAbove, r, delay));
+            }
         }
         return best;
     }
@@ -834,88 +989,135 @@ private:
         int entries = 0;  // the entries the frame uses (with the transparent one)
         std::vector<uint8_t> colour;
         std::vector<uint8_t> table;  // local only
+        bool interlaced = false;     // the rows are in interlaced order
     };
 
-    bool IndexGlobal(const std::vector<Rgba>& want, bool clearFree, Indexed& ix) const
+    // Whether index k is in a set of 256 bits.
+    static bool Has(const uint64_t* set, int k) { return set[k >> 6] >> (k & 63) & 1; }
+    static void Put(uint64_t* set, int k) { set[k >> 6] |= uint64_t(1) << (k & 63); }
+
+    // With a transparent index to hand, an unchanged pixel need not be drawn: the code size
+    // then follows the colours that must be drawn, and an unchanged pixel keeps the choice of
+    // its colour only where that colour lies within the code size (elsewhere it is clear).
+    bool DrawnOnly(bool clearFree) const { return clearFree && (opt_.techniques & kExactDrawnColours); }
+
+    bool IndexGlobal(const std::vector<Rgba>& want, const std::vector<uint8_t>& free, bool clearFree, Indexed& ix) const
     {
         ix.local = false;
-        ix.colour.resize(want.size());
-        bool needClear = clearFree;
-        uint64_t used[4] = {};
-        int top = 1;
+        const size_t n = want.size();
+        ix.colour.resize(n);
+        const bool drawnOnly = DrawnOnly(clearFree);
+        bool clearNeeded = false;  // a pixel that must end up clear
+        uint64_t must[4] = {};
         Rgba last = 0;
         int lastIdx = 0;
-        for (size_t k = 0; k < want.size(); ++k) {
+        for (size_t k = 0; k < n; ++k) {
             const Rgba t = want[k];
             if (t == 0) {
-                needClear = true;
+                clearNeeded = true;
                 continue;
             }
             if (t != last) lastIdx = GlobalIndex(t), last = t;
             ix.colour[k] = uint8_t(lastIdx);
-            used[lastIdx >> 6] |= uint64_t(1) << (lastIdx & 63);
-            top = std::max(top, lastIdx);
+            if (!drawnOnly || !free[k]) Put(must, lastIdx);
         }
         ix.clear = -1;
-        if (needClear) {
-            // The lowest index the frame's pixels do not need.
+        if (clearFree || clearNeeded) {
+            // The lowest index no pixel must be drawn in.
             for (int k = 0; k < globalEntries_ && ix.clear < 0; ++k)
-                if (!(used[k >> 6] >> (k & 63) & 1)) ix.clear = k;
-            if (ix.clear < 0) return false;
-            top = std::max(top, ix.clear);
-            for (size_t k = 0; k < want.size(); ++k)
-                if (want[k] == 0) ix.colour[k] = uint8_t(ix.clear);
+                if (!Has(must, k)) ix.clear = k;
+            // Every index is drawn: without a pixel that must be clear, the unchanged
+            // pixels keep their colours.
+            if (ix.clear < 0 && clearNeeded) return false;
         }
+        int top = std::max(ix.clear, 1);
+        for (int k = globalEntries_ - 1; k > top; --k)
+            if (Has(must, k)) top = k;
         ix.bits = BitsFor(uint32_t(top));
+        const int limit = 1 << ix.bits;
+        uint64_t used[4] = {must[0], must[1], must[2], must[3]};
+        for (size_t k = 0; k < n; ++k) {
+            if (want[k] == 0) {
+                ix.colour[k] = uint8_t(ix.clear);
+            } else if (drawnOnly && free[k] && ix.clear >= 0) {
+                const int idx = ix.colour[k];
+                if (idx >= limit || idx == ix.clear) ix.colour[k] = uint8_t(ix.clear);
+                else Put(used, idx);
+            }
+        }
         ix.entries = (ix.clear >= 0 ? 1 : 0);
         for (uint64_t word : used) ix.entries += __builtin_popcountll(word);
         return true;
     }
 
-    bool IndexLocal(const std::vector<Rgba>& want, bool clearFree, Indexed& ix)
+    bool IndexLocal(const std::vector<Rgba>& want, const std::vector<uint8_t>& free, bool clearFree, Indexed& ix)
     {
         const bool needClear = clearFree || std::find(want.begin(), want.end(), Rgba(0)) != want.end();
+        const bool drawnOnly = DrawnOnly(clearFree);
         const int first = needClear ? 1 : 0;
+        const size_t n = want.size();
         local_.Clear();
-        for (const Rgba t : want)
-            if (t != 0 && local_.Add(t, 256 - first) < 0) return false;
+        for (size_t k = 0; k < n; ++k)
+            if (want[k] != 0 && !(drawnOnly && free[k]) && local_.Add(want[k], 256 - first) < 0) return false;
         const int entries = local_.Count() + first;
         ix.local = true;
         ix.clear = needClear ? 0 : -1;
         ix.bits = BitsFor(uint32_t(std::max(entries - 1, 1)));
+        if (drawnOnly) {
+            // The table's size leaves room past the drawn colours: unchanged pixels' colours
+            // take it, first come first; the others stay clear.
+            const int room = (1 << ix.bits) - first;
+            Rgba last = 0;
+            for (size_t k = 0; k < n && local_.Count() < room; ++k)
+                if (free[k] && want[k] != 0 && want[k] != last) local_.Add(want[k], room), last = want[k];
+        }
+        ix.entries = local_.Count() + first;
         ix.table.assign(size_t(3) << ix.bits, 0);
         for (int c = 0; c < local_.Count(); ++c) {
             const Rgba t = local_.Colour(c);
             uint8_t* e = ix.table.data() + size_t(3 * (first + c));
             e[0] = uint8_t(t), e[1] = uint8_t(t >> 8), e[2] = uint8_t(t >> 16);
         }
-        ix.colour.resize(want.size());
+        ix.colour.resize(n);
         Rgba last = 0;
         int lastIdx = 0;
-        for (size_t k = 0; k < want.size(); ++k) {
+        for (size_t k = 0; k < n; ++k) {
             const Rgba t = want[k];
             if (t == 0) {
                 ix.colour[k] = 0;
                 continue;
             }
-            if (t != last) lastIdx = first + local_.Find(t), last = t;
+            if (t != last) {
+                const int number = local_.Find(t);
+                lastIdx = number < 0 ? 0 : first + number;  // (only unchanged pixels are missing)
+                last = t;
+            }
             ix.colour[k] = uint8_t(lastIdx);
         }
         return true;
     }
 
-    enum Fill { kAllColour, kAllClear, kChooseColour, kChooseClear };
+    enum Fill { kAllColour, kAllClear, kChooseColour, kChooseClear, kFewestRuns, kFewestRunsLikeAbove };
 
     static void Consider(Coding& best, Coding&& c)
     {
         if (c.ok && (!best.ok || c.cost < best.cost)) best = std::move(c);
     }
 
+    // Whether the frame of a picture, h rows high, is stored interlaced: as asked, or as the
+    // source's frame that begins the picture was stored.
+    bool Interlaced(size_t picture, int h) const
+    {
+        if (!opt_.interlace || h <= 4) return false;
+        if (!opt_.interlaceAsSource) return true;
+        return picture < pictureFrame_.size() && (doc_.FFrames[pictureFrame_[picture]]->SrcDescriptor[DescPacked] & 0x40);
+    }
+
     // Stored row order of a frame of h rows: plain, or the four interlace passes.
-    std::vector<int> RowOrder(int h) const
+    std::vector<int> RowOrder(int h, bool interlaced) const
     {
         std::vector<int> rows;
-        if (opt_.interlace && h > 4) {
+        if (interlaced) {
             static const int kFirst[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
             for (int pass = 0; pass < 4; ++pass)
                 for (int row = kFirst[pass]; row < h; row += kStep[pass]) rows.push_back(row);
@@ -934,6 +1136,7 @@ private:
 
     Coding Encode(const Indexed& ix, const std::vector<uint8_t>& free, Fill fill, const Rect& r, uint32_t delay) const
     {
+        if (ix.clear < 0) fill = kAllColour;  // every index is drawn: nothing can be clear
         Coding c;
         FrameOut& f = c.frame;
         f.r = r;
@@ -941,7 +1144,7 @@ private:
         f.local = ix.local;
         f.bits = ix.bits;
         f.table = ix.table;
-        f.interlaced = opt_.interlace && r.h > 4;
+        f.interlaced = ix.interlaced;
         const int codeSize = std::max(2, ix.bits);
         f.data.assign(1, uint8_t(codeSize));
         const size_t n = ix.colour.size();
@@ -952,6 +1155,15 @@ private:
             c.indices = ix.colour;
             for (size_t k = 0; k < n; ++k)
                 if (free[k]) c.indices[k] = uint8_t(ix.clear);
+        } else if (fill == kFewestRuns || fill == kFewestRunsLikeAbove) {
+            c.indices.resize(n);
+            std::vector<uint8_t> from;
+            const size_t w = size_t(r.w);
+            for (size_t at = 0; at + w <= n; at += w) {
+                const uint8_t* above = fill == kFewestRunsLikeAbove && at ? c.indices.data() + at - w : nullptr;
+                FewestRuns(ix.colour.data() + at, free.data() + at, w, uint8_t(ix.clear), above,
+                           at ? c.indices.data() + at - 1 : nullptr, c.indices.data() + at, from);
+            }
         } else {
             alt = ix.colour;
             for (size_t k = 0; k < n; ++k)
@@ -1063,6 +1275,7 @@ private:
     const int W_, H_;
     std::vector<uint32_t> delays_;  // per picture shown
     std::vector<bool> starts_;      // per source frame: begins a picture shown
+    std::vector<size_t> pictureFrame_;  // per picture shown: the source frame that begins it
     size_t pictures_ = 0;
     bool heavy_ = false;
     bool sawClear_ = false;
@@ -1070,9 +1283,15 @@ private:
     int globalBits_ = 1;
     ColourMap survey_{12};         // every colour shown, numbered as first seen
     std::vector<uint64_t> uses_;   // pixels of each, over the parts that changed
+    struct DrawnColours {
+        std::vector<uint8_t> colours;  // colour numbers, as first drawn
+        uint64_t pixels = 0;
+    };
+    std::vector<DrawnColours> drawn_;  // per picture: what it draws anew (with the colour order only)
     std::vector<uint8_t> globalTable_;
     std::vector<uint8_t> globalIndex_;  // global index of each colour number
     int globalEntries_ = 0;
+    bool globalMissed_ = false;  // a frame found no transparent index in the global table
     int background_ = 0;  // global index of the source's background colour
     ColourMap local_{10};
     size_t lastLocalCost_ = SIZE_MAX;

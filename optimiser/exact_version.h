@@ -18,12 +18,19 @@ enum ExactTechnique : uint32_t {
     kExactLocalTables = 8,   // a frame may take a table of its own instead of the global one
     kExactClearPolicy = 16,  // the LZW dictionary starts over when that codes shorter
     kExactNoIdleBytes = 32,  // no control extension that says only what a decoder assumes
-    kExactAll = 63,
+    kExactDrawnColours = 64,  // the code size follows the colours a frame must draw
+    kExactColourOrder = 128,  // the global table's order follows the pictures that draw few colours
+    kExactRunShapes = 256,    // unchanged pixels clear or drawn so that the rows hold the fewest runs
+    kExactSourceShape = 512,  // unchanged pixels clear where the source's own frame left them clear
+    kExactAll = 1023,
 };
 
 struct ExactOptions {
     uint32_t techniques = kExactAll;
     bool interlace = false;  // frames taller than 4 rows are stored interlaced
+    // With interlace: only the frames whose picture begins with an interlaced source frame
+    // (the interlacing is kept as it was read).
+    bool interlaceAsSource = false;
     // Threads the frames may be coded on (the calling one among them); the bytes are the
     // same whatever the number.
     int threads = 1;

@@ -175,17 +175,82 @@ TEST_F(ExactVersion, EachTechniqueMakesItWinAndLookTheSame)
         cases.push_back(c);
     }
     {
-        // The global table has 200 colours, the most used first; the second frame repaints
-        // the whole screen but changes only a small square, in the two rarest colours,
-        // which a table of the frame's own codes with 2 bits instead of 8.
-        Case c{"a frame whose own table is smaller", 150, 150, {}, Ramp(200), kExactLocalTables};
+        // The global table has 200 colours; each later frame repaints the whole screen but
+        // changes only a square, in noise of four rare colours of its own. However the
+        // global table is ordered, most of those lie far up in it: a table of the frame's
+        // own codes them with 2 bits instead of up to 8.
+        Case c{"frames whose own tables are smaller", 150, 150, {}, Ramp(200), kExactLocalTables};
         TestFrame a = Frame(150, 150, 0);
-        Noise(a, 198, 11);
+        Noise(a, 168, 11);
+        a.delay = 10;
+        c.frames = {a};
+        uint32_t seed = 5;
+        for (int k = 0; k < 8; ++k) {
+            TestFrame b = c.frames.back();
+            for (int y = 10; y < 50; ++y)
+                for (int x = 10 + 16 * k; x < 26 + 16 * k; ++x) {
+                    seed = seed * 1103515245u + 12345u;
+                    b.pixels[size_t(y) * 150 + x] = uint8_t(168 + 4 * k + (seed >> 16) % 4);
+                }
+            c.frames.push_back(b);
+        }
+        cases.push_back(c);
+    }
+    {
+        // A large picture in 62 colours, then a small square that blinks in two colours the
+        // picture hardly uses: in a table ordered by use they come last (6 code bits), put
+        // first for the frames that draw only them they take 2.
+        Case c{"frames that draw few colours take the lowest indices", 120, 120, {}, Ramp(64), kExactColourOrder};
+        TestFrame a = Frame(120, 120, 2);
+        Noise(a, 62, 13);
+        for (uint8_t& p : a.pixels) p = uint8_t(p + 2);
+        a.delay = 10;
+        c.frames = {a};
+        for (int k = 0; k < 6; ++k) {
+            TestFrame b = a;
+            for (int y = 50; y < 56; ++y)
+                for (int x = 50; x < 56; ++x) b.pixels[size_t(y) * 120 + x] = uint8_t((x + y + k) % 2);
+            c.frames.push_back(b);
+        }
+        cases.push_back(c);
+    }
+    {
+        // Noise in 16 colours, then a frame that changes the top and the bottom row to two
+        // colours: its rectangle holds every colour, but only the two are drawn, and the code
+        // size follows them (the unchanged noise between is clear).
+        Case c{"a frame draws few colours over many", 40, 40, {}, Ramp(16), kExactDrawnColours};
+        TestFrame a = Frame(40, 40, 0);
+        Noise(a, 16, 17);
         a.delay = 10;
         TestFrame b = a;
-        for (int y = 20; y < 32; ++y)
-            for (int x = 20; x < 32; ++x) b.pixels[size_t(y) * 150 + x] = (x + y) % 3 ? 198 : 199;
+        for (int x = 0; x < 40; ++x) b.pixels[size_t(x)] = b.pixels[size_t(39) * 40 + x] = uint8_t(x % 3 ? 0 : 1);
+        b.pixels[size_t(20) * 40] = 1;
         c.frames = {a, b};
+        cases.push_back(c);
+    }
+
+    {
+        // Two frames of a web animation whose maker left the unchanged pixels clear in a
+        // pattern of its own, better than any the version makes up; then the first picture
+        // once more, which the source repaints whole.
+        Case c{"the source's own pattern of clear pixels", 0, 0, {}, {}, kExactSourceShape};
+        GifDocument web;
+        ASSERT_TRUE(ReadForCompose(CorpusPath("animations/loadingAnimation-ce226803.gif"), web));
+        c.w = web.ScreenWidth(), c.h = web.ScreenHeight();
+        for (int k = 0; k < 32; ++k) {
+            const uint8_t* e = web.FSrcGlobalPalette + 3 * k;
+            c.global.push_back(uint32_t(e[0]) | uint32_t(e[1]) << 8 | uint32_t(e[2]) << 16);
+        }
+        for (size_t i : {size_t(2), size_t(3)}) {
+            const BMPItem& f = *web.FFrames[i];
+            TestFrame t;
+            t.x = f.SrcLeft(), t.y = f.SrcTop(), t.w = f.SrcWidth(), t.h = f.SrcHeight();
+            t.pixels.assign(f.SrcPixels.get(), f.SrcPixels.get() + f.PixelCount());
+            t.transparent = f.SrcTransparent() ? f.SrcTransparentIndex() : -1;
+            t.disposal = f.SrcDisposal(), t.delay = f.SrcDelay();
+            c.frames.push_back(t);
+        }
+        c.frames.push_back(c.frames.front());
         cases.push_back(c);
     }
 
@@ -215,23 +280,36 @@ TEST_F(ExactVersion, EachTechniqueMakesItWinAndLookTheSame)
     }
 }
 
-TEST_F(ExactVersion, InterlacedWhenAskedAndNeverWhenRemoved)
+TEST_F(ExactVersion, InterlacedWhenAskedNeverWhenRemovedAndAsReadWhenKept)
 {
+    // Two pictures; the source stores the first interlaced and the second not.
     TestFrame a = Frame(16, 16, 0);
     Noise(a, 4, 5);
-    for (const int option : {1, 2}) {
+    a.delay = 10;
+    TestFrame b = a;
+    for (int y = 2; y < 14; ++y) b.pixels[size_t(y) * 16 + 8] = 3;
+    struct Case {
+        bool interlace, asSource;
+        bool first, second;  // the result's frames interlaced
+    };
+    for (const Case c : {Case{false, false, false, false}, Case{true, false, true, true}, Case{true, true, true, false}}) {
         GifDocument doc;
-        Load("lace.gif", 16, 16, {a}, {0, 0xFFFFFF, 0xFF, 0xFF00}, doc);
+        SetScreen(doc, 16, 16, {0, 0xFFFFFF, 0xFF, 0xFF00});
+        doc.FHasLoop = true;
+        AddFrame(doc, a).SrcDescriptor[DescPacked] |= 0x40;
+        AddFrame(doc, b);
         ExactOptions o;
-        o.interlace = option == 2;
+        o.interlace = c.interlace;
+        o.interlaceAsSource = c.asSource;
         std::vector<uint8_t> gif;
         ASSERT_TRUE(BuildExactVersion(doc, o, gif));
-        const std::string path = dir_ + "/lace-out.gif";
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(gif.data()), long(gif.size()));
         GifDocument back;
-        ASSERT_TRUE(ReadForCompose(path, back));
-        ASSERT_EQ(back.FFrames.size(), 1u);
-        EXPECT_EQ((back.FFrames[0]->SrcDescriptor[DescPacked] & 0x40) != 0, option == 2);
+        ASSERT_TRUE(ReadForCompose(gif, back));
+        ASSERT_EQ(back.FFrames.size(), 2u);
+        EXPECT_EQ((back.FFrames[0]->SrcDescriptor[DescPacked] & 0x40) != 0, c.first) << c.interlace << c.asSource;
+        // (a frame of 4 rows or fewer is never interlaced)
+        EXPECT_EQ((back.FFrames[1]->SrcDescriptor[DescPacked] & 0x40) != 0, c.second && back.FFrames[1]->SrcHeight() > 4)
+            << c.interlace << c.asSource;
         EXPECT_TRUE(SameLook(doc, back));
     }
 }
