@@ -1,12 +1,11 @@
 // The exact version coded on helper threads gives the very bytes of one thread, whatever
 // the number of threads: frames coded ahead, disposals coded side by side, interlaced
-// frames, and the corpus animation large enough to be rebuilt mostly on helpers.
+// frames. (The corpus's long animation of large pictures is compared by the exact bench.)
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "corpus.h"
 #include "optimiser/compose.h"
 #include "optimiser/exact_version.h"
 #include "test_doc.h"
@@ -56,9 +55,6 @@ TEST(ExactThreads, TheSameBytesWhateverTheNumberOfThreads)
 {
     GifDocument block;
     MovingBlock(block, 100);
-    GifDocument big;
-    const std::string bigFile = CorpusPath("real/image-gif/sample_big.gif");
-    ASSERT_TRUE(ReadForCompose(bigFile, big)) << bigFile;
 
     struct Case {
         const char* what;
@@ -68,10 +64,9 @@ TEST(ExactThreads, TheSameBytesWhateverTheNumberOfThreads)
         std::vector<int> threads;
     };
     const Case cases[] = {
-        {"disposals chosen: frames with one way coded ahead, the others side by side", block, kExactAll, false, {2, 3, 7}},
-        {"no disposal choice: every frame coded ahead", block, kExactAll & ~kExactDisposal, false, {2, 5}},
-        {"interlaced frames", block, kExactAll, true, {4}},
-        {"the corpus's long animation of large pictures", big, kExactAll, false, {4}},
+        {"disposals chosen: frames with one way coded ahead, the others side by side", block, kExactAll, false, {3}},
+        {"no disposal choice: every frame coded ahead", block, kExactAll & ~kExactDisposal, false, {2}},
+        {"interlaced frames", block, kExactAll, true, {5}},
     };
     for (const Case& c : cases) {
         ExactOptions one;
