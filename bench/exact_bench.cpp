@@ -197,6 +197,26 @@ int main(int argc, char** argv)
         }
     }
 
+    // One small file's whole time (start-up, reading, the versions, writing the result in
+    // place), the median of many runs taken in turn, while this process is still small (a
+    // large one takes long to start another).
+    {
+        const std::string small = std::string(OMBRELT_CORPUS_DIR) + "/animations/icon_lol-6ec199f5.gif";
+        const std::string out = std::string(dir) + "/small.gif";
+        std::vector<double> times[2];
+        for (int k = 0; k < 40; ++k)
+            for (int which = 0; which < 2; ++which) {
+                std::remove(out.c_str());
+                double t = 0;
+                if (TimedRun(which == 0 ? Ours(small, out) : Gifsicle(small, out), t)) times[which].push_back(t);
+            }
+        for (std::vector<double>& t : times) std::sort(t.begin(), t.end());
+        if (!times[0].empty() && !times[1].empty())
+            std::printf("\none small animation (%s), median of %zu runs: ours %.2f ms, gifsicle -O3 %.2f ms\n",
+                        small.substr(small.find_last_of('/') + 1).c_str(), times[0].size(),
+                        1e3 * times[0][times[0].size() / 2], 1e3 * times[1][times[1].size() / 2]);
+    }
+
     // What each technique of the exact version gains: its total without that technique.
     struct Technique { const char* name; uint32_t bit; };
     const Technique techniques[] = {
@@ -262,24 +282,9 @@ int main(int argc, char** argv)
         std::printf("  %-12s %zu files: %lld bytes (sources %lld), %.3f s\n", set, built, bytes, sourceBytes, seconds);
     }
 
-    // One small file's whole time (start-up, reading, the versions, writing the result in
-    // place), the median of many runs taken in turn; and the exact version of the real set's
-    // long animation of large pictures on one thread and on several (the same bytes).
+    // The exact version of the real set's long animation of large pictures on one thread
+    // and on several (the same bytes).
     {
-        const std::string small = std::string(OMBRELT_CORPUS_DIR) + "/animations/icon_lol-6ec199f5.gif";
-        const std::string out = std::string(dir) + "/small.gif";
-        std::vector<double> times[2];
-        for (int k = 0; k < 40; ++k)
-            for (int which = 0; which < 2; ++which) {
-                std::remove(out.c_str());
-                double t = 0;
-                if (TimedRun(which == 0 ? Ours(small, out) : Gifsicle(small, out), t)) times[which].push_back(t);
-            }
-        for (std::vector<double>& t : times) std::sort(t.begin(), t.end());
-        if (!times[0].empty() && !times[1].empty())
-            std::printf("\none small animation (%s), median of %zu runs: ours %.2f ms, gifsicle -O3 %.2f ms\n",
-                        small.substr(small.find_last_of('/') + 1).c_str(), times[0].size(),
-                        1e3 * times[0][times[0].size() / 2], 1e3 * times[1][times[1].size() / 2]);
         GifDocument big;
         const std::string bigFile = std::string(OMBRELT_CORPUS_DIR) + "/real/image-gif/sample_big.gif";
         if (ReadForCompose(bigFile, big)) {
@@ -293,7 +298,7 @@ int main(int argc, char** argv)
                 BuildExactVersion(big, o, gif[i]);
                 seconds[i] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             }
-            std::printf("exact version of sample_big.gif: %zu bytes; 1 thread %.3f s, %d threads %.3f s; same bytes: %s\n",
+            std::printf("\nexact version of sample_big.gif: %zu bytes; 1 thread %.3f s, %d threads %.3f s; same bytes: %s\n",
                         gif[0].size(), seconds[0], threads, seconds[1], gif[0] == gif[1] ? "yes" : "NO");
         }
     }
