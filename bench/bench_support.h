@@ -2,6 +2,7 @@
 // What the benchmarks that drive programs share: running a program with its output sent
 // away, timing it, the size of what it wrote, and the GIF files of a corpus folder.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,8 +15,9 @@
 #include "codec/filewalk.h"
 
 // Runs a program; true when it exited 0. Its standard output goes to `out` (nowhere unless
-// given), its errors nowhere.
-inline bool Run(const std::vector<std::string>& args, const std::string& out = "/dev/null")
+// given), its errors nowhere. `usage`, when given, gets the processor time it took.
+inline bool Run(const std::vector<std::string>& args, const std::string& out = "/dev/null",
+                struct rusage* usage = nullptr)
 {
     const pid_t pid = fork();
     if (pid == 0) {
@@ -30,15 +32,16 @@ inline bool Run(const std::vector<std::string>& args, const std::string& out = "
         _exit(127);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    wait4(pid, &status, 0, usage);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // Run, setting `seconds` to the wall-clock time it took.
-inline bool TimedRun(const std::vector<std::string>& args, double& seconds, const std::string& out = "/dev/null")
+inline bool TimedRun(const std::vector<std::string>& args, double& seconds, const std::string& out = "/dev/null",
+                     struct rusage* usage = nullptr)
 {
     const auto start = std::chrono::steady_clock::now();
-    const bool ok = Run(args, out);
+    const bool ok = Run(args, out, usage);
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return ok;
 }

@@ -5,9 +5,9 @@
 // compositor and with ImageMagick's convert -coalesce, and the files where the default run
 // loses most bytes to gifsicle and wins most. Then what each technique of the exact
 // version gains, one small file's time, the exact version on one thread and on several, and
-// a batch over a tree of corpus copies on every core against one.
+// a batch over a tree of corpus copies on every core against one and two.
 //
-//   ombrelt-bench-exact [rounds] [copies]
+//   ombrelt-bench-exact [rounds] [copies]   (copies of the corpus in the batch's tree: two per core)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -116,12 +116,26 @@ double LoadAverage()
     return load;
 }
 
+// Processor seconds the whole machine has spent busy since it started (every process's).
+double MachineBusySeconds()
+{
+    unsigned long long user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0, steal = 0;
+    if (FILE* f = std::fopen("/proc/stat", "r")) {
+        if (std::fscanf(f, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &user, &nice, &system, &idle, &iowait, &irq,
+                        &softirq, &steal) != 8)
+            user = nice = system = irq = softirq = steal = 0;
+        std::fclose(f);
+    }
+    return double(user + nice + system + irq + softirq + steal) / double(sysconf(_SC_CLK_TCK));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2;
-    const int copies = argc > 2 ? std::max(1, std::atoi(argv[2])) : 6;
+    const bool copiesGiven = argc > 2;
+    const int copies = copiesGiven ? std::max(1, std::atoi(argv[2])) : 0;
     if (!Run({"gifsicle", "--version"})) {
         std::printf("gifsicle is not installed; nothing to compare with\n");
         return 1;
@@ -303,11 +317,19 @@ int main(int argc, char** argv)
         }
     }
 
-    // The batch on every core against one, on a tree of corpus copies.
+    // The batch on every core against one and two, over one tree of corpus copies. The tree
+    // holds two copies per core unless told: each core then has several times the work of
+    // the slowest file, which with too few copies alone sets the time on many cores and says
+    // nothing of the batch. An untimed run first brings the tree and the program into the
+    // cache; then the rounds alternate the job counts (which goes first changes too), and each
+    // count's median time is reported, with its processor time and the load average, since
+    // anything else running on the machine takes cores from the many-core run.
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int treeCopies = copiesGiven ? copies : std::max(6, 2 * cores);
     const std::string tree = std::string(dir) + "/tree";
     mkdir(tree.c_str(), 0700);
     size_t treeFiles = 0;
-    for (int c = 0; c < copies; ++c) {
+    for (int c = 0; c < treeCopies; ++c) {
         const std::string sub = tree + "/copy" + std::to_string(c);
         mkdir(sub.c_str(), 0700);
         for (const char* set : sets)
@@ -318,19 +340,51 @@ int main(int argc, char** argv)
                 ++treeFiles;
             }
     }
-    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
-    double seconds[2] = {};
-    std::string outputs[2];
-    for (int i = 0; i < 2; ++i) {
-        const int jobs = i == 0 ? 1 : cores;
-        const std::string out = std::string(dir) + "/batch" + std::to_string(i) + ".txt";
-        TimedRun({OMBRELT_CLI, "--batch", tree, "--recurse", "-j", std::to_string(jobs)}, seconds[i], out);
-        outputs[i] = ReadText(out);
+    std::vector<int> jobCounts = {1, 2, cores};
+    jobCounts.erase(std::unique(jobCounts.begin(), jobCounts.end()), jobCounts.end());
+    auto batch = [&](int jobs) {
+        return std::vector<std::string>{OMBRELT_CLI, "--batch", tree, "--recurse", "-j", std::to_string(jobs)};
+    };
+    const double loadBefore = LoadAverage();
+    Run(batch(cores));
+    // What else ran meanwhile: the machine's busy time less the batch's own, in cores.
+    std::vector<std::vector<double>> walls(jobCounts.size()), cpus(jobCounts.size()), others(jobCounts.size());
+    std::string firstLines;  // every run must print the very same lines
+    bool sameLines = true;
+    for (int round = 0; round < rounds; ++round)
+        for (size_t step = 0; step < jobCounts.size(); ++step) {
+            const size_t k = (step + size_t(round)) % jobCounts.size();
+            const std::string out = std::string(dir) + "/batch" + std::to_string(k) + ".txt";
+            double seconds = 0;
+            struct rusage usage = {};
+            const double busyBefore = MachineBusySeconds();
+            TimedRun(batch(jobCounts[k]), seconds, out, &usage);
+            const double busy = MachineBusySeconds() - busyBefore;
+            const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+            walls[k].push_back(seconds);
+            cpus[k].push_back(cpu);
+            others[k].push_back(seconds > 0 ? std::max(0.0, busy - cpu) / seconds : 0.0);
+            const std::string lines = ReadText(out);
+            if (round == 0 && step == 0) firstLines = lines;
+            sameLines &= !lines.empty() && lines == firstLines;
+        }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    };
+    const double serial = median(walls[0]);
+    std::printf("\nbatch of %zu files (%d copies), %d round(s), median wall time; load average %.1f before\n", treeFiles,
+                treeCopies, rounds, loadBefore);
+    for (size_t k = 0; k < jobCounts.size(); ++k) {
+        const double wall = median(walls[k]);
+        const auto [lo, hi] = std::minmax_element(walls[k].begin(), walls[k].end());
+        std::printf("  -j %-3d %7.2f s (%.2f-%.2f)  processor %6.2f s  speed-up %5.2f (%.2f x jobs)  others used %.1f cores\n",
+                    jobCounts[k], wall, *lo, *hi, median(cpus[k]), serial / wall, serial / wall / jobCounts[k],
+                    median(others[k]));
     }
-    std::printf("\nbatch of %zu files: -j 1 %.2f s, -j %d %.2f s, speed-up %.2f (%.2f x cores); same lines: %s; "
-                "load average now %.1f\n",
-                treeFiles, seconds[0], cores, seconds[1], seconds[0] / seconds[1], seconds[0] / seconds[1] / cores,
-                outputs[0] == outputs[1] ? "yes" : "NO", LoadAverage());
+    std::printf("  work per core on -j 1: %.2f s; same lines on every run: %s; load average now %.1f\n",
+                serial / cores, sameLines ? "yes" : "NO", LoadAverage());
     Run({"rm", "-rf", dir});
     return 0;
 }

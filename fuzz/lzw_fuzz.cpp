@@ -1,11 +1,13 @@
 // The LZW decoder alone, fed raw sub-block data from memory: the first byte is the
 // minimum code size, the next two the row width, the rest the image data. Whatever it
-// decodes is encoded again and decoded back; the two must agree.
+// decodes is encoded again, by the usual coder and by the tuned one, and decoded back; each
+// must agree, and the tuned stream must be no longer.
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "codec/lzw.h"
+#include "codec/lzw_tuned.h"
 
 namespace {
 
@@ -63,5 +65,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     back.left = enc.out.size();
     back.limit = dec.out.size();
     if (!back.DecodeImage(int(dec.out.size()), codeSize) || back.out != dec.out) std::abort();
+
+    std::vector<uint8_t> tuned;
+    const size_t coded = TunedLzw(dec.out.data(), dec.out.size(), codeSize, &tuned, TunedLzwOptions::ForPixels(dec.out.size()));
+    if (coded != tuned.size() || coded > enc.out.size()) std::abort();
+    MemoryDecoder again;
+    again.in = tuned.data();
+    again.left = tuned.size();
+    again.limit = dec.out.size();
+    if (!again.DecodeImage(int(dec.out.size()), codeSize) || again.out != dec.out) std::abort();
     return 0;
 }

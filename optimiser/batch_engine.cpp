@@ -4,10 +4,95 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <malloc.h>
 #include <memory>
+#include <mutex>
+#include <numeric>
+#include <sys/stat.h>
 #include <thread>
 
 #include "codec/tempfiles.h"
+
+namespace {
+
+// Files of a batch take pixel buffers of megabytes, and the same sizes come back file after
+// file. Left to itself, the allocator maps the biggest buffers afresh and unmaps them when
+// freed, trims the heap's top at every free, and drops each heap of a thread's arena as soon
+// as it empties: every file then faults its buffers in page by page again, and the threads
+// queue on the kernel's lock of the process's memory map (a batch on many cores spent as
+// much time in the kernel as in its own code). While a batch runs, buffers up to the largest
+// size the allocator allows come from its heaps, and the heaps keep what they had, so each
+// page is faulted in once and serves every file after. Two workers share an arena: one per
+// thread would fault in a peak of its own for each, one for all makes them wait for it.
+constexpr int kLargestHeapBlock = 32 << 20;  // the allocator takes no larger value
+constexpr int kThreadHeap = 64 << 20;        // what one heap of a thread's arena spans
+constexpr int kKeptDuringBatch = 1 << 30;
+// After the batch: what the allocator would come to by itself for buffers this big.
+constexpr int kKeptAfterBatch = 2 * kLargestHeapBlock;
+constexpr int kPadAfterBatch = 128 << 10;
+
+class BatchAllocator {
+public:
+    BatchAllocator()
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (running_++ > 0) return;
+        // The allocator fixes its number of arenas the first time it needs one more, for the
+        // rest of the process: set by the cores, not by this batch's number of workers.
+        static std::once_flag arenas;
+        std::call_once(arenas, [] { mallopt(M_ARENA_MAX, std::max(1, (BatchDefaultJobs() + 1) / 2)); });
+        mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
+        mallopt(M_TRIM_THRESHOLD, kKeptDuringBatch);
+        mallopt(M_TOP_PAD, kThreadHeap);  // a thread's heap goes only when more than this is free
+    }
+    ~BatchAllocator()
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (--running_ > 0) return;
+        mallopt(M_TOP_PAD, kPadAfterBatch);
+        mallopt(M_TRIM_THRESHOLD, kKeptAfterBatch);
+        malloc_trim(0);  // what the batch kept goes back now
+    }
+    BatchAllocator(const BatchAllocator&) = delete;
+    BatchAllocator& operator=(const BatchAllocator&) = delete;
+
+private:
+    static std::mutex lock_;
+    static int running_;  // batches under way in this process
+};
+
+std::mutex BatchAllocator::lock_;
+int BatchAllocator::running_ = 0;
+
+uint64_t FileBytes(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
+}
+
+}  // namespace
+
+std::vector<size_t> BatchWorkOrder(const std::vector<uint64_t>& sizes, int jobs)
+{
+    std::vector<size_t> order(sizes.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    if (jobs <= 1) return order;
+    // A big file taken while every other worker has plenty still to do costs nothing; taken
+    // near the end, it runs on alone while the others idle. So the files keep their order
+    // up to the last stretch of the batch that holds twice the biggest file for every
+    // worker; within that stretch the files big enough to matter go first, biggest first.
+    const uint64_t biggest = sizes.empty() ? 0 : *std::max_element(sizes.begin(), sizes.end());
+    const uint64_t stretch = 2 * biggest * uint64_t(jobs);
+    size_t from = sizes.size();
+    uint64_t total = 0;
+    while (from > 0 && total < stretch) total += sizes[--from];
+    // Big: at least an eighth of one worker's share of that stretch.
+    auto big = [&](size_t i) { return sizes[i] > 0 && sizes[i] * uint64_t(jobs) * 8 >= total; };
+    const auto firstSmall = std::stable_partition(order.begin() + std::ptrdiff_t(from), order.end(), big);
+    std::stable_sort(order.begin() + std::ptrdiff_t(from), firstSmall,
+                     [&](size_t a, size_t b) { return sizes[a] > sizes[b]; });
+    return order;
+}
 
 int BatchDefaultJobs()
 {
@@ -33,6 +118,7 @@ bool RunBatchFiles(const std::vector<std::string>& files, int jobs, CodecHost& t
         if (folders.back()->Path().empty()) return false;
     }
     std::mutex textLock;
+    const BatchAllocator allocator;
 
     if (jobs == 1 && !control.idle) {
         for (size_t i = 0; i < files.size(); ++i) {
@@ -55,7 +141,11 @@ bool RunBatchFiles(const std::vector<std::string>& files, int jobs, CodecHost& t
     std::vector<char> done(files.size(), 0);
     std::mutex doneLock;
     std::condition_variable doneSignal;
-    std::atomic<size_t> next{0};
+    std::vector<uint64_t> sizes(files.size());
+    if (jobs > 1)
+        for (size_t i = 0; i < files.size(); ++i) sizes[i] = FileBytes(files[i]);
+    const std::vector<size_t> order = BatchWorkOrder(sizes, jobs);
+    std::atomic<size_t> next{0};  // the next place in order to take
     // Set on the calling thread only; the workers look at it before taking a file.
     std::atomic<bool> stopped{false};
     int running = jobs;  // workers not yet returned, under doneLock
@@ -73,8 +163,9 @@ bool RunBatchFiles(const std::vector<std::string>& files, int jobs, CodecHost& t
         } leave{doneLock, doneSignal, running};
         for (;;) {
             if (stopped.load()) return;
-            const size_t i = next.fetch_add(1);
-            if (i >= files.size()) return;
+            const size_t taken = next.fetch_add(1);
+            if (taken >= order.size()) return;
+            const size_t i = order[taken];
             BatchFileOutcome& out = outcomes[i];
             {
                 BatchFileHost host(texts, textLock, out.lines);

@@ -7,7 +7,7 @@
 // differ from that screen, and its unchanged pixels may be transparent, keep their colour, or
 // take whichever of the two lets the LZW string go on. Each way is coded (with the project's
 // LZW encoder, or the one that makes those choices) and the shortest wins; its stream is
-// then coded once more with the dictionary kept or started over when coding gets worse.
+// then coded once more by the coder that chooses its parse and where to start over.
 // The global table is ordered so that the pictures that draw few colours find them at low
 // indices (a frame's code size follows the highest index it draws); each frame takes as its
 // transparent index one it does not draw, or a table of its own when that is shorter. The
@@ -30,6 +30,7 @@
 #include <thread>
 
 #include "codec/lzw.h"
+#include "codec/lzw_tuned.h"
 #include "optimiser/choice_lzw.h"
 #include "optimiser/compose.h"
 #include "optimiser/gif_comments.h"
@@ -64,7 +65,7 @@ private:
 };
 
 // Coded size of indices (sub-blocks and terminator), or 0 when they cannot be coded.
-size_t LzwSize(const std::vector<uint8_t>& px, int codeSize, LzwClear clear, std::vector<uint8_t>* out = nullptr)
+[[maybe_unused]] size_t LzwSize(const std::vector<uint8_t>& px, int codeSize, LzwClear clear, std::vector<uint8_t>* out = nullptr)
 {
     MemoryLzw lzw(px.data(), px.size(), out);
     if (!lzw.Encode(codeSize, clear)) return 0;
@@ -1185,24 +1186,22 @@ private:
         return c;
     }
 
-    // The chosen coding's stream, with the dictionary policy that codes it shortest.
-    void Finish(Coding& c) const
+    // The chosen coding's stream once more, with the coder that chooses its parse and where
+    // it starts the dictionary over (or only the parse, without the clear policy); the
+    // shorter of that and the stream it was chosen with. (Making the unchanged pixels'
+    // choices anew along that parse gained next to nothing over the corpus, for a
+    // quarter more time: the values ChoiceLzw chose stand.)
+    void Finish(Coding& c)
     {
         const int codeSize = std::max(2, c.frame.bits);
         std::vector<uint8_t>& data = c.frame.data;
-        // The policies differ only once the dictionary is full, which takes one code for
-        // each of its free entries; a stream too short to hold that many codes (each at
-        // least codeSize + 1 bits) comes out the same under every policy.
-        const size_t mostCodes = data.size() * 8 / size_t(codeSize + 1);
-        const size_t freeEntries = size_t(4096 - (1 << codeSize) - 2);
-        if ((opt_.techniques & kExactClearPolicy) && c.indices.size() > 3000 && mostCodes >= freeEntries) {
-            for (LzwClear policy : {kClearWhenFull, kClearNever, kClearWhenWorse}) {
-                if (policy == kClearWhenFull && c.plain) continue;  // that is how it was coded
-                if (policy == kClearNever && heavy_) continue;
-                std::vector<uint8_t> alt(1, uint8_t(codeSize));
-                if (LzwSize(c.indices, codeSize, policy, &alt) && alt.size() < data.size()) data.swap(alt);
-            }
-        }
+        if (sourcePixels_ == 0)
+            for (const BMPItem* f : doc_.FFrames) sourcePixels_ += f->PixelCount();
+        TunedLzwOptions tuned = TunedLzwOptions::ForPixels(c.indices.size(), sourcePixels_);
+        tuned.placeClears = (opt_.techniques & kExactClearPolicy) != 0;
+        tuned.greedyFallback = !c.plain;  // a plain coding is that stream
+        std::vector<uint8_t> alt(1, uint8_t(codeSize));
+        if (TunedLzw(c.indices.data(), c.indices.size(), codeSize, &alt, tuned) && alt.size() < data.size()) data.swap(alt);
         c.indices.clear();
         c.indices.shrink_to_fit();
     }
@@ -1297,6 +1296,7 @@ private:
     size_t lastLocalCost_ = SIZE_MAX;
     int localTableBits_ = 0;  // the last CodeFrame's shortest coding with a table of its own
     size_t localPenalty_ = 0;          // over a pass: what own tables would have cost more
+    uint64_t sourcePixels_ = 0;        // of all source frames, for the LZW coder's effort
     std::shared_ptr<JobGroup> jobs_;   // helper threads of the build, when it has any
 };
 

@@ -5,8 +5,13 @@
 
 #include "codec/gif_model.h"
 #include "codec/lzw.h"
+#include "codec/lzw_tuned.h"
 
 namespace {
+
+// Files of more pixels than this are recoded the quick way: the tuned coder's cheapest
+// level gained next to nothing on them for three times the time.
+constexpr uint64_t kTunedPixels = uint64_t(4) << 20;
 
 // Decodes sub-blocks held in memory into one run of indices in stored row order.
 class MemoryDecoder : public GIFLZW {
@@ -100,16 +105,20 @@ bool RecodeGifStreams(std::vector<uint8_t>& f, uint64_t maxPixels)
         const size_t dataAt = im.codeSizeAt + 1;
         const int codeSize = f[im.codeSizeAt];
         bool replaced = false;
-        if (im.pixels > 3000 && codeSize >= 2 && codeSize <= 8) {
+        if (im.pixels > (pixels <= kTunedPixels ? 0 : 3000) && codeSize >= 2 && codeSize <= 8) {
             // The data as one run, without the sub-block sizes, for the decoder to read.
             MemoryDecoder dec(f.data() + dataAt, im.dataEnd - dataAt, im.pixels);
             if (dec.DecodeImage(int(std::min<size_t>(im.pixels, 65535)), codeSize) && dec.out.size() == im.pixels) {
+                // The coder that chooses its parse and its clear points (the full dictionary
+                // going on to the end is one of its choices); on files too large for its
+                // time, the usual coder that keeps the full dictionary, which is what gains
+                // on most of them.
                 std::vector<uint8_t> best;
-                // The usual coding is what most files hold already; the one that keeps the
-                // full dictionary is what gains on them (starting over later rarely does).
-                for (LzwClear policy : {kClearNever}) {
+                if (pixels <= kTunedPixels) {
+                    TunedLzw(dec.out.data(), dec.out.size(), codeSize, &best, TunedLzwOptions::ForPixels(im.pixels, pixels));
+                } else {
                     MemoryEncoder enc(dec.out);
-                    if (enc.Encode(codeSize, policy) && (best.empty() || enc.out.size() < best.size())) best.swap(enc.out);
+                    if (enc.Encode(codeSize, kClearNever)) best.swap(enc.out);
                 }
                 // Read back, so that the file is known to hold the very same pixels.
                 if (!best.empty() && best.size() < im.dataEnd - dataAt) {

@@ -1,9 +1,9 @@
 #pragma once
-// Codes the image data of a GIF file once more, frame by frame, with an LZW coder that keeps
-// its full dictionary instead of starting over, where that gives a shorter stream;
-// everything else of the file stays byte for byte. The
-// pixels are the same (each new stream is read back and compared), so the file shows the
-// same pictures.
+// Codes the image data of a GIF file once more, frame by frame, with the LZW coder that
+// chooses its parse and where to start its dictionary over (files of more than a few million
+// pixels: the usual coder keeping its full dictionary), where that gives a shorter stream;
+// everything else of the file stays byte for byte. The pixels are the same (each new stream
+// is read back and compared), so the file shows the same pictures.
 
 #include <cstdint>
 #include <vector>

@@ -616,9 +616,11 @@ TEST_F(CliCompress, JobsCountIsAWholeNumberFromOne)
 
 TEST_F(CliCompress, ExactRunAndKeepCommentsFlags)
 {
-    // muybridge.gif: nothing beats its own bytes, except that the run of old writes its
-    // larger versions; a comment put in front of its frames goes only with --keep-comments.
-    std::string source = ReadAll(Corpus("real/muybridge.gif"));
+    // muybridge.gif once compressed (its image data recoded shorter): nothing beats its own
+    // bytes, except that the run of old writes its larger versions; a comment put in front
+    // of its frames goes only with --keep-comments.
+    ASSERT_EQ(Run({Corpus("real/muybridge.gif"), "-o", Path("tight.gif")}), 0);
+    std::string source = ReadAll(Path("tight.gif"));
     const std::string comment("\x21\xFE\x05" "hello" "\x00", 9);
     // After the header's 13 bytes and the global table.
     const size_t table = (static_cast<unsigned char>(source[10]) & 0x80) ? size_t(3) << ((source[10] & 7) + 1) : 0;

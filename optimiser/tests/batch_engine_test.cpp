@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "codec/tempfiles.h"
 #include "optimiser/batch_engine.h"
 
 namespace {
@@ -104,5 +108,124 @@ TEST(BatchEngine, StopsBeforeTheNextFileAndIdlesWhileWaiting)
         } else if (c.jobs == 1) {
             EXPECT_EQ(onCaller.load(), started.load());
         }
+    }
+}
+
+// Which files go first: in the batch's last stretch (here the whole of each short batch),
+// those big enough to stretch the batch if taken late, biggest first (ties in file order);
+// the rest keep file order; one worker keeps file order throughout.
+TEST(BatchEngine, WorkOrderTakesBigFilesFirstAndTheRestInFileOrder)
+{
+    struct Case {
+        const char* what;
+        std::vector<uint64_t> sizes;
+        int jobs;
+        std::vector<size_t> order;
+    } cases[] = {
+        {"one worker", {1, 900, 5, 900}, 1, {0, 1, 2, 3}},
+        {"the biggest last", {10, 10, 10, 10, 10, 10, 10, 5000}, 2, {7, 0, 1, 2, 3, 4, 5, 6}},
+        {"big ones by size, ties in file order", {400, 10, 900, 10, 400, 10}, 2, {2, 0, 4, 1, 3, 5}},
+        // 3200 bytes in all, 4 workers: 100 is exactly an eighth of a share (big), 99 is not.
+        {"an eighth of a worker's share", {98, 99, 100, 2903}, 4, {3, 2, 0, 1}},
+        {"all alike: file order", {7, 7, 7, 7}, 3, {0, 1, 2, 3}},
+        {"unreadable files (size 0) stay in order", {0, 0, 0}, 2, {0, 1, 2}},
+        {"no files", {}, 4, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(BatchWorkOrder(c.sizes, c.jobs), c.order);
+    }
+
+    // A long batch: a big file early has the whole batch after it and keeps its place; one
+    // in the last stretch (2 x 40 bytes x 2 workers = 160 bytes: the 28 small files before
+    // it, itself and the two after it) goes first within that stretch.
+    std::vector<uint64_t> sizes = {40};
+    sizes.insert(sizes.end(), 40, 4);
+    sizes.insert(sizes.end(), {40, 4, 4});
+    std::vector<size_t> order;
+    for (size_t i = 0; i < 13; ++i) order.push_back(i);
+    order.push_back(41);
+    for (size_t i = 13; i < sizes.size(); ++i)
+        if (i != 41) order.push_back(i);
+    EXPECT_EQ(BatchWorkOrder(sizes, 2), order);
+}
+
+// Whatever order the work is taken in, the outcomes come in file order with the lines, the
+// failures and the totals of one file after the other: here the biggest file is last (so it
+// is taken first) and two files in the middle fail, one by its outcome, one by throwing.
+TEST(BatchEngine, OutcomesInFileOrderWhenTheBiggestFileIsTakenFirst)
+{
+    ScopedTempDir dir;
+    ASSERT_FALSE(dir.Path().empty());
+    const size_t sizes[] = {300, 120, 50, 800, 60, 70, 90, 40, 65536};
+    const size_t failing = 3, throwing = 4, biggest = std::size(sizes) - 1;
+    std::vector<std::string> files;
+    for (size_t i = 0; i < std::size(sizes); ++i) {
+        files.push_back(dir.Path() + "/f" + std::to_string(i) + ".gif");
+        FILE* f = std::fopen(files.back().c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        const std::string bytes(sizes[i], 'x');
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+        std::fclose(f);
+    }
+    struct Delivered {
+        size_t index;
+        std::vector<std::string> lines;
+        bool ok;
+        uint64_t source, result;
+        bool operator==(const Delivered& o) const
+        {
+            return index == o.index && lines == o.lines && ok == o.ok && source == o.source && result == o.result;
+        }
+    };
+    std::vector<Delivered> serial;
+    for (int jobs : {1, 2, 4}) {
+        SCOPED_TRACE("jobs " + std::to_string(jobs));
+        std::mutex lock;
+        std::vector<size_t> started;
+        auto work = [&](size_t index, const std::string& path, CodecHost& host, const std::string&,
+                        BatchFileOutcome& out) {
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                started.push_back(index);
+            }
+            host.Report(("line of " + path.substr(path.find_last_of('/') + 1)).c_str());
+            if (index == throwing) throw std::runtime_error("out of something");
+            host.Report("second line");
+            out.ok = index != failing;
+            out.sourceBytes = sizes[index];
+            out.resultBytes = sizes[index] / 2;
+        };
+        std::vector<Delivered> got;
+        uint64_t source = 0, result = 0;
+        auto deliver = [&](size_t index, const std::string&, BatchFileOutcome& out) {
+            got.push_back({index, out.lines, out.ok, out.sourceBytes, out.resultBytes});
+            source += out.sourceBytes;
+            result += out.resultBytes;
+        };
+        Texts texts;
+        ASSERT_TRUE(RunBatchFiles(files, jobs, texts, work, deliver));
+
+        ASSERT_EQ(got.size(), files.size());
+        for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].index, i);
+        EXPECT_FALSE(got[failing].ok);
+        EXPECT_FALSE(got[throwing].ok);
+        EXPECT_EQ(got[throwing].lines, std::vector<std::string>{"line of f4.gif"}) << "its lines up to the throw";
+        EXPECT_TRUE(got[biggest].ok);
+        EXPECT_EQ(got[biggest].lines, (std::vector<std::string>{"line of f8.gif", "second line"}));
+        if (jobs == 1) {
+            serial = got;
+            std::vector<size_t> inOrder(files.size());
+            for (size_t i = 0; i < inOrder.size(); ++i) inOrder[i] = i;
+            EXPECT_EQ(started, inOrder);
+        } else {
+            EXPECT_EQ(got, serial) << "the same outcomes as one file after the other";
+            // The biggest goes first, so it is among the files the workers started with.
+            const auto at = std::find(started.begin(), started.end(), biggest);
+            ASSERT_NE(at, started.end());
+            EXPECT_LT(at - started.begin(), jobs);
+        }
+        EXPECT_EQ(source, 300u + 120 + 50 + 800 + 60 + 70 + 90 + 40 + 65536 - 60);
+        EXPECT_EQ(result, 150u + 60 + 25 + 400 + 35 + 45 + 20 + 32768);
     }
 }

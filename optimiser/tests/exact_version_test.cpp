@@ -230,27 +230,26 @@ TEST_F(ExactVersion, EachTechniqueMakesItWinAndLookTheSame)
     }
 
     {
-        // Two frames of a web animation whose maker left the unchanged pixels clear in a
-        // pattern of its own, better than any the version makes up; then the first picture
-        // once more, which the source repaints whole.
+        // A web animation whose maker left the unchanged pixels clear in a pattern of its
+        // own, better than any the version makes up. (The frames of loadingAnimation that
+        // showed it under the greedy coder code as short without it once the tuned coder
+        // finishes each frame; this small one still gains.)
         Case c{"the source's own pattern of clear pixels", 0, 0, {}, {}, kExactSourceShape};
         GifDocument web;
-        ASSERT_TRUE(ReadForCompose(CorpusPath("animations/loadingAnimation-ce226803.gif"), web));
+        ASSERT_TRUE(ReadForCompose(CorpusPath("animations/icon_cry-8f2b60c5.gif"), web));
         c.w = web.ScreenWidth(), c.h = web.ScreenHeight();
         for (int k = 0; k < 32; ++k) {
             const uint8_t* e = web.FSrcGlobalPalette + 3 * k;
             c.global.push_back(uint32_t(e[0]) | uint32_t(e[1]) << 8 | uint32_t(e[2]) << 16);
         }
-        for (size_t i : {size_t(2), size_t(3)}) {
-            const BMPItem& f = *web.FFrames[i];
+        for (const BMPItem* f : web.FFrames) {
             TestFrame t;
-            t.x = f.SrcLeft(), t.y = f.SrcTop(), t.w = f.SrcWidth(), t.h = f.SrcHeight();
-            t.pixels.assign(f.SrcPixels.get(), f.SrcPixels.get() + f.PixelCount());
-            t.transparent = f.SrcTransparent() ? f.SrcTransparentIndex() : -1;
-            t.disposal = f.SrcDisposal(), t.delay = f.SrcDelay();
+            t.x = f->SrcLeft(), t.y = f->SrcTop(), t.w = f->SrcWidth(), t.h = f->SrcHeight();
+            t.pixels.assign(f->SrcPixels.get(), f->SrcPixels.get() + f->PixelCount());
+            t.transparent = f->SrcTransparent() ? f->SrcTransparentIndex() : -1;
+            t.disposal = f->SrcDisposal(), t.delay = f->SrcDelay();
             c.frames.push_back(t);
         }
-        c.frames.push_back(c.frames.front());
         cases.push_back(c);
     }
 
@@ -353,10 +352,24 @@ TEST_F(ExactVersion, CommentsOnlyWhenKept)
 
 TEST_F(ExactVersion, NothingGainedGivesTheSourceItselfAndSaysSo)
 {
-    // A file that no version beats (its rebuilt versions all come out a few bytes larger).
+    // A file that no version beats (its rebuilt versions all come out a few bytes larger):
+    // muybridge.gif as its own image data recoded shorter makes it.
+    const std::string tight = dir_ + "/tight.gif";
+    {
+        GifDocument first;
+        RecordingHost quiet;
+        first.FSourceName = CorpusPath("real/muybridge.gif");
+        ASSERT_TRUE(ReadGif(first, quiet));
+        CompressSettings once;
+        once.resultInMemory = true;
+        const CompressResult made = Compress(first, quiet, once);
+        ASSERT_TRUE(made.ran);
+        std::ofstream(tight, std::ios::binary)
+            .write(reinterpret_cast<const char*>(made.resultBytes.data()), long(made.resultBytes.size()));
+    }
     GifDocument doc;
     RecordingHost host;
-    doc.FSourceName = CorpusPath("real/muybridge.gif");
+    doc.FSourceName = tight;
     doc.FTempFolder = temp_.Path();
     ASSERT_TRUE(ReadGif(doc, host));
     const CompressResult res = Compress(doc, host, CompressSettings{});

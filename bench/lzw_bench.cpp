@@ -1,0 +1,186 @@
+// The LZW coders over every frame of corpus/real and corpus/animations: the present greedy
+// coder (clear once full, and the best of its three clear policies) against the tuned coder
+// (parse and clear points chosen), in bytes and in time per megapixel. Two kinds of frame:
+// those of the source files, and those the exact version writes (its chosen pixels).
+//
+//   ombrelt-bench-lzw [rounds] [prefixes lookahead clearGrid clearSpan]
+// Without the four figures each frame gets what TunedLzwOptions::ForPixels gives it in its file.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench/bench_support.h"
+#include "codec/gif_model.h"
+#include "codec/lzw.h"
+#include "codec/lzw_tuned.h"
+#include "optimiser/compose.h"
+#include "optimiser/exact_version.h"
+
+namespace {
+
+class MemCoder : public GIFLZW {
+public:
+    MemCoder(const uint8_t* data, size_t n, size_t want = SIZE_MAX) : data_(data), n_(n), want_(want) {}
+    int ReadBytes(uint8_t* buffer, int n) override
+    {
+        const size_t take = std::min(size_t(std::max(n, 0)), n_ - at_);
+        if (take) std::memcpy(buffer, data_ + at_, take);
+        at_ += take;
+        return int(take);
+    }
+    void PutRow(const uint8_t* bytes, int n) override
+    {
+        const size_t take = std::min(size_t(n), want_ - out.size());
+        out.insert(out.end(), bytes, bytes + take);
+    }
+    bool RowsWanted() const override { return out.size() < want_; }
+    std::vector<uint8_t> out;
+
+private:
+    const uint8_t* data_;
+    size_t n_, at_ = 0, want_;
+};
+
+struct Frame {
+    std::vector<uint8_t> px;
+    int codeSize;
+    size_t stored;  // the bytes of its data in the file (sub-blocks and terminator)
+    uint64_t filePixels = 0;  // of all the frames of its file
+};
+
+// Every image of a whole GIF in memory, decoded to its indices.
+void Frames(const std::vector<uint8_t>& f, std::vector<Frame>& frames)
+{
+    if (f.size() < 13 || std::memcmp(f.data(), "GIF8", 4) != 0) return;
+    size_t at = 13;
+    if (f[10] & 0x80) at += size_t(3) << ((f[10] & 7) + 1);
+    auto skip = [&](size_t p) -> size_t {
+        while (p < f.size()) {
+            const size_t n = f[p++];
+            if (n == 0) return p;
+            p += n;
+        }
+        return 0;
+    };
+    while (at < f.size()) {
+        const uint8_t b = f[at++];
+        if (b == 0x21) {
+            if (!(at = skip(at + 1))) return;
+        } else if (b == 0x2C) {
+            if (at + 9 > f.size()) return;
+            const size_t w = size_t(f[at + 4] | f[at + 5] << 8), h = size_t(f[at + 6] | f[at + 7] << 8);
+            const uint8_t packed = f[at + 8];
+            at += 9;
+            if (packed & 0x80) at += size_t(3) << ((packed & 7) + 1);
+            if (at >= f.size()) return;
+            const int codeSize = f[at++];
+            const size_t end = skip(at);
+            if (!end) return;
+            // The sub-blocks as they are: the decoder reads them itself.
+            MemCoder dec(f.data() + at, end - at, w * h);
+            if (w && h && codeSize >= 2 && codeSize <= 8 && dec.DecodeImage(int(w), codeSize) && dec.out.size() == w * h)
+                frames.push_back({std::move(dec.out), codeSize, end - at});
+            at = end;
+        } else {
+            return;
+        }
+    }
+}
+
+size_t Greedy(const Frame& fr, LzwClear clear)
+{
+    struct Out : MemCoder {
+        using MemCoder::MemCoder;
+        size_t bytes = 0;
+        void PutRow(const uint8_t*, int n) override { bytes += size_t(n); }
+    } o(fr.px.data(), fr.px.size());
+    return o.Encode(fr.codeSize, clear) ? o.bytes : 0;
+}
+
+bool Decodes(const std::vector<uint8_t>& data, const Frame& fr)
+{
+    MemCoder dec(data.data(), data.size(), fr.px.size());
+    const int w = int(std::min<size_t>(fr.px.size(), 65535));
+    return dec.DecodeImage(w, fr.codeSize) && dec.out == fr.px;
+}
+
+double Now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
+    const bool fixed = argc > 5;
+    TunedLzwOptions tuned;
+    if (fixed) {
+        tuned.prefixes = std::atoi(argv[2]);
+        tuned.lookahead = std::atoi(argv[3]);
+        tuned.clearGrid = std::atoi(argv[4]);
+        tuned.clearSpan = std::atoi(argv[5]);
+    }
+    const char* sets[] = {"real", "animations"};
+    // stored: the data as the files hold it; greedy: the usual coder, clearing once full;
+    // best-of-3: its best clear policy (on frames of more than 3000 pixels, as the exact
+    // version tried them); tuned: the tuned coder, or best-of-3 where that is shorter.
+    std::printf("%-12s %-7s %7s %9s %10s %10s %10s %10s %9s %12s %12s\n", "set", "frames", "count", "Mpixels",
+                "stored", "greedy", "best-of-3", "tuned", "tuned/b3", "greedy-s/MP", "tuned-s/MP");
+    for (const char* set : sets) {
+        for (int kind = 0; kind < 2; ++kind) {
+            std::vector<Frame> frames;
+            for (const std::string& path : CorpusGifs(std::string(OMBRELT_CORPUS_DIR) + "/" + set)) {
+                std::vector<uint8_t> file;
+                if (kind == 0) {
+                    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+                        uint8_t buf[65536];
+                        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) file.insert(file.end(), buf, buf + n);
+                        std::fclose(f);
+                    }
+                } else {
+                    GifDocument doc;
+                    if (!ReadForCompose(path, doc) || !BuildExactVersion(doc, ExactOptions(), file)) continue;
+                }
+                const size_t first = frames.size();
+                Frames(file, frames);
+                uint64_t total = 0;
+                for (size_t k = first; k < frames.size(); ++k) total += frames[k].px.size();
+                for (size_t k = first; k < frames.size(); ++k) frames[k].filePixels = total;
+            }
+            size_t stored = 0, greedy = 0, best3 = 0, mine = 0, wrong = 0;
+            double pixels = 0, tGreedy = 0, tTuned = 0;
+            for (int r = 0; r < rounds; ++r) {
+                for (const Frame& fr : frames) {
+                    const double t0 = Now();
+                    const size_t g = Greedy(fr, kClearWhenFull);
+                    const double t1 = Now();
+                    std::vector<uint8_t> out;
+                    const size_t t = TunedLzw(fr.px.data(), fr.px.size(), fr.codeSize, &out,
+                                              fixed ? tuned : TunedLzwOptions::ForPixels(fr.px.size(), fr.filePixels));
+                    const double t2 = Now();
+                    tGreedy += t1 - t0;
+                    tTuned += t2 - t1;
+                    if (r) continue;
+                    size_t b = g;
+                    if (fr.px.size() > 3000) b = std::min({b, Greedy(fr, kClearNever), Greedy(fr, kClearWhenWorse)});
+                    if (!Decodes(out, fr) || out.size() != t) ++wrong;
+                    pixels += double(fr.px.size());
+                    stored += fr.stored;
+                    greedy += g;
+                    best3 += b;
+                    mine += std::min(t, b);
+                }
+            }
+            std::printf("%-12s %-7s %7zu %9.3f %10zu %10zu %10zu %10zu %9.4f %12.4f %12.4f%s\n", set,
+                        kind ? "exact" : "source", frames.size(), pixels / 1e6, stored, greedy, best3, mine,
+                        double(mine) / double(best3), tGreedy / rounds / (pixels / 1e6), tTuned / rounds / (pixels / 1e6),
+                        wrong ? "  DECODE FAILURES" : "");
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,459 @@
+// The LZW encoder that chooses its parse and its clear points: see lzw_tuned.h.
+#include "codec/lzw_tuned.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+
+#include "codec/lzw_dictionary.h"
+
+namespace {
+
+constexpr int kMaxCodes = 4096;
+// The effort by size, as measured over the corpus frames: every search (three lookaheads)
+// on small pictures, about 0.15 s a megapixel (the greedy coder: 0.007 s); one lookahead
+// of two strings on pictures of up to kFullEffortPixels in all; a short look at two
+// prefixes beyond that; the greedy parse with a coarse search for the clear points on
+// large frames and in pictures of more than kLargePicture (about 0.03 s a megapixel). Pictures that fill their dictionary take the
+// short look in any case (see TunedLzwOptions::prefixesWhenFull).
+constexpr uint64_t kSmallPicture = uint64_t(1) << 18;
+constexpr size_t kSmallFrame = size_t(1) << 16;
+constexpr uint64_t kFullEffortPixels = uint64_t(1) << 20;
+constexpr size_t kLargeFrame = size_t(1) << 18;
+constexpr uint64_t kLargePicture = uint64_t(1) << 22;
+
+// Each thread reuses one dictionary for every frame it codes.
+thread_local std::unique_ptr<LzwDictionary> tTunedDict;
+
+// Width of the k-th code after a clear (k = 0: the clear itself at the very start): the
+// width grows once the next entry to assign no longer fits it, up to 12 bits.
+inline int Width(int m, uint32_t k)
+{
+    const int w = 32 - __builtin_clz((1u << m) + k);
+    return w < 12 ? w : 12;
+}
+
+class Tuner {
+public:
+    Tuner(const uint8_t* px, const uint8_t* alt, size_t n, int m, LzwDictionary& dict, int depth, bool preferAlt)
+        : px_(px), alt_(alt), n_(n), m_(m), clear_(1 << m), firstFree_((1 << m) + 2), depth_(depth),
+          preferAlt_(preferAlt), dict_(dict)
+    {
+        if (alt_) chosen_.resize(n);
+    }
+
+    // The value each pixel took in the last parse (with two values per pixel only).
+    std::vector<uint8_t>& Chosen() { return chosen_; }
+
+    // Codes px[a..b) from an empty dictionary, appending the codes; returns their bits. With
+    // prefixes > 0 each string may stop short of its longest match when the next string
+    // then ends farther on. With clearWhenFull the dictionary starts over (a clear code)
+    // once all codes are taken, otherwise the full dictionary goes on to b.
+    uint64_t Segment(size_t a, size_t b, int prefixes, bool clearWhenFull, std::vector<uint16_t>* codes)
+    {
+        if (prefixes > 0 && seen_.size() != n_) {
+            seen_.assign(n_, 0);
+            known_.resize(n_);
+        }
+        return alt_ ? Parse<true>(a, b, prefixes, clearWhenFull, codes) : Parse<false>(a, b, prefixes, clearWhenFull, codes);
+    }
+
+    // Where the dictionary started at 0 takes its last code (n when it never fills).
+    size_t FillPoint()
+    {
+        dict_.Reset();
+        int next = firstFree_;
+        int c = px_[0];
+        for (size_t j = 1; j < n_; ++j) {
+            const int e = Either(c, j);
+            if (e >= 0) {
+                c = e;
+                continue;
+            }
+            dict_.Add(uint32_t(c) << 8 | px_[j], next++);
+            if (next == kMaxCodes) return j;
+            c = px_[j];
+        }
+        return n_;
+    }
+
+    // Greedy coding from grid point a on, up to grid point `last`: costs[b] = the bits of
+    // px[grid[a]..grid[b]) with the code after it (clear or end) for every b in (a, last].
+    void Costs(const std::vector<size_t>& grid, size_t a, size_t last, std::vector<uint64_t>& costs)
+    {
+        dict_.Reset();
+        int next = firstFree_;
+        uint32_t k = 0;
+        uint64_t bits = 0;
+        size_t g = a + 1;
+        int c = px_[grid[a]];
+        for (size_t j = grid[a] + 1;; ++j) {
+            if (j == grid[g]) {
+                // The string in progress ends here as one more code, then the clear or end.
+                costs[g] = bits + uint64_t(Width(m_, k + 1)) + uint64_t(Width(m_, k + 2));
+                if (g == last) return;
+                ++g;
+            }
+            const int e = Either(c, j);
+            if (e >= 0) {
+                c = e;
+                continue;
+            }
+            bits += uint64_t(Width(m_, ++k));
+            if (next < kMaxCodes) dict_.Add(uint32_t(c) << 8 | px_[j], next++);
+            c = px_[j];
+        }
+    }
+
+private:
+    // The child of code c for pixel j: its first value, else (with two values) the other.
+    int Either(int c, size_t j) const
+    {
+        const int e = dict_.Find(uint32_t(c) << 8 | px_[j]);
+        if (e >= 0 || !alt_ || alt_[j] == px_[j]) return e;
+        return dict_.Find(uint32_t(c) << 8 | alt_[j]);
+    }
+
+    template <bool kChoice>
+    uint64_t Parse(size_t a, size_t b, int prefixes, bool clearWhenFull, std::vector<uint16_t>* codes)
+    {
+        dict_.Reset();
+        int next = firstFree_;
+        uint32_t k = 0;
+        uint64_t bits = 0;
+        size_t i = a;
+        int prev = -1;  // the code before, whose entry waits for this string's first value
+        while (i < b) {
+            uint8_t v = px_[i];
+            if (kChoice && alt_[i] != v) {
+                // The value whose string goes on farther starts this one.
+                const size_t first = Continue(v, i + 1, b), second = Continue(alt_[i], i + 1, b);
+                if (second > first || (second == first && preferAlt_)) v = alt_[i];
+            }
+            if (kChoice) chosen_[i] = v;
+            if (prev >= 0 && next < kMaxCodes) {
+                dict_.Add(uint32_t(prev) << 8 | v, next++);
+                if (next == kMaxCodes && clearWhenFull) {
+                    if (codes) codes->push_back(uint16_t(clear_));
+                    bits += uint64_t(Width(m_, ++k));
+                    dict_.Reset();
+                    next = firstFree_;
+                    k = 0;
+                }
+            }
+            int len = 1;
+            int c = v;
+            path_[0] = uint16_t(c);
+            while (i + size_t(len) < b) {
+                const size_t j = i + size_t(len);
+                int e = dict_.Find(uint32_t(c) << 8 | px_[j]);
+                uint8_t took = px_[j];
+                if (kChoice && alt_[j] != px_[j]) {
+                    const int e2 = dict_.Find(uint32_t(c) << 8 | alt_[j]);
+                    if (e2 >= 0 && (e < 0 || Continue(e2, j + 1, b) > Continue(e, j + 1, b))) e = e2, took = alt_[j];
+                }
+                if (e < 0) break;
+                if (kChoice) chosen_[j] = took;
+                c = e;
+                path_[len++] = uint16_t(c);
+            }
+            int take = len;
+            if (prefixes > 0 && len > 1 && i + size_t(len) < b) {
+                ++stamp_;  // the dictionary changed since the last look: no match is known
+                size_t farthest = Reach(i + size_t(len), b, 0);
+                for (int t = len - 1; t >= 1 && t >= len - prefixes; --t) {
+                    const size_t end = Reach(i + size_t(t), b, i + size_t(len));
+                    if (end > farthest) farthest = end, take = t;
+                }
+            }
+            prev = path_[take - 1];
+            if (codes) codes->push_back(uint16_t(prev));
+            bits += uint64_t(Width(m_, ++k));
+            i += size_t(take);
+        }
+        return bits;
+    }
+
+    // How far the string of code c goes on from pixel j (a bounded look, either value).
+    size_t Continue(int c, size_t j, size_t b) const
+    {
+        const size_t end = std::min(b, j + 64);
+        size_t at = j;
+        for (; at < end; ++at) {
+            const int e = Either(c, at);
+            if (e < 0) break;
+            c = e;
+        }
+        return at - j;
+    }
+
+    // Where the strings from px[j] on end after `depth_` longest matches. The matches found
+    // while one string's length is chosen are kept, as the prefixes' looks meet at the
+    // same places. A shorter string whose next one ends no farther than `pass` (the end of
+    // the longest match) is not looked at further: over the corpus no such one ever won.
+    size_t Reach(size_t j, size_t b, size_t pass)
+    {
+        size_t e = j;
+        for (int d = 0; d < depth_ && e < b; ++d) {
+            if (seen_[e] != stamp_) {
+                seen_[e] = stamp_;
+                known_[e] = uint16_t(Match(e, b));
+            }
+            e += known_[e];
+            if (d == 0 && e <= pass) return e;
+        }
+        return e;
+    }
+    // Length of the longest string in the dictionary at px[j..b) (either value).
+    size_t Match(size_t j, size_t b) const
+    {
+        if (j >= b) return 0;
+        int c = px_[j];
+        if (alt_ && alt_[j] != px_[j] && Continue(alt_[j], j + 1, b) > Continue(c, j + 1, b)) c = alt_[j];
+        size_t len = 1;
+        while (j + len < b) {
+            const int e = Either(c, j + len);
+            if (e < 0) break;
+            c = e;
+            ++len;
+        }
+        return len;
+    }
+
+    const uint8_t* px_;
+    const uint8_t* alt_;
+    size_t n_;
+    int m_, clear_, firstFree_, depth_;
+    bool preferAlt_;
+    LzwDictionary& dict_;
+    std::vector<uint8_t> chosen_;
+    std::vector<uint32_t> seen_;   // per pixel: the look at which known_ was found
+    std::vector<uint16_t> known_;  // per pixel: its longest match then
+    uint32_t stamp_ = 0;
+    uint16_t path_[kMaxCodes + 1];
+};
+
+// The codes (clears among them) as sub-blocks and terminator.
+size_t Pack(const std::vector<uint16_t>& codes, int m, std::vector<uint8_t>* out)
+{
+    const uint16_t clear = uint16_t(1 << m);
+    size_t bytes = 0, blockAt = 0;
+    uint32_t bits = 0;
+    int bitCount = 0;
+    uint32_t k = 0;
+    auto byte = [&](uint8_t v) {
+        if (bytes % 255 == 0) {
+            if (out) {
+                blockAt = out->size();
+                out->push_back(255);
+            }
+        }
+        if (out) out->push_back(v);
+        ++bytes;
+    };
+    for (const uint16_t code : codes) {
+        bits |= uint32_t(code) << bitCount;
+        bitCount += Width(m, k);
+        k = code == clear ? 1 : k + 1;
+        while (bitCount >= 8) {
+            byte(uint8_t(bits));
+            bits >>= 8;
+            bitCount -= 8;
+        }
+    }
+    if (bitCount) byte(uint8_t(bits));
+    const size_t last = bytes % 255;
+    if (out) {
+        if (last) (*out)[blockAt] = uint8_t(last);
+        out->push_back(0);
+    }
+    return bytes + (bytes + 254) / 255 + 1;
+}
+
+// Whether greedy coding from the start takes every code before the input ends.
+bool FillsDictionary(const uint8_t* px, size_t n, int m)
+{
+    LzwDictionary* const dict = LzwDictionary::Empty(tTunedDict);
+    if (!dict) return false;
+    int next = (1 << m) + 2;
+    int c = px[0];
+    for (size_t j = 1; j < n; ++j) {
+        const int e = dict->Find(uint32_t(c) << 8 | px[j]);
+        if (e >= 0) {
+            c = e;
+            continue;
+        }
+        dict->Add(uint32_t(c) << 8 | px[j], next++);
+        if (next == kMaxCodes) return true;
+        c = px[j];
+    }
+    return false;
+}
+
+// The codes (from the first clear to the end code) of the shortest stream found; with alt
+// also the value each pixel took. Empty when there is no memory for the work.
+std::vector<uint16_t> Tune(const uint8_t* px, size_t n, int m, const TunedLzwOptions& options, const uint8_t* alt,
+                           std::vector<uint8_t>* chosen)
+{
+    const int clear = 1 << m;
+    LzwDictionary* const dict = LzwDictionary::Empty(tTunedDict);
+    if (!dict) return {};
+    const int prefixes = std::max(0, options.prefixes);
+    std::unique_ptr<Tuner> tuner(
+        new (std::nothrow) Tuner(px, alt, n, m, *dict, std::max(1, options.lookahead), options.preferAlt));
+    if (!tuner) return {};
+    std::vector<uint8_t>& values = tuner->Chosen();  // empty without alt
+    std::vector<uint8_t> bestValues;
+
+    // The parse with the usual clear once all codes are taken, or the greedy parse (the
+    // usual coder's stream) where that happens to be shorter.
+    std::vector<uint16_t> codes;
+    codes.reserve(n / 2 + 4);
+    codes.push_back(uint16_t(clear));
+    const size_t fill = n > 0 && options.placeClears ? tuner->FillPoint() : n;
+    if (n > 0 && (fill == n || prefixes > 0 || options.greedyFallback)) {
+        const uint64_t tuned = tuner->Segment(0, n, prefixes, true, &codes);
+        bestValues = values;
+        std::vector<uint16_t> plain(1, uint16_t(clear));
+        if (prefixes > 0 && options.greedyFallback && tuner->Segment(0, n, 0, true, &plain) < tuned) {
+            codes.swap(plain);
+            bestValues = values;
+        }
+    }
+    codes.push_back(uint16_t(clear + 1));
+    if (fill < n) {
+        // Candidate clear points on a grid of a few to a dictionary's fill (the input the
+        // first dictionary takes to fill up), and the shortest path over them, each segment
+        // costed by greedy coding (the parse only shortens it).
+        std::vector<size_t> grid;
+        const size_t step = std::max<size_t>(256, fill / size_t(std::max(1, options.clearGrid)));
+        for (size_t p = 0; p < n; p += step) grid.push_back(p);
+        grid.push_back(n);
+        const size_t points = grid.size() - 1;
+        std::vector<uint64_t> best(grid.size(), UINT64_MAX), costs(grid.size());
+        std::vector<size_t> from(grid.size(), 0);
+        best[0] = uint64_t(Width(m, 0));
+        // A segment spans a few grid steps at most, except that the first may run to the end
+        // (the full dictionary going on).
+        const size_t span = size_t(std::max(1, options.clearSpan));
+        for (size_t a = 0; a < points; ++a) {
+            const size_t last = a == 0 ? points : std::min(points, a + span);
+            tuner->Costs(grid, a, last, costs);
+            for (size_t b = a + 1; b <= last; ++b)
+                if (best[a] + costs[b] < best[b]) best[b] = best[a] + costs[b], from[b] = a;
+        }
+        std::vector<size_t> cuts;
+        for (size_t b = points; b > 0; b = from[b]) cuts.push_back(b);
+        std::reverse(cuts.begin(), cuts.end());
+        std::vector<uint16_t> planned(1, uint16_t(clear)), plain;
+        std::vector<uint8_t> keep;
+        size_t a = 0;
+        for (const size_t b : cuts) {
+            const size_t at = planned.size();
+            const uint64_t tuned = tuner->Segment(grid[a], grid[b], prefixes, false, &planned);
+            // Keep the greedy parse of this segment when it codes shorter.
+            if (prefixes > 0) {
+                if (alt) keep.assign(values.begin() + long(grid[a]), values.begin() + long(grid[b]));
+                plain.clear();
+                if (tuner->Segment(grid[a], grid[b], 0, false, &plain) < tuned) {
+                    planned.resize(at);
+                    planned.insert(planned.end(), plain.begin(), plain.end());
+                } else if (alt) {
+                    std::copy(keep.begin(), keep.end(), values.begin() + long(grid[a]));
+                }
+            }
+            if (grid[b] < n) planned.push_back(uint16_t(clear));
+            a = b;
+        }
+        planned.push_back(uint16_t(clear + 1));
+        if (codes.size() < 3 || Pack(planned, m, nullptr) < Pack(codes, m, nullptr)) {
+            codes.swap(planned);
+            bestValues = values;
+        }
+    }
+    if (chosen && alt) *chosen = std::move(bestValues);
+    return codes;
+}
+
+}  // namespace
+
+size_t TunedLzw(const uint8_t* px, size_t n, int m, std::vector<uint8_t>* out, const TunedLzwOptions& asked,
+                const uint8_t* alt, std::vector<uint8_t>* chosen)
+{
+    if (m < 2 || m > 11) return 0;
+    const int clear = 1 << m;
+    for (size_t i = 0; i < n; ++i)
+        if (px[i] >= clear || (alt && alt[i] >= clear)) return 0;
+    std::vector<uint8_t> values;
+    std::vector<uint16_t> codes;
+    TunedLzwOptions options = asked;
+    if (n > 0 && (options.prefixes > options.prefixesWhenFull || options.lookahead > 1 || options.tryLookaheads) &&
+        FillsDictionary(px, n, m)) {
+        options.prefixes = std::min(options.prefixes, std::max(0, options.prefixesWhenFull));
+        options.lookahead = 1;
+        options.tryLookaheads = false;
+    }
+    try {
+        codes = Tune(px, n, m, options, alt, &values);
+        if (codes.empty()) return 0;
+        size_t size = Pack(codes, m, nullptr);
+        // Each lookahead is a guess at which parse pays, and none wins everywhere: on small
+        // pictures the others are tried too.
+        if (options.tryLookaheads) {
+            for (const int lookahead : {1, 3}) {
+                if (lookahead == options.lookahead) continue;
+                TunedLzwOptions other = options;
+                other.lookahead = lookahead;
+                std::vector<uint8_t> otherValues;
+                std::vector<uint16_t> parse = Tune(px, n, m, other, alt, &otherValues);
+                const size_t s = parse.empty() ? SIZE_MAX : Pack(parse, m, nullptr);
+                if (s < size) {
+                    size = s;
+                    codes.swap(parse);
+                    values.swap(otherValues);
+                }
+            }
+        }
+        if (alt) {
+            // Choosing along the parse is a guess too: either value throughout may still
+            // code shorter.
+            for (const uint8_t* only : {px, alt}) {
+                std::vector<uint16_t> fixed = Tune(only, n, m, options, nullptr, nullptr);
+                const size_t s = fixed.empty() ? SIZE_MAX : Pack(fixed, m, nullptr);
+                if (s < size) {
+                    size = s;
+                    codes.swap(fixed);
+                    values.assign(only, only + n);
+                }
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    if (chosen) {
+        if (alt)
+            *chosen = std::move(values);
+        else
+            chosen->assign(px, px + n);
+    }
+    return Pack(codes, m, out);
+}
+
+TunedLzwOptions TunedLzwOptions::ForPixels(size_t framePixels, uint64_t totalPixels)
+{
+    TunedLzwOptions o;
+    const uint64_t total = std::max<uint64_t>(framePixels, totalPixels);
+    o.tryLookaheads = total <= kSmallPicture && framePixels <= kSmallFrame;
+    if (framePixels > kLargeFrame || total > kLargePicture) {
+        o.prefixes = 0;
+        o.lookahead = 1;
+        o.clearGrid = 1;
+        o.clearSpan = 2;
+    } else if (total > kFullEffortPixels) {
+        o.prefixes = 2;
+        o.lookahead = 1;
+        o.clearGrid = 2;
+        o.clearSpan = 4;
+    }
+    return o;
+}
