@@ -240,6 +240,7 @@ int main(int argc, char** argv)
         {"no clear policy", kExactClearPolicy}, {"no idle bytes kept", kExactNoIdleBytes},
         {"no drawn colours", kExactDrawnColours}, {"no colour order", kExactColourOrder},
         {"no run shapes", kExactRunShapes}, {"no source shape", kExactSourceShape},
+        {"the run's default", kExactAll & ~kExactDefault},
     };
     std::printf("\nexact version alone, files it is built for (bytes):\n");
     for (const char* set : sets) {
@@ -257,6 +258,7 @@ int main(int argc, char** argv)
                 o.techniques = kExactAll & ~t.bit;
                 std::vector<uint8_t> gif;
                 ExactOptions all_;
+                all_.techniques = kExactAll;
                 std::vector<uint8_t> ref;
                 // Only files the full version is built for, so that every line sums the same files.
                 if (!BuildExactVersion(docs[k], all_, ref)) continue;

@@ -23,10 +23,15 @@ enum ExactTechnique : uint32_t {
     kExactRunShapes = 256,    // unchanged pixels clear or drawn so that the rows hold the fewest runs
     kExactSourceShape = 512,  // unchanged pixels clear where the source's own frame left them clear
     kExactAll = 1023,
+    // What a run uses. The two row-shape fillings are chosen by the greedy coder's sizes,
+    // and once the chosen frames are coded anew by the tuned coder they lose more often
+    // than they win (the web animations code a few bytes shorter, and a little faster,
+    // without them): they stay for measuring and for callers that ask for them.
+    kExactDefault = kExactAll & ~(kExactRunShapes | kExactSourceShape),
 };
 
 struct ExactOptions {
-    uint32_t techniques = kExactAll;
+    uint32_t techniques = kExactDefault;
     bool interlace = false;  // frames taller than 4 rows are stored interlaced
     // With interlace: only the frames whose picture begins with an interlaced source frame
     // (the interlacing is kept as it was read).

@@ -271,6 +271,7 @@ TEST_F(ExactVersion, EachTechniqueMakesItWinAndLookTheSame)
         if (c.technique) {
             std::vector<uint8_t> all, without;
             ExactOptions o;
+            o.techniques = kExactAll;
             ASSERT_TRUE(BuildExactVersion(doc, o, all)) << c.what;
             o.techniques = kExactAll & ~c.technique;
             ASSERT_TRUE(BuildExactVersion(doc, o, without)) << c.what;
