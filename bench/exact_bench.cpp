@@ -4,7 +4,8 @@
 // than their source, and how many look different from their source, composed both with our
 // compositor and with ImageMagick's convert -coalesce, and the files where the default run
 // loses most bytes to gifsicle and wins most. Then what each technique of the exact
-// version gains, and a batch over a tree of corpus copies on every core against one and two.
+// version gains, one small file's time, the exact version on one thread and on several, and
+// a batch over a tree of corpus copies on every core against one and two.
 //
 //   ombrelt-bench-exact [rounds] [copies]   (copies of the corpus in the batch's tree: two per core)
 #include <algorithm>
@@ -210,6 +211,26 @@ int main(int argc, char** argv)
         }
     }
 
+    // One small file's whole time (start-up, reading, the versions, writing the result in
+    // place), the median of many runs taken in turn, while this process is still small (a
+    // large one takes long to start another).
+    {
+        const std::string small = std::string(OMBRELT_CORPUS_DIR) + "/animations/icon_lol-6ec199f5.gif";
+        const std::string out = std::string(dir) + "/small.gif";
+        std::vector<double> times[2];
+        for (int k = 0; k < 40; ++k)
+            for (int which = 0; which < 2; ++which) {
+                std::remove(out.c_str());
+                double t = 0;
+                if (TimedRun(which == 0 ? Ours(small, out) : Gifsicle(small, out), t)) times[which].push_back(t);
+            }
+        for (std::vector<double>& t : times) std::sort(t.begin(), t.end());
+        if (!times[0].empty() && !times[1].empty())
+            std::printf("\none small animation (%s), median of %zu runs: ours %.2f ms, gifsicle -O3 %.2f ms\n",
+                        small.substr(small.find_last_of('/') + 1).c_str(), times[0].size(),
+                        1e3 * times[0][times[0].size() / 2], 1e3 * times[1][times[1].size() / 2]);
+    }
+
     // What each technique of the exact version gains: its total without that technique.
     struct Technique { const char* name; uint32_t bit; };
     const Technique techniques[] = {
@@ -219,6 +240,7 @@ int main(int argc, char** argv)
         {"no clear policy", kExactClearPolicy}, {"no idle bytes kept", kExactNoIdleBytes},
         {"no drawn colours", kExactDrawnColours}, {"no colour order", kExactColourOrder},
         {"no run shapes", kExactRunShapes}, {"no source shape", kExactSourceShape},
+        {"the run's default", kExactAll & ~kExactDefault},
     };
     std::printf("\nexact version alone, files it is built for (bytes):\n");
     for (const char* set : sets) {
@@ -236,6 +258,7 @@ int main(int argc, char** argv)
                 o.techniques = kExactAll & ~t.bit;
                 std::vector<uint8_t> gif;
                 ExactOptions all_;
+                all_.techniques = kExactAll;
                 std::vector<uint8_t> ref;
                 // Only files the full version is built for, so that every line sums the same files.
                 if (!BuildExactVersion(docs[k], all_, ref)) continue;
@@ -261,7 +284,7 @@ int main(int argc, char** argv)
             std::vector<uint8_t> gif;
             if (!ReadForCompose(file, doc) || BuildExactVersion(doc, ExactOptions{}, gif)) continue;
             ExactOptions o;
-            o.maxAnimationPixels = o.maxWorkPixels;
+            o.maxAnimationPixels = o.maxHeavyAnimationPixels = o.maxWorkPixels;
             const auto t0 = std::chrono::steady_clock::now();
             const bool ok = BuildExactVersion(doc, o, gif);
             seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -273,6 +296,27 @@ int main(int argc, char** argv)
                         gif.size(), FileSize(file));
         }
         std::printf("  %-12s %zu files: %lld bytes (sources %lld), %.3f s\n", set, built, bytes, sourceBytes, seconds);
+    }
+
+    // The exact version of the real set's long animation of large pictures on one thread
+    // and on several (the same bytes).
+    {
+        GifDocument big;
+        const std::string bigFile = std::string(OMBRELT_CORPUS_DIR) + "/real/image-gif/sample_big.gif";
+        if (ReadForCompose(bigFile, big)) {
+            std::vector<uint8_t> gif[2];
+            double seconds[2] = {};
+            const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 6u));
+            for (int i = 0; i < 2; ++i) {
+                ExactOptions o;
+                o.threads = i == 0 ? 1 : threads;
+                const auto t0 = std::chrono::steady_clock::now();
+                BuildExactVersion(big, o, gif[i]);
+                seconds[i] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            }
+            std::printf("\nexact version of sample_big.gif: %zu bytes; 1 thread %.3f s, %d threads %.3f s; same bytes: %s\n",
+                        gif[0].size(), seconds[0], threads, seconds[1], gif[0] == gif[1] ? "yes" : "NO");
+        }
     }
 
     // The batch on every core against one and two, over one tree of corpus copies. The tree

@@ -13,6 +13,7 @@
 #include "optimiser/batch_engine.h"
 #include "optimiser/optimiser.h"
 #include "codec/tempfiles.h"
+#include "raster/import.h"
 
 void PrintCompressHelp()
 {
@@ -214,34 +215,29 @@ bool OutputTargetOk(const std::string& out)
     return false;
 }
 
-// The whole result file to standard output.
-bool CopyToStdout(const std::string& from)
+// The whole result to standard output.
+bool CopyToStdout(const std::vector<uint8_t>& bytes)
 {
-    FILE* in = std::fopen(from.c_str(), "rb");
-    if (!in) {
-        CliProblem("ombrelt-cli: cannot read the result %s: %s", from.c_str(), std::strerror(errno));
-        return false;
-    }
-    char buffer[1 << 16];
-    bool ok = true;
-    for (size_t n; ok && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
-        ok = std::fwrite(buffer, 1, n, stdout) == n;
-    ok = ok && !std::ferror(in) && std::fflush(stdout) == 0;
-    const int err = errno;
-    std::fclose(in);
-    if (!ok) CliProblem("ombrelt-cli: cannot write the result to standard output: %s", std::strerror(err ? err : EIO));
+    errno = 0;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0;
+    if (!ok) CliProblem("ombrelt-cli: cannot write the result to standard output: %s", std::strerror(errno ? errno : EIO));
     return ok;
 }
 
-int CompressOne(const Args& a, const std::string& tempFolder)
+// The result stays in memory until it is written beside its target and renamed over it:
+// no temporary file, and no temporary folder unless the input needs one (standard input,
+// a BMP or JPEG picture to convert).
+int CompressOne(const Args& a, const ScopedTempDir& temp)
 {
     CliHost host;
     const bool toStdout = a.out == "-";
     if (!toStdout && !OutputTargetOk(a.out)) return 1;
     std::string in = a.in;
-    if (in == "-" && !StdinInput(TempFolder(tempFolder), in)) return 1;
+    if (in == "-" && !StdinInput(TempFolder(temp.Path()), in)) return 1;
     std::string gif;
-    if (!PrepareInput(in, host, gif, tempFolder)) return 1;
+    const PictureKind kind = SniffPicture(in);
+    if ((kind == PictureKind::Jpeg || kind == PictureKind::Bmp) && !PrepareInput(in, host, gif, temp.Path())) return 1;
+    if (gif.empty()) gif = in;
     // The result of a BMP or JPEG picture is a GIF: it never replaces the picture itself.
     if (!toStdout && gif != in && SameFile(in, a.out)) {
         CliProblem("Not writing the result over %s: it is a BMP or JPEG picture, not a GIF; choose another output file",
@@ -250,29 +246,21 @@ int CompressOne(const Args& a, const std::string& tempFolder)
     }
     GifDocument doc;
     doc.FSourceName = gif;
-    doc.FTempFolder = tempFolder;
     if (!ReadGif(doc, host)) return 1;
-    const CompressResult res = Compress(doc, host, a.settings);
-    if (!res.ran) {
-        if (!doc.FResultName.empty()) unlink(doc.FResultName.c_str());
-        return res.badMargins ? 2 : 1;
-    }
+    CompressSettings settings = a.settings;
+    settings.resultInMemory = true;
+    const CompressResult res = Compress(doc, host, settings);
+    if (!res.ran) return res.badMargins ? 2 : 1;
     // A result made from part of the file is offered (the run's line said why), never
     // written over the file itself, and the run counts as failed.
     const int status = res.partialSource ? 1 : 0;
-    if (toStdout) {
-        const bool ok = CopyToStdout(res.resultName);
-        unlink(res.resultName.c_str());
-        return ok ? status : 1;
-    }
+    if (toStdout) return CopyToStdout(res.resultBytes) ? status : 1;
     if (res.partialSource && SameFile(in, a.out)) {
-        unlink(res.resultName.c_str());
         CliProblem("Not writing the result over %s: it holds only what could be read of it", a.out.c_str());
         return 1;
     }
     std::string error;
-    const bool ok = OutputTargetOk(a.out) && ReplaceFile(res.resultName, a.out, &error);
-    unlink(res.resultName.c_str());
+    const bool ok = OutputTargetOk(a.out) && ReplaceFile(res.resultBytes, a.out, &error);
     if (!ok) {
         if (!error.empty()) CliProblem("Cannot write the result to %s (%s)", a.out.c_str(), error.c_str());
         return 1;
@@ -293,9 +281,11 @@ int CompressBatch(const Args& a)
         return 1;
     }
 
-    // The palette editor never opens in a batch.
+    // The palette editor never opens in a batch; each result stays in memory until it is
+    // saved over its source (or dropped in a test run).
     CompressSettings settings = a.settings;
     settings.cbxManualEditPalette = false;
+    settings.resultInMemory = true;
     const bool progress = isatty(STDERR_FILENO);
 
     // Each file on its own document; its lines wait until its saving is settled.
@@ -330,7 +320,7 @@ int CompressBatch(const Args& a)
                     out.ok = false;
                 } else if (a.save) {
                     std::string error;
-                    if (!ReplaceFile(res.resultName, path, &error)) {
+                    if (!ReplaceFile(res.resultBytes, path, &error)) {
                         note = "not saved, the source is unchanged (" + error + ")";
                         out.ok = false;
                     }
@@ -394,7 +384,9 @@ int RunCompress(int argc, char** argv)
         PrintCompressHelp();
         return 0;
     }
-    // Temporary files of this run in a folder of its own: runs in parallel never meet.
-    ScopedTempDir temp;
-    return a.batch ? CompressBatch(a) : CompressOne(a, temp.Path());
+    if (a.batch) return CompressBatch(a);
+    // Temporary files of this run in a folder of its own: runs in parallel never meet. Made
+    // only when the input needs one.
+    ScopedTempDir temp(true);
+    return CompressOne(a, temp);
 }

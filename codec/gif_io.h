@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "codec/gif_model.h"
 #include "codec/host.h"
@@ -49,8 +50,10 @@ bool ReadGifBytes(GifDocument& doc, CodecHost& host, const uint8_t* data, size_t
 // beside `path` under a passing name and renamed over it only when complete, so a failure
 // never harms a file that was there before. The version is "89a" when the file holds any
 // extension (a control extension, the looping block), "87a" otherwise. A scratch file (a
-// candidate of the run in its temporary folder) is not flushed to the disk.
-uint32_t WriteGif(GifDocument& doc, CodecHost& host, const std::string& path, bool scratch = false);
+// candidate of the run in its temporary folder) is not flushed to the disk. With memory
+// given, the file's bytes go there instead and nothing is written (path names it in messages).
+uint32_t WriteGif(GifDocument& doc, CodecHost& host, const std::string& path, bool scratch = false,
+                  std::vector<uint8_t>* memory = nullptr);
 
 // Encodes one frame's pixels (sub-blocks and terminator) into the open file. False when a
 // write fell short (the file's error flag is set), memory ran out (errno is ENOMEM) or the

@@ -10,6 +10,9 @@
 
 GifStreamWriter::GifStreamWriter(const std::string& path, bool scratch) : out_(new PendingFile(path, 0666, scratch)) {}
 
+GifStreamWriter::GifStreamWriter(const std::string& path, std::vector<uint8_t>* memory)
+    : out_(new PendingFile(path, memory)) {}
+
 GifStreamWriter::~GifStreamWriter() { delete out_; }
 
 int GifStreamWriter::Error() const { return out_->Error(); }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The one writer of GIF streams: blocks in the order given, into a file that appears at its
 // path only once Finish succeeds (PendingFile). WriteGif writes the frame model through it,
@@ -13,6 +14,8 @@ class GifStreamWriter {
 public:
     // scratch: a temporary version, not flushed to the disk (see PendingFile).
     explicit GifStreamWriter(const std::string& path, bool scratch = false);
+    // Into memory: Finish hands the stream to *memory; path only names it in messages.
+    GifStreamWriter(const std::string& path, std::vector<uint8_t>* memory);
     ~GifStreamWriter();
     GifStreamWriter(const GifStreamWriter&) = delete;
     GifStreamWriter& operator=(const GifStreamWriter&) = delete;

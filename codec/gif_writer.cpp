@@ -58,10 +58,13 @@ bool WriteFrameData(int codeSize, FILE* file, bool interlaced, int height, int w
     return false;
 }
 
-uint32_t WriteGif(GifDocument& doc, CodecHost& host, const std::string& path, bool scratch)
+uint32_t WriteGif(GifDocument& doc, CodecHost& host, const std::string& path, bool scratch,
+                  std::vector<uint8_t>* memory)
 {
     HostBusy busy(host, uint32_t(doc.FFrames.size()));
-    GifStreamWriter out(path, scratch);
+    std::unique_ptr<GifStreamWriter> writer =
+        memory ? std::make_unique<GifStreamWriter>(path, memory) : std::make_unique<GifStreamWriter>(path, scratch);
+    GifStreamWriter& out = *writer;
     auto fail = [&](int frame) -> uint32_t {
         char reason[160];
         if (frame >= 0 && out.Error() == GifStreamWriter::kBadPixels)

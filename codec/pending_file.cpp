@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 namespace {
 
@@ -119,12 +120,25 @@ PendingFile::PendingFile(const std::string& path, int mode, bool scratch) : path
     if (!file_ && !error_) error_ = errno ? errno : EIO;
 }
 
-PendingFile::~PendingFile() { Discard(); }
+PendingFile::PendingFile(const std::string& path, std::vector<uint8_t>* memory) : path_(path), memory_(memory)
+{
+    temp_ = path_;
+    folder_ = ".";
+    memory_->clear();
+    file_ = open_memstream(&memoryBuffer_, &memorySize_);
+    if (!file_) error_ = errno ? errno : ENOMEM;
+}
+
+PendingFile::~PendingFile()
+{
+    Discard();
+    std::free(memoryBuffer_);
+}
 
 bool PendingFile::Put(const void* data, size_t n)
 {
     if (!file_ || error_) return false;
-    const PendingFileFault fault = CurrentFault();
+    const PendingFileFault fault = memory_ ? PendingFileFault() : CurrentFault();
     if (fault.point == PendingFileFault::Write && ++puts_ == fault.nth) {
         error_ = fault.error;
         return false;
@@ -144,6 +158,7 @@ uint64_t PendingFile::Commit(bool allowEmpty)
         if (!error_) error_ = EIO;
         return 0;
     }
+    if (memory_) return CommitToMemory(allowEmpty);
     const PendingFileFault fault = CurrentFault();
     if (!error_ && fault.point == PendingFileFault::Flush) error_ = fault.error;
     if (!error_ && (std::fflush(file_) != 0 || ferror(file_))) error_ = errno ? errno : EIO;
@@ -168,10 +183,33 @@ uint64_t PendingFile::Commit(bool allowEmpty)
     return uint64_t(length > 0 ? length : 0);
 }
 
+uint64_t PendingFile::CommitToMemory(bool allowEmpty)
+{
+    FILE* f = file_;
+    file_ = nullptr;
+    // The stream's buffer is only complete once it is closed.
+    if (std::fclose(f) != 0 && !error_) error_ = errno ? errno : ENOMEM;
+    if (!error_ && memorySize_ == 0 && !allowEmpty) error_ = EIO;
+    if (!error_) {
+        try {
+            memory_->assign(memoryBuffer_, memoryBuffer_ + memorySize_);
+        } catch (const std::bad_alloc&) {
+            error_ = ENOMEM;
+        }
+    }
+    std::free(memoryBuffer_);
+    memoryBuffer_ = nullptr;
+    if (error_) {
+        memory_->clear();
+        return 0;
+    }
+    return memory_->size();
+}
+
 void PendingFile::Discard()
 {
     if (!file_) return;
     std::fclose(file_);
     file_ = nullptr;
-    ::unlink(temp_.c_str());
+    if (!memory_) ::unlink(temp_.c_str());
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // Faults made on purpose, so that tests can see what every writer does when the disk fails
 // at any point: the nth Put of each file (1 = the first), its flush, or its rename fails
@@ -33,6 +34,9 @@ public:
     // is not flushed to the disk: nothing is lost if it is. It is written at its own name
     // (only the run uses names in that folder) and removed there when it fails.
     explicit PendingFile(const std::string& path, int mode = 0666, bool scratch = false);
+    // A version kept in memory: Put and File() write into a buffer that Commit hands over
+    // to *memory. Nothing touches the disk, so no fault is injected; path only names it.
+    PendingFile(const std::string& path, std::vector<uint8_t>* memory);
     ~PendingFile();
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
@@ -54,6 +58,7 @@ public:
 
 private:
     void Discard();
+    uint64_t CommitToMemory(bool allowEmpty);
 
     std::string path_, temp_, folder_;
     FILE* file_ = nullptr;
@@ -61,4 +66,7 @@ private:
     int keepMode_ = -1;  // the existing target's permission bits, -1 when there is none
     bool scratch_ = false;
     int puts_ = 0;       // Put calls so far, for injected faults
+    std::vector<uint8_t>* memory_ = nullptr;  // the in-memory version's destination
+    char* memoryBuffer_ = nullptr;            // what the memory stream wrote so far
+    size_t memorySize_ = 0;
 };

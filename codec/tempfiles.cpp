@@ -4,6 +4,7 @@
 #include "codec/pending_file.h"
 #include "codec/plain_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -65,13 +66,25 @@ std::string TempName(const std::string& source, const std::string& ext)
     return TempName(PrivateTempDir(), source, ext);
 }
 
-ScopedTempDir::ScopedTempDir()
+ScopedTempDir::ScopedTempDir(bool onFirstUse)
 {
+    if (!onFirstUse) Make();
+}
+
+void ScopedTempDir::Make() const
+{
+    made_ = true;
     const std::string base = PrivateTempDir();
     if (base.empty()) return;
     std::string pattern = base + "/run-XXXXXX";
     if (!mkdtemp(pattern.data())) return;
     path_ = pattern;
+}
+
+const std::string& ScopedTempDir::Path() const
+{
+    if (!made_) Make();
+    return path_;
 }
 
 ScopedTempDir::~ScopedTempDir()
@@ -80,6 +93,25 @@ ScopedTempDir::~ScopedTempDir()
     // Only plain files of our own run are in it.
     for (const std::string& name : FolderEntries(path_)) unlink((path_ + "/" + name).c_str());
     rmdir(path_.c_str());
+}
+
+bool ReplaceFile(const std::vector<uint8_t>& bytes, const std::string& to, std::string* error)
+{
+    PendingFile out(to);
+    const bool opened = out.File() != nullptr;
+    if (opened) {
+        // In pieces, as any stream is written (the buffer of the file gathers them).
+        constexpr size_t kPiece = 4096;
+        for (size_t at = 0; at < bytes.size() && out.Put(bytes.data() + at, std::min(kPiece, bytes.size() - at));)
+            at += kPiece;
+        out.Commit(true);  // an empty result gives an empty file
+        if (!out.Error()) return true;
+    }
+    if (error) {
+        *error = opened ? to : out.Folder();
+        error->append(": ").append(std::strerror(out.Error() ? out.Error() : EIO));
+    }
+    return false;
 }
 
 bool ReplaceFile(const std::string& from, const std::string& to, std::string* error)

@@ -1,6 +1,7 @@
 // The compression run: margins, interlace, smoothing, colour reduction, the local-palette
 // version, then the global-palette trial with trimmed frames, the choice, and the report.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -185,7 +186,7 @@ Candidate& WriteCandidate(CompressRun& run, const std::string& path)
     GifDocument& doc = run.doc;
     Candidate c;
     c.path = path;
-    c.size = WriteGif(doc, run.host, path, true);
+    c.size = WriteGif(doc, run.host, path, true, run.settings.resultInMemory ? &c.bytes : nullptr);
     for (const BMPItem* f : doc.FFrames) c.kept.push_back(f->OutHeight() != 0);
     for (size_t i = 0; i < doc.FFrames.size() && i < run.delays.size(); ++i)
         doc.FFrames[i]->SetOutDelay(run.delays[i]);
@@ -193,11 +194,16 @@ Candidate& WriteCandidate(CompressRun& run, const std::string& path)
     return run.candidates.back();
 }
 
+bool ReadCandidate(const Candidate& c, GifDocument& doc)
+{
+    return c.bytes.empty() ? ReadForCompose(c.path, doc) : ReadForCompose(c.bytes, doc);
+}
+
 bool LooksRight(CompressRun& run, const std::string& path)
 {
     if (run.lossless) return LooksLikeFile(run.doc, path);
     GifDocument local;
-    return ReadForCompose(run.candidates.front().path, local) && LooksLikeFile(local, path);
+    return ReadCandidate(run.candidates.front(), local) && LooksLikeFile(local, path);
 }
 
 void CheckLook(CompressRun& run, Candidate& c)
@@ -214,19 +220,23 @@ bool LooksRight(CompressRun& run, const Candidate& c)
     if (!ReadForCompose(c.bytes, written)) return false;
     if (run.lossless) return SameLook(run.doc, written);
     GifDocument local;
-    return ReadForCompose(run.candidates.front().path, local) && SameLook(local, written);
+    return ReadCandidate(run.candidates.front(), local) && SameLook(local, written);
 }
 
 bool WriteLocalPaletteVersion(CompressRun& run)
 {
     GifDocument& doc = run.doc;
-    run.tempFolder = TempFolder(doc.FTempFolder);
+    const bool inMemory = run.settings.resultInMemory;
+    // In memory no folder is needed: the versions' names only name them in messages.
+    run.tempFolder = inMemory ? (doc.FTempFolder.empty() ? std::string(".") : doc.FTempFolder)
+                              : TempFolder(doc.FTempFolder);
     if (run.tempFolder.empty()) {
         ReportLine(run.host, run.host.Text(5112), doc.FSourceName.c_str());
         return false;
     }
-    doc.FResultName = TempName(run.tempFolder, doc.FSourceName, "tmp");
-    Candidate& local = WriteCandidate(run, doc.FResultName);
+    const std::string name = TempName(run.tempFolder, doc.FSourceName, "tmp");
+    if (!inMemory) doc.FResultName = name;
+    Candidate& local = WriteCandidate(run, name);
     if (local.size == 0) return false;  // the writer said why
     // With a lossy option this version is what the others are measured against.
     if (!run.lossless) local.look = Candidate::Same;
@@ -260,6 +270,7 @@ bool ChooseResult(CompressRun& run)
 {
     GifDocument& doc = run.doc;
     CodecHost& host = run.host;
+    const bool inMemory = run.settings.resultInMemory;
     // Smallest first; of equal sizes the later stage's version, which had the chance to
     // do better. A larger version still stands in for a smaller one that looks wrong.
     std::vector<size_t> order;
@@ -274,7 +285,8 @@ bool ChooseResult(CompressRun& run)
         if (c.size == 0 || c.look == Candidate::Different) continue;
         if (c.look == Candidate::Unchecked) CheckLook(run, c);
         // One made in memory is written now, next to the result it is to replace.
-        if (c.look == Candidate::Same && !c.bytes.empty() && WriteScratchFile(c.path, c.bytes) != c.bytes.size())
+        if (c.look == Candidate::Same && !inMemory && !c.bytes.empty() &&
+            WriteScratchFile(c.path, c.bytes) != c.bytes.size())
             c.look = Candidate::Different;
         if (c.look == Candidate::Same) {
             chosen = &c;
@@ -282,10 +294,13 @@ bool ChooseResult(CompressRun& run)
         }
     }
 
-    // Only the chosen version stays, at doc.FResultName.
+    // Only the chosen version stays, at doc.FResultName (or in memory).
     for (const Candidate& c : run.candidates)
-        if (&c != chosen && c.path != doc.FResultName && c.bytes.empty()) unlink(c.path.c_str());
-    if (chosen && chosen->path != doc.FResultName) {
+        if (!inMemory && &c != chosen && c.path != doc.FResultName && c.bytes.empty()) unlink(c.path.c_str());
+    if (inMemory) {
+        if (chosen && chosen->globalPalette) TraceLine(host, "Применяю новую глоб.палитру");
+        if (chosen) run.res.resultBytes = std::move(chosen->bytes);
+    } else if (chosen && chosen->path != doc.FResultName) {
         if (chosen->globalPalette) TraceLine(host, "Применяю новую глоб.палитру");
         unlink(doc.FResultName.c_str());
         if (rename(chosen->path.c_str(), doc.FResultName.c_str()) != 0) {
@@ -303,7 +318,11 @@ bool ChooseResult(CompressRun& run)
     } else {
         // Nothing written looks like the source: the result is the source itself.
         std::string error;
-        if (!ReplaceFile(doc.FSourceName, doc.FResultName, &error)) {
+        if (inMemory && !ReadWholeFile(doc.FSourceName, run.res.resultBytes)) {
+            ReportLine(host, host.Text(5113), (doc.FSourceName + ": " + std::strerror(errno ? errno : EIO)).c_str());
+            return false;
+        }
+        if (!inMemory && !ReplaceFile(doc.FSourceName, doc.FResultName, &error)) {
             unlink(doc.FResultName.c_str());
             ReportLine(host, host.Text(5113), error.c_str());
             return false;
@@ -372,6 +391,7 @@ CompressResult Compress(GifDocument& doc, CodecHost& host, const CompressSetting
     run.res.cbxCut = settings.cbxCut;
     run.res.webShowSlideFrame = settings.webShowSlideFrame;
     run.res.sourceSize = doc.FSourceSize;
+    StartExactVersionEarly(run);
     if (!PrepareFrames(run) || !WriteLocalPaletteVersion(run)) return run.res;
     StartExactVersion(run);
     TryGlobalPalette(run);

@@ -68,6 +68,9 @@ void TryGlobalPalette(CompressRun& run);
 // Starts building the exact version (the composed pictures coded again as small as they
 // go) alongside the stages that follow; TryExactVersion waits for it and adds it.
 void StartExactVersion(CompressRun& run);
+// The same before PrepareFrames, for a run that cannot be lossy (else it does nothing and
+// StartExactVersion starts it later).
+void StartExactVersionEarly(CompressRun& run);
 void TryExactVersion(CompressRun& run);
 // Offers the source's own bytes, so that no result is ever larger than its source.
 void OfferSourceBytes(CompressRun& run);
@@ -88,6 +91,10 @@ bool LooksRight(CompressRun& run, const std::string& path);
 bool LooksRight(CompressRun& run, const Candidate& c);
 // Sets c.look from LooksRight (and traces a global-palette version that fails).
 void CheckLook(CompressRun& run, Candidate& c);
+// A candidate read back for composing: from its bytes when it has them, else its file.
+bool ReadCandidate(const Candidate& c, GifDocument& doc);
+// The whole of a plain file, or false (errno says why).
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes);
 // Writes a candidate's bytes to path plainly (a scratch file in the run's own folder, renamed
 // into place or removed within the run, needs no flushing to the disk); their count, or 0
 // with nothing left behind.

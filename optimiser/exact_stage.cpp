@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -20,10 +21,7 @@
 #include "optimiser/gif_comments.h"
 #include "optimiser/stream_recoder.h"
 
-namespace {
-
-// The whole of a plain file, or false.
-bool ReadAll(const std::string& path, std::vector<uint8_t>& bytes)
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
 {
     bytes.clear();
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -41,10 +39,14 @@ bool ReadAll(const std::string& path, std::vector<uint8_t>& bytes)
                 ok = false;
         }
     }
+    const int err = errno;
     close(fd);
     if (!ok) bytes.clear();
+    errno = err;
     return ok;
 }
+
+namespace {
 
 // Interlacing changes nothing that is shown: the exact version stores frames interlaced
 // only when asked to, or when keeping the interlace bits of a source that had them.
@@ -107,6 +109,14 @@ namespace {
 // Below this many pixels in all, a thread costs more to start than the build takes.
 constexpr uint64_t kThreadPixels = uint64_t(1) << 13;
 
+// Threads the exact version codes its frames on: a few of the machine's, except in a batch,
+// which already keeps every core busy with files of its own.
+int ExactThreads(const CompressRun& run)
+{
+    if (run.doc.FBatchRunning) return 1;
+    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 6u));
+}
+
 uint64_t DocumentPixels(const GifDocument& doc)
 {
     uint64_t pixels = 0;
@@ -122,18 +132,42 @@ CompressRun::~CompressRun()
     if (exactBuild && exactBuild->thread.joinable()) exactBuild->thread.join();
 }
 
+void StartExactVersionEarly(CompressRun& run)
+{
+    // A run that can only be lossless has the exact version built from the source's as-read
+    // side, which none of the other stages touch: it is started before them, so that it
+    // goes on alongside all of them. (What would be refused for memory is left to them.)
+    const CompressSettings& s = run.settings;
+    if (s.exactRun || s.FReduceLevel != 0 || s.cbxSmoothingNoise || s.cbxCut || s.cbxManualEditPalette) return;
+    if (run.doc.FFrames.empty() || RunMemoryEstimate(run.doc, true) > kMaxRunBytes) return;
+    auto build = std::make_shared<ExactBuild>();
+    build->from = &run.doc;
+    build->options.interlace = InterlaceExact(run);
+    build->options.interlaceAsSource = run.settings.webInterlace == 0;
+    build->options.threads = ExactThreads(run);
+    run.exactBuild = build;
+    if (DocumentPixels(run.doc) < kThreadPixels) return;  // built when collected, at no cost of a thread
+    try {
+        build->thread = std::thread([build] { build->Run(); });
+    } catch (const std::system_error&) {
+        // built when collected
+    }
+}
+
 void StartExactVersion(CompressRun& run)
 {
+    if (run.exactBuild) return;  // started early
     if (run.settings.exactRun || run.candidates.empty()) return;
     auto build = std::make_shared<ExactBuild>();
     build->from = &run.doc;
     build->options.interlace = InterlaceExact(run);
     build->options.interlaceAsSource = run.settings.webInterlace == 0;
+    build->options.threads = ExactThreads(run);
     // With a lossy option the version that the user's choices made is what must be shown;
     // an edited palette is only known once the trial has run, so that build waits for it.
     const bool afterTrial = run.settings.cbxManualEditPalette;
     if (!run.lossless && !afterTrial) {
-        if (!ReadForCompose(run.candidates.front().path, build->reference)) return;
+        if (!ReadCandidate(run.candidates.front(), build->reference)) return;
         build->from = &build->reference;
     }
     run.exactBuild = build;
@@ -163,7 +197,7 @@ void TryExactVersion(CompressRun& run)
                 if (c.globalPalette && c.size && c.look == Candidate::Unchecked) CheckLook(run, c);
                 if (c.globalPalette && c.size && c.look == Candidate::Same) base = &c;
             }
-            if (!ReadForCompose(base->path, build->reference)) return;
+            if (!ReadCandidate(*base, build->reference)) return;
             build->from = &build->reference;
         }
         build->Run();
@@ -189,7 +223,7 @@ void OfferSourceBytes(CompressRun& run)
 {
     GifDocument& doc = run.doc;
     std::vector<uint8_t> bytes;
-    const bool readable = ReadAll(doc.FSourceName, bytes);
+    const bool readable = ReadWholeFile(doc.FSourceName, bytes);
     if (readable) {
         run.comments = ReadGifComments(bytes);
         run.commentBytes = 0;
@@ -212,9 +246,10 @@ void OfferSourceBytes(CompressRun& run)
     run.candidates.push_back(std::move(c));
 
     // The source once more with its image data coded shorter: the same file but for that.
-    // The exact version, when there is one, already codes every frame that way.
+    // The exact version, when there is one smaller than the source, already codes every
+    // frame that way.
     for (const Candidate& other : run.candidates)
-        if (other.exact && other.size) return;
+        if (other.exact && other.size && other.size < run.candidates.back().size) return;
     if (!RecodeGifStreams(bytes) || bytes.size() >= run.candidates.back().size + run.commentBytes) return;
     Candidate r;
     r.path = TempName(run.tempFolder, doc.FSourceName, "rec");
@@ -236,8 +271,16 @@ bool CarryComments(CompressRun& run)
         return true;
     }
     if (run.comments.empty() || run.res.sourceKept) return true;
+    if (run.settings.resultInMemory) {
+        std::vector<uint8_t> bytes = run.res.resultBytes;
+        if (InsertGifComments(bytes, run.comments) && bytes.size() <= UINT32_MAX) {
+            run.res.resultBytes.swap(bytes);
+            run.resultSize = uint32_t(run.res.resultBytes.size());
+        }
+        return true;
+    }
     std::vector<uint8_t> bytes;
-    if (!ReadAll(run.doc.FResultName, bytes) || !InsertGifComments(bytes, run.comments)) return true;
+    if (!ReadWholeFile(run.doc.FResultName, bytes) || !InsertGifComments(bytes, run.comments)) return true;
     // Written beside the result and renamed over it, so a failure leaves the result whole.
     const std::string side = run.doc.FResultName + ".cmt";
     const uint32_t size = WriteScratchFile(side, bytes);

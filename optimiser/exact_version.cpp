@@ -20,7 +20,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
 
 #include "codec/lzw.h"
 #include "codec/lzw_tuned.h"
@@ -173,8 +180,128 @@ struct Coding {
     std::vector<uint8_t> indices;  // in stored row order
 };
 
+// Jobs on a few threads of a build's own. The calling thread runs queued jobs too while it
+// waits; each job is told which thread runs it (0: the calling one), so that it can use
+// scratch of that thread's own. A job that runs out of memory makes Wait throw bad_alloc.
+class JobGroup {
+public:
+    explicit JobGroup(int threads)
+    {
+        for (int k = 1; k < threads; ++k) {
+            try {
+                workers_.emplace_back([this, k] { Work(k); });
+            } catch (const std::system_error&) {
+                break;  // fewer helpers, the same results
+            }
+        }
+    }
+    ~JobGroup()
+    {
+        Drain();
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : workers_) t.join();
+    }
+    JobGroup(const JobGroup&) = delete;
+    JobGroup& operator=(const JobGroup&) = delete;
+
+    int Threads() const { return int(workers_.size()) + 1; }
+    void Add(std::function<void(int)> job)
+    {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            queue_.push_back(std::move(job));
+            ++pending_;
+        }
+        wake_.notify_one();
+    }
+    // Until every job given so far is done.
+    void Wait()
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        while (pending_ > 0) {
+            if (!queue_.empty()) {
+                std::function<void(int)> job = std::move(queue_.front());
+                queue_.pop_front();
+                hold.unlock();
+                Run(job, 0);
+                hold.lock();
+            } else {
+                done_.wait(hold);
+            }
+        }
+        if (failed_) {
+            failed_ = false;
+            throw std::bad_alloc();
+        }
+    }
+    // Drops the jobs not started and waits for the others; never throws.
+    void Drain() noexcept
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        pending_ -= queue_.size();
+        queue_.clear();
+        done_.wait(hold, [this] { return pending_ == 0; });
+        failed_ = false;
+    }
+
+private:
+    void Run(std::function<void(int)>& job, int thread)
+    {
+        bool ok = true;
+        try {
+            job(thread);
+        } catch (...) {
+            ok = false;
+        }
+        std::lock_guard<std::mutex> hold(lock_);
+        if (!ok) failed_ = true;
+        if (--pending_ == 0) done_.notify_all();
+    }
+    void Work(int thread)
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        for (;;) {
+            wake_.wait(hold, [this] { return stop_ || !queue_.empty(); });
+            if (queue_.empty()) return;  // stopping
+            std::function<void(int)> job = std::move(queue_.front());
+            queue_.pop_front();
+            hold.unlock();
+            Run(job, thread);
+            hold.lock();
+        }
+    }
+
+    std::vector<std::thread> workers_;
+    std::mutex lock_;
+    std::condition_variable wake_, done_;
+    std::deque<std::function<void(int)>> queue_;
+    size_t pending_ = 0;  // queued and running
+    bool failed_ = false;
+    bool stop_ = false;
+};
+
+// Waits for a group's jobs when it goes (a pass that ends early leaves none running).
+struct Drain {
+    JobGroup* jobs;
+    ~Drain()
+    {
+        if (jobs) jobs->Drain();
+    }
+};
+
 // Frames of more pixels than this are coded in fewer ways, to keep the time in bounds.
 constexpr size_t kLargeFrame = 4096;
+// A frame's codings go to helper threads only when there are this many pixels to code.
+constexpr size_t kParallelPixels = 4096;
+// Helper threads are started only for a file of this many pixels: below it, starting them
+// and warming their memory took as long as the codings they took over.
+constexpr uint64_t kParallelWork = uint64_t(1) << 20;
+// Frames coded ahead hold copies of the screens, at most this many bytes of them.
+constexpr uint64_t kAheadBytes = uint64_t(256) << 20;
 constexpr uint64_t kHeavyPixels = uint64_t(16) << 20;
 
 class ExactBuilder {
@@ -186,6 +313,10 @@ public:
         if (doc_.FFrames.empty() || W_ == 0 || H_ == 0) return false;
         if (uint64_t(W_) * H_ > opt_.maxScreenPixels) return false;
         if (!Survey()) return false;
+        uint64_t pixels = 0;
+        for (const BMPItem* f : doc_.FFrames) pixels += f->PixelCount();
+        if (opt_.threads > 1 && pictures_ > 1 && pixels >= kParallelWork)
+            jobs_ = std::make_shared<JobGroup>(std::min(opt_.threads, 16));
         std::vector<FrameOut> withGlobal, localOnly;
         bool usedGlobal = false;
         size_t best = SIZE_MAX;
@@ -235,12 +366,13 @@ private:
     // First pass: the pictures' display times and the colours they show.
     bool Survey()
     {
+        // Files of very many pixels are coded one way a frame, mostly on helper threads:
+        // they may change more pixels in all.
+        uint64_t area = 0;
+        for (const BMPItem* f : doc_.FFrames) area += f->PixelCount();
+        const uint64_t maxAnimation = area > kHeavyPixels ? opt_.maxHeavyAnimationPixels : opt_.maxAnimationPixels;
         // Frames that cover far more than the limit allows cannot change less than it.
-        if (doc_.FFrames.size() > 1) {
-            uint64_t area = 0;
-            for (const BMPItem* f : doc_.FFrames) area += f->PixelCount();
-            if (area > 4 * opt_.maxAnimationPixels) return false;
-        }
+        if (doc_.FFrames.size() > 1 && area > 4 * maxAnimation) return false;
         Compositor c(doc_);
         uint64_t work = 0;
         // What each picture must draw anew: the colours of the pixels it changes.
@@ -260,10 +392,12 @@ private:
             delays_.push_back(c.Delay());
             work += uint64_t(x1 - x0) * (y1 - y0);
             if (work > opt_.maxWorkPixels) return false;
-            if (delays_.size() > 1 && work > opt_.maxAnimationPixels) return false;
+            if (delays_.size() > 1 && work > maxAnimation) return false;
             if (delays_.size() > opt_.maxPictures) return false;
             const std::vector<Rgba>& pic = c.Picture();
             if (track) drawn_.emplace_back();
+            // Once no global table can be had and a clear pixel was seen, nothing is left to learn.
+            if (!globalOk_ && sawClear_) continue;
             for (int y = y0; y < y1; ++y) {
                 const Rgba* row = pic.data() + size_t(y) * W_;
                 Rgba* before = track ? shown.data() + size_t(y) * W_ : nullptr;
@@ -421,7 +555,18 @@ private:
         std::vector<Rgba> shown(size_t(W_) * H_, 0), before(shown.size(), 0);
         int dx0 = W_, dy0 = H_, dx1 = 0, dy1 = 0;
         size_t kept = 0;
-        Rect lastRegion;
+        Rect lastRegion, plannedPrev;
+        // With helper threads each has its own copy of the builder's scratch. A frame with
+        // one way to code leaves no decision waiting for its coding: such frames are coded
+        // ahead on the helpers, a few at a time, and settled in order.
+        std::vector<ExactBuilder> helpers;
+        if (jobs_) {
+            helpers.reserve(size_t(jobs_->Threads()));
+            for (int k = 0; k < jobs_->Threads(); ++k) helpers.push_back(*this);
+        }
+        std::vector<Screens> slots(jobs_ ? SlotCount() : 0);
+        std::vector<std::unique_ptr<Pending>> waiting;
+        Drain drain{jobs_.get()};  // no job outlives what it was given, however this ends
         while (c.Next()) {
             int x0, y0, x1, y1;
             c.TakeDirty(x0, y0, x1, y1);
@@ -431,16 +576,16 @@ private:
             Rect region;
             if (dx1 > dx0) region = {dx0, dy0, dx1 - dx0, dy1 - dy0};
             dx0 = W_, dy0 = H_, dx1 = 0, dy1 = 0;
-            const Rect prev = out.empty() ? Rect{} : out.back().r;
+            const Rect prev = kept == 0 ? Rect{} : plannedPrev;
             if (prev.w > 0) region = Union(region, prev);
 
-            Coding best;
-            int bestDisposal = 0;
             const bool choose = kept > 0 && (opt_.techniques & kExactDisposal) && !heavy_;
             Reach reach[4];
             size_t fewest = SIZE_MAX;
             for (int d : {0, 2, 3}) {
                 if (d != 0 && !choose && kept == 0) continue;
+                // Without the choice the others are wanted only when "leave" cannot reach it.
+                if (d != 0 && !choose && reach[0].ok) continue;
                 reach[d] = Measure(pic, shown, before, prev, d, kept == 0, region);
                 if (kept == 0 && reach[d].ok) {
                     // The first frame keeps at least the source's first rectangle: some
@@ -466,7 +611,9 @@ private:
             }
             bool tried = false;
             bool triedWay[4] = {};
-            size_t minLocal = SIZE_MAX;
+            auto pending = std::make_unique<Pending>();
+            Pending& p = *pending;
+            p.kept = kept;
             for (int d : {0, 2, 3}) {
                 if (!reach[d].ok) continue;
                 if (!choose && (tried || reach[d].changed != fewest)) continue;
@@ -479,37 +626,137 @@ private:
                 // A disposal that leaves far more to draw than the best one cannot code shorter.
                 if (choose && reach[d].changed > fewest + fewest / 4 + 16 && size_t(reach[d].r.w) * reach[d].r.h > kLargeFrame) continue;
                 tried = true;
-                Coding cd = CodeFrame(pic, shown, before, prev, d, kept, reach[d].r, allowGlobal, delays_[kept]);
-                minLocal = std::min(minLocal, lastLocalCost_);
-                if (!cd.ok) continue;
-                // A disposal other than "leave" may need a control extension the previous
-                // frame would not have had otherwise.
-                if (d != 0 && kept > 0 && !NeedsControl(out.back()) && (opt_.techniques & kExactNoIdleBytes)) cd.cost += 8;
-                if (!best.ok || cd.cost < best.cost) {
-                    best = std::move(cd);
-                    bestDisposal = d;
-                }
+                p.ways.push_back(d);
             }
-            if (!best.ok) return false;
-            // What tables of their own would have cost this frame more (unknown when none
-            // was tried).
-            if (minLocal == SIZE_MAX || localPenalty_ == SIZE_MAX)
-                localPenalty_ = SIZE_MAX;
-            else
-                localPenalty_ += minLocal - std::min(minLocal, best.cost);
-            Finish(best);
-            if (kept > 0) out.back().disposal = bestDisposal;
-            usedGlobal |= !best.frame.local;
+            if (p.ways.empty()) return false;
+            const size_t picture = kept;
+            const uint32_t delay = delays_[kept];
+            const bool deferred = jobs_ && p.ways.size() == 1;
+            if (deferred) {
+                // Nothing of what follows depends on how this frame codes: it is coded on
+                // a helper thread from a copy of what it is drawn on, and settled later.
+                if (waiting.size() == slots.size()) {
+                    if (!SettleWaiting(waiting, out, usedGlobal)) return false;
+                }
+                Screens& copy = slots[waiting.size()];
+                const int d = p.ways[0];
+                const Rect box = Union(region, reach[d].r);
+                if (copy.pic.empty()) copy.pic.assign(pic.size(), 0), copy.shown = copy.before = copy.pic;
+                CopyBox(pic, copy.pic, box);
+                CopyBox(shown, copy.shown, box);
+                CopyBox(before, copy.before, box);
+                const Rect r = reach[d].r;
+                jobs_->Add([&p, &copy, &helpers, prev, d, picture, r, allowGlobal, delay](int k) {
+                    ExactBuilder& h = helpers[size_t(k)];
+                    p.coded[d] = h.CodeFrame(copy.pic, copy.shown, copy.before, prev, d, picture, r, allowGlobal, delay);
+                    p.localCost[d] = h.lastLocalCost_;
+                    if (p.coded[d].ok) h.Finish(p.coded[d]), p.finished = true;
+                });
+                waiting.push_back(std::move(pending));
+            } else {
+                // The frames before are settled first: this one's choice needs the last.
+                if (!waiting.empty() && !SettleWaiting(waiting, out, usedGlobal)) return false;
+                // Every disposal's coding reads the screens as they are now; they are
+                // independent of one another, so with helpers they are coded side by side.
+                size_t area = 0;
+                for (int d : p.ways) area += size_t(reach[d].r.w) * reach[d].r.h;
+                if (jobs_ && p.ways.size() > 1 && area >= kParallelPixels) {
+                    for (int d : p.ways) {
+                        const Rect r = reach[d].r;
+                        jobs_->Add([&p, &pic, &shown, &before, &helpers, prev, d, picture, r, allowGlobal, delay](int k) {
+                            ExactBuilder& h = helpers[size_t(k)];
+                            p.coded[d] = h.CodeFrame(pic, shown, before, prev, d, picture, r, allowGlobal, delay);
+                            p.localCost[d] = h.lastLocalCost_;
+                        });
+                    }
+                    jobs_->Wait();
+                } else {
+                    for (int d : p.ways) {
+                        p.coded[d] = CodeFrame(pic, shown, before, prev, d, picture, reach[d].r, allowGlobal, delay);
+                        p.localCost[d] = lastLocalCost_;
+                    }
+                }
+                if (!Settle(p, out, usedGlobal)) return false;
+            }
+            // The disposal the frame before this one takes is known before the coding when
+            // there is no choice, and once it is settled otherwise.
+            const int bestDisposal = deferred ? p.ways[0] : (kept > 0 ? out[out.size() - 2].disposal : 0);
 
             // The screen the frame was drawn on becomes what a "restore" brings back. Both
             // pictures change only where the last step's region and this one's lie.
             if (kept > 0) ApplyDisposal(shown, before, prev, bestDisposal, lastRegion);
             CopyBox(pic, shown, region);
             lastRegion = region;
-            out.push_back(std::move(best.frame));
+            plannedPrev = deferred ? reach[p.ways[0]].r : out.back().r;
             ++kept;
         }
+        if (!waiting.empty() && !SettleWaiting(waiting, out, usedGlobal)) return false;
+        // What the helpers' codings found out that the pass after this one asks.
+        for (const ExactBuilder& h : helpers) globalMissed_ |= h.globalMissed_;
         return kept > 0;
+    }
+
+    // A frame whose disposals to code are known, and their codings once they are made.
+    struct Pending {
+        std::vector<int> ways;
+        Coding coded[4];
+        size_t localCost[4] = {SIZE_MAX, SIZE_MAX, SIZE_MAX, SIZE_MAX};
+        size_t kept = 0;
+        bool finished = false;  // the one coding's stream is final already
+    };
+    // What a frame coded on a helper thread is drawn on (only its box is copied).
+    struct Screens {
+        std::vector<Rgba> pic, shown, before;
+    };
+
+    // Keeps the shortest of a frame's codings (the first of equal ones, in the order of the
+    // ways) and adds it to out; false when none could be made.
+    bool Settle(Pending& p, std::vector<FrameOut>& out, bool& usedGlobal)
+    {
+        Coding best;
+        int bestDisposal = 0;
+        size_t minLocal = SIZE_MAX;
+        for (int d : p.ways) {
+            minLocal = std::min(minLocal, p.localCost[d]);
+            Coding& cd = p.coded[d];
+            if (!cd.ok) continue;
+            // A disposal other than "leave" may need a control extension the previous
+            // frame would not have had otherwise.
+            if (d != 0 && p.kept > 0 && !NeedsControl(out.back()) && (opt_.techniques & kExactNoIdleBytes)) cd.cost += 8;
+            if (!best.ok || cd.cost < best.cost) {
+                best = std::move(cd);
+                bestDisposal = d;
+            }
+        }
+        if (!best.ok) return false;
+        // What tables of their own would have cost this frame more (unknown when none
+        // was tried).
+        if (minLocal == SIZE_MAX || localPenalty_ == SIZE_MAX)
+            localPenalty_ = SIZE_MAX;
+        else
+            localPenalty_ += minLocal - std::min(minLocal, best.cost);
+        if (!p.finished) Finish(best);
+        if (p.kept > 0) out.back().disposal = bestDisposal;
+        usedGlobal |= !best.frame.local;
+        out.push_back(std::move(best.frame));
+        return true;
+    }
+
+    // Waits for the frames coded on helper threads and settles them in order.
+    bool SettleWaiting(std::vector<std::unique_ptr<Pending>>& waiting, std::vector<FrameOut>& out, bool& usedGlobal)
+    {
+        jobs_->Wait();
+        bool ok = true;
+        for (std::unique_ptr<Pending>& p : waiting) ok = ok && Settle(*p, out, usedGlobal);
+        waiting.clear();
+        return ok;
+    }
+
+    // How many frames may be coded ahead: two for each thread, within kAheadBytes.
+    size_t SlotCount() const
+    {
+        const uint64_t perFrame = uint64_t(3) * sizeof(Rgba) * uint64_t(W_) * H_;
+        return size_t(std::clamp<uint64_t>(kAheadBytes / std::max<uint64_t>(perFrame, 1), 1, uint64_t(2) * jobs_->Threads()));
     }
 
     // Whether disposals d1 and d2 of prev leave the same screen (they differ only inside it).
@@ -587,14 +834,34 @@ private:
     {
         Reach reach;
         int bx0 = W_, by0 = H_, bx1 = -1, by1 = -1;
-        for (int y = region.y; y < region.y + region.h; ++y)
-            for (int x = region.x; x < region.x + region.w; ++x) {
-                const Rgba p = pic[size_t(y) * W_ + x];
-                if (p == Under(shown, before, prev, d, first, x, y)) continue;
-                if (p == 0) return reach;
-                ++reach.changed;
-                bx0 = std::min(bx0, x), by0 = std::min(by0, y), bx1 = std::max(bx1, x), by1 = std::max(by1, y);
+        // Row by row in runs of one screen (as Under has it): what is shown, clear, or, inside
+        // the previous frame's rectangle, what its disposal leaves.
+        const Rgba* const kClear = nullptr;
+        const Rgba* const outside = first ? kClear : shown.data();
+        const Rgba* const inside = first || d == 2 ? kClear : d == 3 ? before.data() : shown.data();
+        const int rx0 = region.x, rx1 = region.x + region.w;
+        for (int y = region.y; y < region.y + region.h; ++y) {
+            const size_t row = size_t(y) * W_;
+            const Rgba* p = pic.data() + row;
+            int px0 = rx1, px1 = rx1;
+            if (prev.w > 0 && y >= prev.y && y < prev.y + prev.h)
+                px0 = std::clamp(prev.x, rx0, rx1), px1 = std::clamp(prev.x + prev.w, rx0, rx1);
+            const struct { int x0, x1; const Rgba* under; } runs[3] = {
+                {rx0, px0, outside}, {px0, px1, inside}, {px1, rx1, outside}};
+            int first_x = -1, last_x = -1;
+            for (const auto& run : runs) {
+                const Rgba* u = run.under ? run.under + row : nullptr;
+                for (int x = run.x0; x < run.x1; ++x) {
+                    if (p[x] == (u ? u[x] : 0)) continue;
+                    if (p[x] == 0) return reach;
+                    ++reach.changed;
+                    if (first_x < 0) first_x = x;
+                    last_x = x;
+                }
             }
+            if (first_x >= 0)
+                bx0 = std::min(bx0, first_x), by0 = std::min(by0, y), bx1 = std::max(bx1, last_x), by1 = std::max(by1, y);
+        }
         if (bx1 < 0) {
             // Nothing to draw, yet the frame must be there to show the picture for its time.
             Rect& r = reach.r;
@@ -1030,6 +1297,7 @@ private:
     int localTableBits_ = 0;  // the last CodeFrame's shortest coding with a table of its own
     size_t localPenalty_ = 0;          // over a pass: what own tables would have cost more
     uint64_t sourcePixels_ = 0;        // of all source frames, for the LZW coder's effort
+    std::shared_ptr<JobGroup> jobs_;   // helper threads of the build, when it has any
 };
 
 }  // namespace

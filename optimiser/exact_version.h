@@ -23,14 +23,22 @@ enum ExactTechnique : uint32_t {
     kExactRunShapes = 256,    // unchanged pixels clear or drawn so that the rows hold the fewest runs
     kExactSourceShape = 512,  // unchanged pixels clear where the source's own frame left them clear
     kExactAll = 1023,
+    // What a run uses. The two row-shape fillings are chosen by the greedy coder's sizes,
+    // and once the chosen frames are coded anew by the tuned coder they lose more often
+    // than they win (the web animations code a few bytes shorter, and a little faster,
+    // without them): they stay for measuring and for callers that ask for them.
+    kExactDefault = kExactAll & ~(kExactRunShapes | kExactSourceShape),
 };
 
 struct ExactOptions {
-    uint32_t techniques = kExactAll;
+    uint32_t techniques = kExactDefault;
     bool interlace = false;  // frames taller than 4 rows are stored interlaced
     // With interlace: only the frames whose picture begins with an interlaced source frame
     // (the interlacing is kept as it was read).
     bool interlaceAsSource = false;
+    // Threads the frames may be coded on (the calling one among them); the bytes are the
+    // same whatever the number.
+    int threads = 1;
     // Comment extensions to carry, each the data of one extension (its sub-blocks joined).
     std::vector<std::string> comments;
     // Pictures larger than this many pixels (screen width x height), or frame lists that
@@ -40,6 +48,9 @@ struct ExactOptions {
     // An animation whose pictures change more pixels than this in all takes longer to
     // rebuild than the other versions take together: it is left to them.
     uint64_t maxAnimationPixels = uint64_t(3) << 20;
+    // The same for an animation of so many pixels that each frame is coded one way only,
+    // mostly on helper threads (259 pictures of 1000 x 175 are rebuilt).
+    uint64_t maxHeavyAnimationPixels = uint64_t(48) << 20;
     // Each picture costs a few codings of its own however small it is: files of more
     // pictures than this are left to the other versions too.
     size_t maxPictures = 2048;

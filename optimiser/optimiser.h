@@ -24,6 +24,9 @@ struct CompressSettings {
     uint32_t FReduceLevel = 0;      // colour reduction level 0 to 7
     bool keepComments = false;      // the source's comment extensions go into the result
     bool exactRun = false;          // only the local-palette version and the global-palette trial, as of old
+    // The run's caller puts the result in place itself: every version is kept in memory, no
+    // temporary file is written, and the result comes back in CompressResult::resultBytes.
+    bool resultInMemory = false;
 };
 
 // What the run hands back to whoever started it.
@@ -32,7 +35,8 @@ struct CompressResult {
     bool badMargins = false;        // the margin texts were refused (a report line says so)
     bool cbxCut = false;            // the check box's state after the run (cleared when nothing was cut)
     bool webShowSlideFrame = false; // for the result view's ShowSlideFrame
-    std::string resultName;         // the temporary result (doc.FResultName)
+    std::string resultName;         // the temporary result (doc.FResultName); empty with resultInMemory
+    std::vector<uint8_t> resultBytes;  // the result itself, with resultInMemory
     uint32_t sourceSize = 0;
     uint32_t resultSize = 0;
     bool globalPaletteKept = false; // the global-palette trial became the result
@@ -78,7 +82,8 @@ uint64_t RunMemoryEstimate(const GifDocument& doc, bool lossless);
 
 // Compresses doc.FFrames as the settings say and reports through host. The result file is
 // doc.FResultName, in doc.FTempFolder (the private temporary folder when that is empty);
-// it stays until the caller deletes or saves it.
+// it stays until the caller deletes or saves it. With settings.resultInMemory there is no
+// file: the result is CompressResult::resultBytes.
 CompressResult Compress(GifDocument& doc, CodecHost& host, const CompressSettings& settings,
                         PaletteEditor* editor = nullptr);
 

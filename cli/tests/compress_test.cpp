@@ -616,9 +616,11 @@ TEST_F(CliCompress, JobsCountIsAWholeNumberFromOne)
 
 TEST_F(CliCompress, ExactRunAndKeepCommentsFlags)
 {
-    // muybridge.gif: nothing beats its own bytes, except that the run of old writes its
-    // larger versions; a comment put in front of its frames goes only with --keep-comments.
-    std::string source = ReadAll(Corpus("real/muybridge.gif"));
+    // muybridge.gif once compressed (its image data recoded shorter): nothing beats its own
+    // bytes, except that the run of old writes its larger versions; a comment put in front
+    // of its frames goes only with --keep-comments.
+    ASSERT_EQ(Run({Corpus("real/muybridge.gif"), "-o", Path("tight.gif")}), 0);
+    std::string source = ReadAll(Path("tight.gif"));
     const std::string comment("\x21\xFE\x05" "hello" "\x00", 9);
     // After the header's 13 bytes and the global table.
     const size_t table = (static_cast<unsigned char>(source[10]) & 0x80) ? size_t(3) << ((source[10] & 7) + 1) : 0;
@@ -640,5 +642,39 @@ TEST_F(CliCompress, ExactRunAndKeepCommentsFlags)
         EXPECT_EQ(out.find("hello") != std::string::npos, c.comment) << args[0];
         EXPECT_EQ(out == source, c.sameAsSource) << args[0];
         EXPECT_TRUE(LooksAlike(Corpus("real/muybridge.gif"), Path("out.gif"))) << args[0];
+    }
+}
+
+TEST_F(CliCompress, AGifIsCompressedWithoutTemporaryFiles)
+{
+    // Every version of the result stays in memory; only a picture to convert or standard
+    // input needs the temporary folder, and leaves nothing in it.
+    const std::string gif = Corpus("real/animated-red-blue.gif"), bmp = Corpus("raster/pjw-thumbnail.bmp");
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string input;   // standard input
+        std::string result;  // where the result is
+        bool usesTemp;
+    };
+    const Case cases[] = {
+        {"to a new file", {gif, "-o", Path("new.gif")}, "/dev/null", Path("new.gif"), false},
+        {"over the input itself", {Path("own.gif"), "-o", Path("own.gif")}, "/dev/null", Path("own.gif"), false},
+        {"to standard output", {gif, "-o", "-"}, "/dev/null", Path("stdout.txt"), false},
+        {"from standard input", {"-", "-o", Path("piped.gif")}, gif, Path("piped.gif"), true},
+        {"a BMP picture", {bmp, "-o", Path("converted.gif")}, "/dev/null", Path("converted.gif"), true},
+    };
+    for (const Case& c : cases) {
+        std::system(("rm -rf '" + tmp_ + "' && mkdir '" + tmp_ + "'").c_str());
+        Copy(gif, Path("own.gif"));
+        std::string out, err;
+        ASSERT_EQ(Run(c.args, &out, false, &err, c.input), 0) << c.what << "\n" << err;
+        if (c.usesTemp)
+            ExpectNoTemporaryFiles();
+        else
+            EXPECT_TRUE(FolderEntries(tmp_).empty()) << c.what << ": " << FolderEntries(tmp_).front();
+        GifDocument result;
+        EXPECT_TRUE(ReadForCompose(c.result, result)) << c.what;
+        if (c.args[0] != bmp) EXPECT_TRUE(LooksAlike(gif, c.result)) << c.what;
     }
 }

@@ -271,6 +271,7 @@ TEST_F(ExactVersion, EachTechniqueMakesItWinAndLookTheSame)
         if (c.technique) {
             std::vector<uint8_t> all, without;
             ExactOptions o;
+            o.techniques = kExactAll;
             ASSERT_TRUE(BuildExactVersion(doc, o, all)) << c.what;
             o.techniques = kExactAll & ~c.technique;
             ASSERT_TRUE(BuildExactVersion(doc, o, without)) << c.what;
@@ -352,10 +353,24 @@ TEST_F(ExactVersion, CommentsOnlyWhenKept)
 
 TEST_F(ExactVersion, NothingGainedGivesTheSourceItselfAndSaysSo)
 {
-    // A file that no version beats (its rebuilt versions all come out a few bytes larger).
+    // A file that no version beats (its rebuilt versions all come out a few bytes larger):
+    // muybridge.gif as its own image data recoded shorter makes it.
+    const std::string tight = dir_ + "/tight.gif";
+    {
+        GifDocument first;
+        RecordingHost quiet;
+        first.FSourceName = CorpusPath("real/muybridge.gif");
+        ASSERT_TRUE(ReadGif(first, quiet));
+        CompressSettings once;
+        once.resultInMemory = true;
+        const CompressResult made = Compress(first, quiet, once);
+        ASSERT_TRUE(made.ran);
+        std::ofstream(tight, std::ios::binary)
+            .write(reinterpret_cast<const char*>(made.resultBytes.data()), long(made.resultBytes.size()));
+    }
     GifDocument doc;
     RecordingHost host;
-    doc.FSourceName = CorpusPath("real/muybridge.gif");
+    doc.FSourceName = tight;
     doc.FTempFolder = temp_.Path();
     ASSERT_TRUE(ReadGif(doc, host));
     const CompressResult res = Compress(doc, host, CompressSettings{});
