@@ -5,7 +5,6 @@
 #include <memory>
 #include <new>
 
-
 namespace {
 
 constexpr int kMaxCodes = 4096;
