@@ -368,11 +368,13 @@ size_t Pack(const std::vector<uint16_t>& codes, int m, std::vector<uint8_t>* out
     return bytes + (bytes + 254) / 255 + 1;
 }
 
-// Where greedy coding from the start takes its last code (n when it never fills up).
-size_t FillPoint(const uint8_t* px, size_t n, int m)
+// Where greedy coding from the start takes its last code (n when it never fills up). When it
+// never does, that coding is the greedy stream itself: its codes are appended to *codes.
+size_t FillPoint(const uint8_t* px, size_t n, int m, std::vector<uint16_t>& codes)
 {
     ChildTable* const dict = ChildTable::Empty(tTunedTable, std::min(m, 8));
     if (!dict) return n;
+    const size_t at = codes.size();
     int next = (1 << m) + 2;
     int c = px[0];
     for (size_t j = 1; j < n; ++j) {
@@ -381,10 +383,15 @@ size_t FillPoint(const uint8_t* px, size_t n, int m)
             c = e;
             continue;
         }
+        codes.push_back(uint16_t(c));
         dict->Add(c, px[j], next++);
-        if (next == kMaxCodes) return j;
+        if (next == kMaxCodes) {
+            codes.resize(at);
+            return j;
+        }
         c = px[j];
     }
+    codes.push_back(uint16_t(c));
     return n;
 }
 
@@ -394,6 +401,7 @@ struct GreedyWork {
     bool done = false;
     size_t fill = 0;
     bool fillKnown = false;  // fill was found before the first call
+    bool streamKnown = false;  // and so were bits and codes
     // The whole input, clearing once full (with the value each pixel took).
     uint64_t bits = 0;
     std::vector<uint16_t> codes;
@@ -437,7 +445,7 @@ std::vector<uint16_t> Tune(const uint8_t* px, size_t n, int m, const TunedLzwOpt
         const uint64_t tuned = tuner->Segment(0, n, prefixes, true, &codes);
         bestValues = values;
         if (prefixes > 0 && options.greedyFallback) {
-            if (!known) {
+            if (!known && !greedy.streamKnown) {
                 greedy.codes.assign(1, uint16_t(clear));
                 greedy.bits = tuner->Segment(0, n, 0, true, &greedy.codes);
                 greedy.values = values;
@@ -530,8 +538,10 @@ size_t TunedLzw(const uint8_t* px, size_t n, int m, std::vector<uint8_t>* out, c
     std::vector<uint16_t> codes;
     TunedLzwOptions options = asked;
     size_t fill = SIZE_MAX;  // not looked for
+    std::vector<uint16_t> greedyCodes;
     if (n > 0 && (options.prefixes > options.prefixesWhenFull || options.lookahead > 1 || options.tryLookaheads)) {
-        fill = FillPoint(px, n, m);
+        greedyCodes.assign(1, uint16_t(clear));
+        fill = FillPoint(px, n, m, greedyCodes);
         if (fill < n) {
             options.prefixes = std::min(options.prefixes, std::max(0, options.prefixesWhenFull));
             options.lookahead = 1;
@@ -544,6 +554,13 @@ size_t TunedLzw(const uint8_t* px, size_t n, int m, std::vector<uint8_t>* out, c
         if (!alt && fill != SIZE_MAX && options.placeClears) {
             greedy.fill = fill;
             greedy.fillKnown = true;
+        }
+        // And where the dictionary never fills, so is the greedy stream (its bits without
+        // the first clear, as the tuner counts them).
+        if (!alt && fill == n) {
+            for (uint32_t k = 1; k < greedyCodes.size(); ++k) greedy.bits += uint64_t(Width(m, k));
+            greedy.codes.swap(greedyCodes);
+            greedy.streamKnown = true;
         }
         codes = Tune(px, n, m, options, alt, &values, &greedy);
         if (codes.empty()) return 0;
