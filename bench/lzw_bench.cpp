@@ -14,35 +14,12 @@
 
 #include "bench/bench_support.h"
 #include "codec/gif_model.h"
-#include "codec/lzw.h"
+#include "codec/lzw_memory.h"
 #include "codec/lzw_tuned.h"
 #include "optimiser/compose.h"
 #include "optimiser/exact_version.h"
 
 namespace {
-
-class MemCoder : public GIFLZW {
-public:
-    MemCoder(const uint8_t* data, size_t n, size_t want = SIZE_MAX) : data_(data), n_(n), want_(want) {}
-    int ReadBytes(uint8_t* buffer, int n) override
-    {
-        const size_t take = std::min(size_t(std::max(n, 0)), n_ - at_);
-        if (take) std::memcpy(buffer, data_ + at_, take);
-        at_ += take;
-        return int(take);
-    }
-    void PutRow(const uint8_t* bytes, int n) override
-    {
-        const size_t take = std::min(size_t(n), want_ - out.size());
-        out.insert(out.end(), bytes, bytes + take);
-    }
-    bool RowsWanted() const override { return out.size() < want_; }
-    std::vector<uint8_t> out;
-
-private:
-    const uint8_t* data_;
-    size_t n_, at_ = 0, want_;
-};
 
 struct Frame {
     std::vector<uint8_t> px;
@@ -80,9 +57,10 @@ void Frames(const std::vector<uint8_t>& f, std::vector<Frame>& frames)
             const size_t end = skip(at);
             if (!end) return;
             // The sub-blocks as they are: the decoder reads them itself.
-            MemCoder dec(f.data() + at, end - at, w * h);
-            if (w && h && codeSize >= 2 && codeSize <= 8 && dec.DecodeImage(int(w), codeSize) && dec.out.size() == w * h)
-                frames.push_back({std::move(dec.out), codeSize, end - at});
+            std::vector<uint8_t> px;
+            MemoryLzw dec(f.data() + at, end - at, &px, w * h);
+            if (w && h && codeSize >= 2 && codeSize <= 8 && dec.DecodeImage(int(w), codeSize) && px.size() == w * h)
+                frames.push_back({std::move(px), codeSize, end - at});
             at = end;
         } else {
             return;
@@ -92,19 +70,16 @@ void Frames(const std::vector<uint8_t>& f, std::vector<Frame>& frames)
 
 size_t Greedy(const Frame& fr, LzwClear clear)
 {
-    struct Out : MemCoder {
-        using MemCoder::MemCoder;
-        size_t bytes = 0;
-        void PutRow(const uint8_t*, int n) override { bytes += size_t(n); }
-    } o(fr.px.data(), fr.px.size());
-    return o.Encode(fr.codeSize, clear) ? o.bytes : 0;
+    MemoryLzw o(fr.px.data(), fr.px.size());
+    return o.Encode(fr.codeSize, clear) ? o.Size() : 0;
 }
 
 bool Decodes(const std::vector<uint8_t>& data, const Frame& fr)
 {
-    MemCoder dec(data.data(), data.size(), fr.px.size());
+    std::vector<uint8_t> px;
+    MemoryLzw dec(data.data(), data.size(), &px, fr.px.size());
     const int w = int(std::min<size_t>(fr.px.size(), 65535));
-    return dec.DecodeImage(w, fr.codeSize) && dec.out == fr.px;
+    return dec.DecodeImage(w, fr.codeSize) && px == fr.px;
 }
 
 double Now()

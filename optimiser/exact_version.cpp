@@ -30,6 +30,7 @@
 #include <thread>
 
 #include "codec/lzw.h"
+#include "codec/lzw_memory.h"
 #include "codec/lzw_tuned.h"
 #include "optimiser/choice_lzw.h"
 #include "optimiser/compose.h"
@@ -37,32 +38,6 @@
 #include "optimiser/optimiser.h"
 
 namespace {
-
-// LZW of a buffer into memory (or only counted when out is null).
-class MemoryLzw : public GIFLZW {
-public:
-    MemoryLzw(const uint8_t* input, size_t count, std::vector<uint8_t>* out) : in_(input), left_(count), out_(out) {}
-    int ReadBytes(uint8_t* buffer, int n) override
-    {
-        const size_t take = std::min(size_t(std::max(n, 0)), left_);
-        if (take) std::memcpy(buffer, in_, take);
-        in_ += take;
-        left_ -= take;
-        return int(take);
-    }
-    void PutRow(const uint8_t* bytes, int n) override
-    {
-        if (out_) out_->insert(out_->end(), bytes, bytes + n);
-        size_ += size_t(n);
-    }
-    size_t Size() const { return size_; }
-
-private:
-    const uint8_t* in_;
-    size_t left_;
-    std::vector<uint8_t>* out_;
-    size_t size_ = 0;
-};
 
 // Coded size of indices (sub-blocks and terminator), or 0 when they cannot be coded.
 [[maybe_unused]] size_t LzwSize(const std::vector<uint8_t>& px, int codeSize, LzwClear clear, std::vector<uint8_t>* out = nullptr)

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "codec/gif_model.h"
-#include "codec/lzw.h"
+#include "codec/lzw_memory.h"
 #include "codec/lzw_tuned.h"
 
 namespace {
@@ -12,48 +12,6 @@ namespace {
 // Files of more pixels than this are recoded the quick way: the tuned coder's cheapest
 // level gained next to nothing on them for three times the time.
 constexpr uint64_t kTunedPixels = uint64_t(4) << 20;
-
-// Decodes sub-blocks held in memory into one run of indices in stored row order.
-class MemoryDecoder : public GIFLZW {
-public:
-    MemoryDecoder(const uint8_t* data, size_t n, size_t want) : data_(data), n_(n), want_(want) {}
-    int ReadBytes(uint8_t* buffer, int n) override
-    {
-        const size_t take = std::min(size_t(std::max(n, 0)), n_ - at_);
-        std::memcpy(buffer, data_ + at_, take);
-        at_ += take;
-        return int(take);
-    }
-    void PutRow(const uint8_t* bytes, int n) override
-    {
-        const size_t take = std::min(size_t(n), want_ - out.size());
-        out.insert(out.end(), bytes, bytes + take);
-    }
-    bool RowsWanted() const override { return out.size() < want_; }
-    std::vector<uint8_t> out;
-
-private:
-    const uint8_t* data_;
-    size_t n_, at_ = 0, want_;
-};
-
-class MemoryEncoder : public GIFLZW {
-public:
-    explicit MemoryEncoder(const std::vector<uint8_t>& in) : in_(in) {}
-    int ReadBytes(uint8_t* buffer, int n) override
-    {
-        const size_t take = std::min(size_t(std::max(n, 0)), in_.size() - at_);
-        std::memcpy(buffer, in_.data() + at_, take);
-        at_ += take;
-        return int(take);
-    }
-    void PutRow(const uint8_t* bytes, int n) override { out.insert(out.end(), bytes, bytes + n); }
-    std::vector<uint8_t> out;
-
-private:
-    const std::vector<uint8_t>& in_;
-    size_t at_ = 0;
-};
 
 // Where the data sub-blocks starting at `at` end (past the zero-size one), or 0.
 size_t SubBlocksEnd(const std::vector<uint8_t>& f, size_t at)
@@ -107,23 +65,25 @@ bool RecodeGifStreams(std::vector<uint8_t>& f, uint64_t maxPixels)
         bool replaced = false;
         if (im.pixels > (pixels <= kTunedPixels ? 0 : 3000) && codeSize >= 2 && codeSize <= 8) {
             // The data as one run, without the sub-block sizes, for the decoder to read.
-            MemoryDecoder dec(f.data() + dataAt, im.dataEnd - dataAt, im.pixels);
-            if (dec.DecodeImage(int(std::min<size_t>(im.pixels, 65535)), codeSize) && dec.out.size() == im.pixels) {
+            std::vector<uint8_t> px;
+            MemoryLzw dec(f.data() + dataAt, im.dataEnd - dataAt, &px, im.pixels);
+            if (dec.DecodeImage(int(std::min<size_t>(im.pixels, 65535)), codeSize) && px.size() == im.pixels) {
                 // The coder that chooses its parse and its clear points (the full dictionary
                 // going on to the end is one of its choices); on files too large for its
                 // time, the usual coder that keeps the full dictionary, which is what gains
                 // on most of them.
                 std::vector<uint8_t> best;
                 if (pixels <= kTunedPixels) {
-                    TunedLzw(dec.out.data(), dec.out.size(), codeSize, &best, TunedLzwOptions::ForPixels(im.pixels, pixels));
+                    TunedLzw(px.data(), px.size(), codeSize, &best, TunedLzwOptions::ForPixels(im.pixels, pixels));
                 } else {
-                    MemoryEncoder enc(dec.out);
-                    if (enc.Encode(codeSize, kClearNever)) best.swap(enc.out);
+                    MemoryLzw enc(px.data(), px.size(), &best);
+                    if (!enc.Encode(codeSize, kClearNever)) best.clear();
                 }
                 // Read back, so that the file is known to hold the very same pixels.
                 if (!best.empty() && best.size() < im.dataEnd - dataAt) {
-                    MemoryDecoder check(best.data(), best.size(), im.pixels);
-                    if (!check.DecodeImage(int(std::min<size_t>(im.pixels, 65535)), codeSize) || check.out != dec.out)
+                    std::vector<uint8_t> back;
+                    MemoryLzw check(best.data(), best.size(), &back, im.pixels);
+                    if (!check.DecodeImage(int(std::min<size_t>(im.pixels, 65535)), codeSize) || back != px)
                         best.clear();
                 }
                 if (!best.empty() && best.size() < im.dataEnd - dataAt) {

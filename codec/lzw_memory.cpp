@@ -1,0 +1,20 @@
+#include "codec/lzw_memory.h"
+
+#include <algorithm>
+#include <cstring>
+
+int MemoryLzw::ReadBytes(uint8_t* buffer, int n)
+{
+    const size_t take = std::min(size_t(std::max(n, 0)), left_);
+    if (take) std::memcpy(buffer, in_, take);
+    in_ += take;
+    left_ -= take;
+    return int(take);
+}
+
+void MemoryLzw::PutRow(const uint8_t* bytes, int n)
+{
+    const size_t take = std::min(size_t(std::max(n, 0)), want_ - size_);
+    if (sink_) sink_->insert(sink_->end(), bytes, bytes + take);
+    size_ += take;
+}
