@@ -80,7 +80,9 @@ TEST_P(TunedStream, DecodesBackAndIsNeverLongerThanGreedy)
         out.erase(out.begin());
         EXPECT_EQ(TunedLzw(c.input.data(), c.input.size(), c.codeSize, nullptr, options), size);
         EXPECT_LE(size, whenFull);
-        if (options.placeClears) EXPECT_LE(size, never);
+        if (options.placeClears) {
+            EXPECT_LE(size, never);
+        }
 
         // Our decoder, rows of an odd width so that strings cross rows; it stops at the
         // terminator, not one byte later.
