@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "codec/gif_image_spans.h"
 #include "codec/gif_model.h"
 #include "codec/lzw_memory.h"
 #include "codec/lzw_tuned.h"
@@ -31,40 +32,16 @@ struct Frame {
 // Every image of a whole GIF in memory, decoded to its indices.
 void Frames(const std::vector<uint8_t>& f, std::vector<Frame>& frames)
 {
-    if (f.size() < 13 || std::memcmp(f.data(), "GIF8", 4) != 0) return;
-    size_t at = 13;
-    if (f[10] & 0x80) at += size_t(3) << ((f[10] & 7) + 1);
-    auto skip = [&](size_t p) -> size_t {
-        while (p < f.size()) {
-            const size_t n = f[p++];
-            if (n == 0) return p;
-            p += n;
-        }
-        return 0;
-    };
-    while (at < f.size()) {
-        const uint8_t b = f[at++];
-        if (b == 0x21) {
-            if (!(at = skip(at + 1))) return;
-        } else if (b == 0x2C) {
-            if (at + 9 > f.size()) return;
-            const size_t w = size_t(f[at + 4] | f[at + 5] << 8), h = size_t(f[at + 6] | f[at + 7] << 8);
-            const uint8_t packed = f[at + 8];
-            at += 9;
-            if (packed & 0x80) at += size_t(3) << ((packed & 7) + 1);
-            if (at >= f.size()) return;
-            const int codeSize = f[at++];
-            const size_t end = skip(at);
-            if (!end) return;
-            // The sub-blocks as they are: the decoder reads them itself.
-            std::vector<uint8_t> px;
-            MemoryLzw dec(f.data() + at, end - at, &px, w * h);
-            if (w && h && codeSize >= 2 && codeSize <= 8 && dec.DecodeImage(int(w), codeSize) && px.size() == w * h)
-                frames.push_back({std::move(px), codeSize, end - at});
-            at = end;
-        } else {
-            return;
-        }
+    std::vector<GifImageSpan> images;
+    ListGifImages(f.data(), f.size(), images);
+    for (const GifImageSpan& im : images) {
+        const int codeSize = f[im.codeSizeAt];
+        const size_t at = im.codeSizeAt + 1, w = im.width, h = im.height;
+        // The sub-blocks as they are: the decoder reads them itself.
+        std::vector<uint8_t> px;
+        MemoryLzw dec(f.data() + at, im.dataEnd - at, &px, w * h);
+        if (w && h && codeSize >= 2 && codeSize <= 8 && dec.DecodeImage(int(w), codeSize) && px.size() == w * h)
+            frames.push_back({std::move(px), codeSize, im.dataEnd - at});
     }
 }
 

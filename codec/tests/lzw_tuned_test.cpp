@@ -6,6 +6,7 @@
 #include <random>
 
 #include "codec/filewalk.h"
+#include "codec/gif_image_spans.h"
 #include "codec/lzw_tuned.h"
 #include "codec/tests/lzw_support.h"
 
@@ -255,39 +256,16 @@ TEST(TunedLzw, ShorterThanGreedyOnContentThatRewardsIt)
 // to their full size are passed over).
 void ForEachImage(const Bytes& f, const std::function<void(const Bytes&, int)>& fn)
 {
-    if (f.size() < 13 || std::memcmp(f.data(), "GIF8", 4) != 0) return;
-    size_t at = 13;
-    if (f[10] & 0x80) at += size_t(3) << ((f[10] & 7) + 1);
-    auto skip = [&](size_t p) -> size_t {
-        while (p < f.size()) {
-            const size_t n = f[p++];
-            if (n == 0) return p;
-            p += n;
-        }
-        return 0;
-    };
-    while (at < f.size()) {
-        const uint8_t b = f[at++];
-        if (b == 0x21) {
-            if (!(at = skip(at + 1))) return;
-        } else if (b == 0x2C && at + 10 <= f.size()) {
-            const size_t w = size_t(f[at + 4] | f[at + 5] << 8), h = size_t(f[at + 6] | f[at + 7] << 8);
-            const uint8_t packed = f[at + 8];
-            at += 9;
-            if (packed & 0x80) at += size_t(3) << ((packed & 7) + 1);
-            if (at >= f.size()) return;
-            const int codeSize = f[at++];
-            const size_t end = skip(at);
-            if (!end) return;
-            MemDecoder dec(Bytes(f.begin() + long(at), f.begin() + long(end)));
-            if (w && h && codeSize >= 2 && codeSize <= 8 && dec.DecodeImage(int(w), codeSize)) {
-                Bytes px = dec.Joined();
-                px.resize(std::min(px.size(), w * h));
-                if (px.size() == w * h) fn(px, codeSize);
-            }
-            at = end;
-        } else {
-            return;
+    std::vector<GifImageSpan> images;
+    ListGifImages(f.data(), f.size(), images);
+    for (const GifImageSpan& im : images) {
+        const int codeSize = f[im.codeSizeAt];
+        const size_t w = im.width, h = im.height;
+        MemDecoder dec(Bytes(f.begin() + long(im.codeSizeAt + 1), f.begin() + long(im.dataEnd)));
+        if (w && h && codeSize >= 2 && codeSize <= 8 && dec.DecodeImage(int(w), codeSize)) {
+            Bytes px = dec.Joined();
+            px.resize(std::min(px.size(), w * h));
+            if (px.size() == w * h) fn(px, codeSize);
         }
     }
 }
