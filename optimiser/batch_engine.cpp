@@ -4,13 +4,18 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <fcntl.h>
 #include <malloc.h>
 #include <memory>
 #include <mutex>
 #include <numeric>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
+#include <unistd.h>
 
+#include "codec/gif_image_spans.h"
 #include "codec/tempfiles.h"
 
 namespace {
@@ -53,6 +58,11 @@ public:
         mallopt(M_TRIM_THRESHOLD, kKeptAfterBatch);
         malloc_trim(0);  // what the batch kept goes back now
     }
+    // Gives back what the files done so far left free. Handing a few gigabytes back to the
+    // system takes a good part of a second, page by page, on one thread: done by the first
+    // worker left without a file, it goes on while the others finish the last files, rather
+    // than after them.
+    static void Release() { malloc_trim(0); }
     BatchAllocator(const BatchAllocator&) = delete;
     BatchAllocator& operator=(const BatchAllocator&) = delete;
 
@@ -64,10 +74,29 @@ private:
 std::mutex BatchAllocator::lock_;
 int BatchAllocator::running_ = 0;
 
-uint64_t FileBytes(const std::string& path)
+// Roughly what a file costs to run, for the order of work: the pixels of its images, which
+// the run decodes, composes and codes a few times each, plus its bytes. Its bytes alone say
+// little: 259 frames of 1000 x 175 fit in the bytes of one photo and take twenty times as
+// long. What is not a GIF (a picture to convert, a damaged file) counts by its bytes.
+uint64_t FileWork(const std::string& path)
 {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return 0;
     struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
+    uint64_t work = 0;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        const size_t n = size_t(st.st_size);
+        work = n;
+        void* map = mmap(nullptr, n, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (map != MAP_FAILED) {
+            std::vector<GifImageSpan> images;
+            ListGifImages(static_cast<const uint8_t*>(map), n, images);  // what it could walk
+            for (const GifImageSpan& im : images) work += uint64_t(im.width) * im.height;
+            munmap(map, n);
+        }
+    }
+    close(fd);
+    return work;
 }
 
 }  // namespace
@@ -141,14 +170,30 @@ bool RunBatchFiles(const std::vector<std::string>& files, int jobs, CodecHost& t
     std::vector<char> done(files.size(), 0);
     std::mutex doneLock;
     std::condition_variable doneSignal;
-    std::vector<uint64_t> sizes(files.size());
-    if (jobs > 1)
-        for (size_t i = 0; i < files.size(); ++i) sizes[i] = FileBytes(files[i]);
-    const std::vector<size_t> order = BatchWorkOrder(sizes, jobs);
+    std::vector<uint64_t> costs(files.size());
+    if (jobs > 1) {
+        // Every file is walked for its images: on all the batch's threads, as the work will be.
+        std::atomic<size_t> nextCost{0};
+        auto measure = [&] {
+            for (size_t i; (i = nextCost.fetch_add(1)) < files.size();) costs[i] = FileWork(files[i]);
+        };
+        std::vector<std::thread> measurers;
+        for (int k = 1; k < jobs; ++k) {
+            try {
+                measurers.emplace_back(measure);
+            } catch (const std::system_error&) {
+                break;  // the calling thread measures what is left
+            }
+        }
+        measure();
+        for (std::thread& t : measurers) t.join();
+    }
+    const std::vector<size_t> order = BatchWorkOrder(costs, jobs);
     std::atomic<size_t> next{0};  // the next place in order to take
     // Set on the calling thread only; the workers look at it before taking a file.
     std::atomic<bool> stopped{false};
     int running = jobs;  // workers not yet returned, under doneLock
+    std::atomic<bool> released{false};
     auto worker = [&](int k) {
         struct Leave {
             std::mutex& lock;
@@ -164,7 +209,10 @@ bool RunBatchFiles(const std::vector<std::string>& files, int jobs, CodecHost& t
         for (;;) {
             if (stopped.load()) return;
             const size_t taken = next.fetch_add(1);
-            if (taken >= order.size()) return;
+            if (taken >= order.size()) {
+                if (!released.exchange(true)) BatchAllocator::Release();
+                return;
+            }
             const size_t i = order[taken];
             BatchFileOutcome& out = outcomes[i];
             {

@@ -61,16 +61,17 @@ struct BatchControl {
 
 // Runs work for every file on up to `jobs` threads (1: all on the calling thread) and hands
 // each outcome to deliver in file order. `texts` answers the texts every file's host asks for.
-// The files are taken in the BatchWorkOrder of their sizes. While a batch runs, the memory
-// that one file frees is kept for the files after it; what is left over goes back at the end.
+// The files are taken in the BatchWorkOrder of what each costs to run (the pixels of its
+// images, plus its bytes). While a batch runs, the memory that one file frees is kept for
+// the files after it; what is left over goes back once no file is left to start.
 // False when no temporary folder could be made (nothing was run then).
 bool RunBatchFiles(const std::vector<std::string>& files, int jobs, CodecHost& texts, const BatchWork& work,
                    const BatchDeliver& deliver);
 bool RunBatchFiles(const std::vector<std::string>& files, int jobs, CodecHost& texts, const BatchWork& work,
                    const BatchDeliver& deliver, const BatchControl& control);
 
-// The order in which `jobs` workers take files of these sizes (bytes): file order, so that
-// outcomes keep coming as the batch goes on, except in the batch's last stretch (twice the
+// The order in which `jobs` workers take files of these costs (in any one unit): file order,
+// so that outcomes keep coming as the batch goes on, except in the batch's last stretch (twice the
 // biggest file for every worker, or the whole batch when it holds less), where the files big
 // enough to stretch the batch go first, biggest first. With one worker, file order.
 std::vector<size_t> BatchWorkOrder(const std::vector<uint64_t>& sizes, int jobs);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <stdexcept>
@@ -228,4 +229,53 @@ TEST(BatchEngine, OutcomesInFileOrderWhenTheBiggestFileIsTakenFirst)
         EXPECT_EQ(source, 300u + 120 + 50 + 800 + 60 + 70 + 90 + 40 + 65536 - 60);
         EXPECT_EQ(result, 150u + 60 + 25 + 400 + 35 + 45 + 20 + 32768);
     }
+}
+
+// A file's work is told by the pixels of its images, not by its bytes: a GIF of a few dozen
+// bytes that holds three pictures of a million pixels goes first, ahead of a file of a
+// hundred times its bytes that is not a GIF (and counts by its bytes); a GIF cut short
+// counts the images before the cut.
+TEST(BatchEngine, TheFileOfMostPixelsGoesFirstWhateverItsBytes)
+{
+    ScopedTempDir dir;
+    ASSERT_FALSE(dir.Path().empty());
+    auto gif = [](int images, bool cut) {
+        std::string g = "GIF89a";
+        g += std::string("\xE8\x03\xE8\x03\x00\x00\x00", 7);  // 1000 x 1000, no table
+        for (int k = 0; k < images; ++k) {
+            g += std::string("\x2C\x00\x00\x00\x00\xE8\x03\xE8\x03\x00", 10);
+            g += std::string("\x02\x02\x4C\x01\x00", 5);  // code size, one sub-block, end
+        }
+        g += cut ? std::string("\x2C\x00\x00", 3) : std::string("\x3B");
+        return g;
+    };
+    const std::string contents[] = {std::string(10, 'x'), std::string(5000, 'x'), std::string(10, 'x'),
+                                    gif(1, true), std::string(10, 'x'), gif(3, false)};
+    std::vector<std::string> files;
+    for (size_t i = 0; i < std::size(contents); ++i) {
+        files.push_back(dir.Path() + "/f" + std::to_string(i) + ".gif");
+        FILE* f = std::fopen(files.back().c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fwrite(contents[i].data(), 1, contents[i].size(), f), contents[i].size());
+        std::fclose(f);
+    }
+    std::mutex lock;
+    std::condition_variable bothStarted;
+    std::vector<size_t> started;
+    // The first two files wait for each other: they are the two the workers took first.
+    auto work = [&](size_t index, const std::string&, CodecHost&, const std::string&, BatchFileOutcome&) {
+        std::unique_lock<std::mutex> hold(lock);
+        started.push_back(index);
+        bothStarted.notify_all();
+        bothStarted.wait(hold, [&] { return started.size() >= 2; });
+    };
+    auto deliver = [](size_t, const std::string&, BatchFileOutcome&) {};
+    Texts texts;
+    ASSERT_TRUE(RunBatchFiles(files, 2, texts, work, deliver));
+    ASSERT_EQ(started.size(), files.size());
+    // 3 000 000 and 1 000 000 pixels against 5000 bytes: the two GIFs are big, the rest
+    // keeps file order.
+    EXPECT_EQ(std::min(started[0], started[1]), 3u);
+    EXPECT_EQ(std::max(started[0], started[1]), 5u);
+    EXPECT_EQ(std::vector<size_t>(started.begin() + 2, started.end()), (std::vector<size_t>{0, 1, 2, 4}));
 }
