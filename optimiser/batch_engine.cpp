@@ -9,7 +9,6 @@
 #include <memory>
 #include <mutex>
 #include <numeric>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -17,6 +16,7 @@
 
 #include "codec/gif_image_spans.h"
 #include "codec/tempfiles.h"
+#include "optimiser/thread_budget.h"
 
 namespace {
 
@@ -41,7 +41,8 @@ public:
     BatchAllocator()
     {
         std::lock_guard<std::mutex> hold(lock_);
-        if (running_++ > 0) return;
+        if (running_++ > 0 && !released_) return;
+        released_ = false;
         // The allocator fixes its number of arenas the first time it needs one more, for the
         // rest of the process: set by the cores, not by this batch's number of workers.
         static std::once_flag arenas;
@@ -54,46 +55,67 @@ public:
     {
         std::lock_guard<std::mutex> hold(lock_);
         if (--running_ > 0) return;
-        mallopt(M_TOP_PAD, kPadAfterBatch);
-        mallopt(M_TRIM_THRESHOLD, kKeptAfterBatch);
+        KeepAsAfter();
         malloc_trim(0);  // what the batch kept goes back now
     }
-    // Gives back what the files done so far left free. Handing a few gigabytes back to the
-    // system takes a good part of a second, page by page, on one thread: done by the first
-    // worker left without a file, it goes on while the others finish the last files, rather
-    // than after them.
-    static void Release() { malloc_trim(0); }
+    // Once no file is left to start, nothing more is gained by keeping memory: each worker
+    // left without a file gives back what the files done so far left free, while the
+    // others finish the last files. Handing gigabytes back to the system takes a good part
+    // of a second, page by page: on one thread after the last file, it stretched the
+    // batch's end; so the last worker has only what the last files freed left to give.
+    static void Release()
+    {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            if (running_ != 1) return;  // another batch still takes files
+            KeepAsAfter();
+            released_ = true;
+        }
+        malloc_trim(0);
+    }
     BatchAllocator(const BatchAllocator&) = delete;
     BatchAllocator& operator=(const BatchAllocator&) = delete;
 
 private:
+    static void KeepAsAfter()
+    {
+        mallopt(M_TOP_PAD, kPadAfterBatch);
+        mallopt(M_TRIM_THRESHOLD, kKeptAfterBatch);
+    }
     static std::mutex lock_;
-    static int running_;  // batches under way in this process
+    static int running_;     // batches under way in this process
+    static bool released_;   // the allocator already keeps as after a batch
 };
 
 std::mutex BatchAllocator::lock_;
 int BatchAllocator::running_ = 0;
+bool BatchAllocator::released_ = false;
 
 // Roughly what a file costs to run, for the order of work: the pixels of its images, which
 // the run decodes, composes and codes a few times each, plus its bytes. Its bytes alone say
 // little: 259 frames of 1000 x 175 fit in the bytes of one photo and take twenty times as
 // long. What is not a GIF (a picture to convert, a damaged file) counts by its bytes.
-uint64_t FileWork(const std::string& path)
+uint64_t FileWork(const std::string& path, std::vector<uint8_t>& buffer)
 {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return 0;
     struct stat st;
     uint64_t work = 0;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-        const size_t n = size_t(st.st_size);
-        work = n;
-        void* map = mmap(nullptr, n, PROT_READ, MAP_PRIVATE, fd, 0);
-        if (map != MAP_FAILED) {
-            std::vector<GifImageSpan> images;
-            ListGifImages(static_cast<const uint8_t*>(map), n, images);  // what it could walk
-            for (const GifImageSpan& im : images) work += uint64_t(im.width) * im.height;
-            munmap(map, n);
+        work = uint64_t(st.st_size);
+        // Read rather than mapped: many threads mapping and unmapping files queue on the
+        // process's memory map.
+        try {
+            buffer.resize(size_t(st.st_size));
+        } catch (const std::exception&) {
+            buffer.clear();
         }
+        size_t got = 0;
+        for (ssize_t n; got < buffer.size(); got += size_t(n))
+            if ((n = read(fd, buffer.data() + got, buffer.size() - got)) <= 0) break;
+        std::vector<GifImageSpan> images;
+        ListGifImages(buffer.data(), got, images);  // what it could walk
+        for (const GifImageSpan& im : images) work += uint64_t(im.width) * im.height;
     }
     close(fd);
     return work;
@@ -175,7 +197,8 @@ bool RunBatchFiles(const std::vector<std::string>& files, int jobs, CodecHost& t
         // Every file is walked for its images: on all the batch's threads, as the work will be.
         std::atomic<size_t> nextCost{0};
         auto measure = [&] {
-            for (size_t i; (i = nextCost.fetch_add(1)) < files.size();) costs[i] = FileWork(files[i]);
+            std::vector<uint8_t> buffer;
+            for (size_t i; (i = nextCost.fetch_add(1)) < files.size();) costs[i] = FileWork(files[i], buffer);
         };
         std::vector<std::thread> measurers;
         for (int k = 1; k < jobs; ++k) {
@@ -193,8 +216,10 @@ bool RunBatchFiles(const std::vector<std::string>& files, int jobs, CodecHost& t
     // Set on the calling thread only; the workers look at it before taking a file.
     std::atomic<bool> stopped{false};
     int running = jobs;  // workers not yet returned, under doneLock
-    std::atomic<bool> released{false};
+    // Every worker holds a place until it has no file left; with one worker, no helpers.
+    ThreadBudget budget(0);
     auto worker = [&](int k) {
+        const ThreadBudget::Use use(jobs > 1 ? &budget : nullptr);
         struct Leave {
             std::mutex& lock;
             std::condition_variable& signal;
@@ -207,10 +232,14 @@ bool RunBatchFiles(const std::vector<std::string>& files, int jobs, CodecHost& t
             }
         } leave{doneLock, doneSignal, running};
         for (;;) {
-            if (stopped.load()) return;
+            if (stopped.load()) {
+                if (jobs > 1) budget.Give();
+                return;
+            }
             const size_t taken = next.fetch_add(1);
             if (taken >= order.size()) {
-                if (!released.exchange(true)) BatchAllocator::Release();
+                if (jobs > 1) budget.Give();
+                BatchAllocator::Release();
                 return;
             }
             const size_t i = order[taken];

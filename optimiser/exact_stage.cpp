@@ -20,6 +20,7 @@
 #include "optimiser/exact_version.h"
 #include "optimiser/gif_comments.h"
 #include "optimiser/stream_recoder.h"
+#include "optimiser/thread_budget.h"
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
 {
@@ -109,12 +110,23 @@ namespace {
 // Below this many pixels in all, a thread costs more to start than the build takes.
 constexpr uint64_t kThreadPixels = uint64_t(1) << 13;
 
-// Threads the exact version codes its frames on: a few of the machine's, except in a batch,
-// which already keeps every core busy with files of its own.
+// Threads the exact version codes its frames on: a few of the machine's. A batch already
+// keeps every core busy with files of its own: its files have helpers only on the places
+// of its budget that workers left without files gave back, in its last stretch. A file
+// started while none is free goes without: coding frames ahead for helpers that never get
+// a place only costs it time.
 int ExactThreads(const CompressRun& run)
 {
-    if (run.doc.FBatchRunning) return 1;
+    if (run.doc.FBatchRunning) {
+        const ThreadBudget* budget = ThreadBudget::Current();
+        if (!budget || budget->Free() == 0) return 1;
+    }
     return int(std::clamp(std::thread::hardware_concurrency(), 1u, 6u));
+}
+
+ThreadBudget* ExactBudget(const CompressRun& run)
+{
+    return run.doc.FBatchRunning ? ThreadBudget::Current() : nullptr;
 }
 
 uint64_t DocumentPixels(const GifDocument& doc)
@@ -145,6 +157,7 @@ void StartExactVersionEarly(CompressRun& run)
     build->options.interlace = InterlaceExact(run);
     build->options.interlaceAsSource = run.settings.webInterlace == 0;
     build->options.threads = ExactThreads(run);
+    build->options.budget = ExactBudget(run);
     run.exactBuild = build;
     if (DocumentPixels(run.doc) < kThreadPixels) return;  // built when collected, at no cost of a thread
     try {
@@ -163,6 +176,7 @@ void StartExactVersion(CompressRun& run)
     build->options.interlace = InterlaceExact(run);
     build->options.interlaceAsSource = run.settings.webInterlace == 0;
     build->options.threads = ExactThreads(run);
+    build->options.budget = ExactBudget(run);
     // With a lossy option the version that the user's choices made is what must be shown;
     // an edited palette is only known once the trial has run, so that build waits for it.
     const bool afterTrial = run.settings.cbxManualEditPalette;

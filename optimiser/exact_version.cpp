@@ -174,7 +174,7 @@ public:
         uint64_t pixels = 0;
         for (const BMPItem* f : doc_.FFrames) pixels += f->PixelCount();
         if (opt_.threads > 1 && pictures_ > 1 && pixels >= kParallelWork)
-            jobs_ = std::make_shared<JobGroup>(std::min(opt_.threads, 16));
+            jobs_ = std::make_shared<JobGroup>(std::min(opt_.threads, 16), opt_.budget);
         std::vector<FrameOut> withGlobal, localOnly;
         bool usedGlobal = false;
         size_t best = SIZE_MAX;

@@ -10,6 +10,8 @@
 
 #include "codec/gif_model.h"
 
+class ThreadBudget;
+
 // Techniques of the exact version, each of which can be switched off to measure what it gains.
 enum ExactTechnique : uint32_t {
     kExactDisposal = 1,      // choose each frame's disposal for the smallest next frame
@@ -39,6 +41,9 @@ struct ExactOptions {
     // Threads the frames may be coded on (the calling one among them); the bytes are the
     // same whatever the number.
     int threads = 1;
+    // In a batch: the budget the helper threads take their places from (they run only while
+    // the batch has places to spare).
+    ThreadBudget* budget = nullptr;
     // Comment extensions to carry, each the data of one extension (its sub-blocks joined).
     std::vector<std::string> comments;
     // Pictures larger than this many pixels (screen width x height), or frame lists that

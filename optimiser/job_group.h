@@ -11,13 +11,23 @@
 #include <thread>
 #include <vector>
 
+#include "optimiser/thread_budget.h"
+
 // Jobs on a few threads of a build's own. The calling thread runs queued jobs too while it
 // waits; each job is told which thread runs it (0: the calling one), so that it can use
 // scratch of that thread's own. A job that runs out of memory makes Wait throw bad_alloc.
+// With a budget (a batch's), a helper runs jobs only while it holds a place of it, and
+// gives the place back when the queue is empty; the calling thread needs none.
 class JobGroup {
 public:
-    explicit JobGroup(int threads)
+    explicit JobGroup(int threads, ThreadBudget* budget = nullptr) : budget_(budget)
     {
+        if (budget_) {
+            listener_ = budget_->Listen([this] {
+                std::lock_guard<std::mutex> hold(lock_);
+                wake_.notify_all();
+            });
+        }
         for (int k = 1; k < threads; ++k) {
             try {
                 workers_.emplace_back([this, k] { Work(k); });
@@ -35,6 +45,7 @@ public:
         }
         wake_.notify_all();
         for (std::thread& t : workers_) t.join();
+        if (budget_) budget_->StopListening(listener_);
     }
     JobGroup(const JobGroup&) = delete;
     JobGroup& operator=(const JobGroup&) = delete;
@@ -94,16 +105,31 @@ private:
     }
     void Work(int thread)
     {
+        bool placed = !budget_;  // holds a place of the budget (or needs none)
+        auto ready = [&] {
+            if (stop_) return true;
+            if (queue_.empty()) return false;
+            if (!placed) placed = budget_->TryTake();
+            return placed;
+        };
         std::unique_lock<std::mutex> hold(lock_);
         for (;;) {
-            wake_.wait(hold, [this] { return stop_ || !queue_.empty(); });
-            if (queue_.empty()) return;  // stopping
+            wake_.wait(hold, ready);
+            if (queue_.empty()) break;  // stopping
             std::function<void(int)> job = std::move(queue_.front());
             queue_.pop_front();
             hold.unlock();
             Run(job, thread);
             hold.lock();
+            if (budget_ && placed && queue_.empty()) {
+                placed = false;
+                hold.unlock();
+                budget_->Give();
+                hold.lock();
+            }
         }
+        hold.unlock();
+        if (budget_ && placed) budget_->Give();
     }
 
     std::vector<std::thread> workers_;
@@ -113,6 +139,8 @@ private:
     size_t pending_ = 0;  // queued and running
     bool failed_ = false;
     bool stop_ = false;
+    ThreadBudget* budget_ = nullptr;
+    ThreadBudget::Listener listener_{};
 };
 
 // Waits for a group's jobs when it goes (a pass that ends early leaves none running).
