@@ -351,6 +351,9 @@ int main(int argc, char** argv)
     Run(batch(cores));
     // What else ran meanwhile: the machine's busy time less the batch's own, in cores.
     std::vector<std::vector<double>> walls(jobCounts.size()), cpus(jobCounts.size()), others(jobCounts.size());
+    // The memory each count takes: its peak and the pages it faulted in (each fault zeroes a
+    // page, and every page is handed back at the end, one by one).
+    std::vector<std::vector<double>> peaks(jobCounts.size()), faults(jobCounts.size());
     std::string firstLines;  // every run must print the very same lines
     bool sameLines = true;
     for (int round = 0; round < rounds; ++round)
@@ -367,6 +370,8 @@ int main(int argc, char** argv)
             walls[k].push_back(seconds);
             cpus[k].push_back(cpu);
             others[k].push_back(seconds > 0 ? std::max(0.0, busy - cpu) / seconds : 0.0);
+            peaks[k].push_back(double(usage.ru_maxrss) / 1024);
+            faults[k].push_back(double(usage.ru_minflt + usage.ru_majflt));
             const std::string lines = ReadText(out);
             if (round == 0 && step == 0) firstLines = lines;
             sameLines &= !lines.empty() && lines == firstLines;
@@ -384,6 +389,7 @@ int main(int argc, char** argv)
         std::printf("  -j %-3d %7.2f s (%.2f-%.2f)  processor %6.2f s  speed-up %5.2f (%.2f x jobs)  others used %.1f cores\n",
                     jobCounts[k], wall, *lo, *hi, median(cpus[k]), serial / wall, serial / wall / jobCounts[k],
                     median(others[k]));
+        std::printf("         peak memory %.0f MB, %.0f thousand page faults\n", median(peaks[k]), median(faults[k]) / 1000);
     }
     std::printf("  work per core on -j 1: %.2f s; same lines on every run: %s; load average now %.1f\n",
                 serial / cores, sameLines ? "yes" : "NO", LoadAverage());
