@@ -129,6 +129,25 @@ ThreadBudget* ExactBudget(const CompressRun& run)
     return run.doc.FBatchRunning ? ThreadBudget::Current() : nullptr;
 }
 
+// Starts the build on a thread of its own, alongside the run's other stages. In a batch
+// that thread takes a place of the batch's budget for as long as it runs: without one free
+// the build is left to the file's own thread, since every core already runs a file.
+bool StartExactThread(const std::shared_ptr<ExactBuild>& build, const CompressRun& run)
+{
+    ThreadBudget* budget = ExactBudget(run);
+    if (budget && !budget->TryTake()) return false;
+    try {
+        build->thread = std::thread([build, budget] {
+            build->Run();
+            if (budget) budget->Give();
+        });
+    } catch (const std::system_error&) {
+        if (budget) budget->Give();
+        return false;
+    }
+    return true;
+}
+
 uint64_t DocumentPixels(const GifDocument& doc)
 {
     uint64_t pixels = 0;
@@ -160,11 +179,7 @@ void StartExactVersionEarly(CompressRun& run)
     build->options.budget = ExactBudget(run);
     run.exactBuild = build;
     if (DocumentPixels(run.doc) < kThreadPixels) return;  // built when collected, at no cost of a thread
-    try {
-        build->thread = std::thread([build] { build->Run(); });
-    } catch (const std::system_error&) {
-        // built when collected
-    }
+    StartExactThread(build, run);  // or built when collected
 }
 
 void StartExactVersion(CompressRun& run)
@@ -185,15 +200,8 @@ void StartExactVersion(CompressRun& run)
         build->from = &build->reference;
     }
     run.exactBuild = build;
-    if (!afterTrial && DocumentPixels(*build->from) < kThreadPixels) {
-        build->Run();
-    } else if (!afterTrial) {
-        try {
-            build->thread = std::thread([build] { build->Run(); });
-        } catch (const std::system_error&) {
-            build->Run();  // no thread to be had: built here and now
-        }
-    }
+    if (!afterTrial && (DocumentPixels(*build->from) < kThreadPixels || !StartExactThread(build, run)))
+        build->Run();  // here and now
 }
 
 void TryExactVersion(CompressRun& run)
