@@ -132,16 +132,30 @@ std::vector<size_t> BatchWorkOrder(const std::vector<uint64_t>& sizes, int jobs)
     // near the end, it runs on alone while the others idle. So the files keep their order
     // up to the last stretch of the batch that holds twice the biggest file for every
     // worker; within that stretch the files big enough to matter go first, biggest first.
-    const uint64_t biggest = sizes.empty() ? 0 : *std::max_element(sizes.begin(), sizes.end());
-    const uint64_t stretch = 2 * biggest * uint64_t(jobs);
-    size_t from = sizes.size();
-    uint64_t total = 0;
-    while (from > 0 && total < stretch) total += sizes[--from];
-    // Big: at least an eighth of one worker's share of that stretch.
-    auto big = [&](size_t i) { return sizes[i] > 0 && sizes[i] * uint64_t(jobs) * 8 >= total; };
-    const auto firstSmall = std::stable_partition(order.begin() + std::ptrdiff_t(from), order.end(), big);
-    std::stable_sort(order.begin() + std::ptrdiff_t(from), firstSmall,
-                     [&](size_t a, size_t b) { return sizes[a] > sizes[b]; });
+    // The smaller files after them are the batch's end in turn: the same again among them,
+    // until the files of a stretch are all alike (within a factor of two).
+    size_t begin = 0;  // order[begin, end) is still in file order
+    const size_t end = order.size();
+    while (end - begin > 1) {
+        uint64_t biggest = 0;
+        for (size_t k = begin; k < end; ++k) biggest = std::max(biggest, sizes[order[k]]);
+        const uint64_t stretch = 2 * biggest * uint64_t(jobs);
+        size_t from = end;
+        uint64_t total = 0, smallest = UINT64_MAX;
+        while (from > begin && total < stretch) {
+            const uint64_t size = sizes[order[--from]];
+            total += size;
+            if (size > 0) smallest = std::min(smallest, size);
+        }
+        if (smallest == UINT64_MAX || biggest <= 2 * smallest) break;
+        // Big: at least an eighth of one worker's share of that stretch.
+        auto big = [&](size_t i) { return sizes[i] > 0 && sizes[i] * uint64_t(jobs) * 8 >= total; };
+        const auto first = order.begin() + std::ptrdiff_t(from);
+        const auto firstSmall = std::stable_partition(first, order.end(), big);
+        std::stable_sort(first, firstSmall, [&](size_t a, size_t b) { return sizes[a] > sizes[b]; });
+        if (firstSmall == first || firstSmall == order.end()) break;
+        begin = size_t(firstSmall - order.begin());
+    }
     return order;
 }
 

@@ -71,9 +71,11 @@ bool RunBatchFiles(const std::vector<std::string>& files, int jobs, CodecHost& t
                    const BatchDeliver& deliver, const BatchControl& control);
 
 // The order in which `jobs` workers take files of these costs (in any one unit): file order,
-// so that outcomes keep coming as the batch goes on, except in the batch's last stretch (twice the
-// biggest file for every worker, or the whole batch when it holds less), where the files big
-// enough to stretch the batch go first, biggest first. With one worker, file order.
+// so that outcomes keep coming as the batch goes on, except in the batch's last stretch
+// (twice the biggest file for every worker, or the whole batch when it holds less), where
+// the files big enough to stretch the batch go first, biggest first; the smaller files after
+// them are ordered the same way among themselves, until they are all alike. With one
+// worker, file order.
 std::vector<size_t> BatchWorkOrder(const std::vector<uint64_t>& sizes, int jobs);
 
 // The number of files at a time a batch takes by default: one per core.

@@ -114,7 +114,8 @@ TEST(BatchEngine, StopsBeforeTheNextFileAndIdlesWhileWaiting)
 
 // Which files go first: in the batch's last stretch (here the whole of each short batch),
 // those big enough to stretch the batch if taken late, biggest first (ties in file order);
-// the rest keep file order; one worker keeps file order throughout.
+// the rest keep file order, but for the same rule among them; one worker keeps file order
+// throughout.
 TEST(BatchEngine, WorkOrderTakesBigFilesFirstAndTheRestInFileOrder)
 {
     struct Case {
@@ -129,6 +130,10 @@ TEST(BatchEngine, WorkOrderTakesBigFilesFirstAndTheRestInFileOrder)
         // 3200 bytes in all, 4 workers: 100 is exactly an eighth of a share (big), 99 is not.
         {"an eighth of a worker's share", {98, 99, 100, 2903}, 4, {3, 2, 0, 1}},
         {"all alike: file order", {7, 7, 7, 7}, 3, {0, 1, 2, 3}},
+        {"alike within a factor of two: file order", {3, 5, 4, 6}, 2, {0, 1, 2, 3}},
+        // After the 1000, the small files are the batch's end: among them 50 and 10 are big.
+        {"the same again among the smaller files", {50, 1, 1, 1, 1, 1, 1, 1, 1, 10, 1, 1, 1000}, 2,
+         {12, 0, 9, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11}},
         {"unreadable files (size 0) stay in order", {0, 0, 0}, 2, {0, 1, 2}},
         {"no files", {}, 4, {}},
     };
@@ -273,9 +278,8 @@ TEST(BatchEngine, TheFileOfMostPixelsGoesFirstWhateverItsBytes)
     Texts texts;
     ASSERT_TRUE(RunBatchFiles(files, 2, texts, work, deliver));
     ASSERT_EQ(started.size(), files.size());
-    // 3 000 000 and 1 000 000 pixels against 5000 bytes: the two GIFs are big, the rest
-    // keeps file order.
+    // 3 000 000 and 1 000 000 pixels against 5000 bytes: the two GIFs go first. (Which of
+    // the two workers takes which file after them is a race.)
     EXPECT_EQ(std::min(started[0], started[1]), 3u);
     EXPECT_EQ(std::max(started[0], started[1]), 5u);
-    EXPECT_EQ(std::vector<size_t>(started.begin() + 2, started.end()), (std::vector<size_t>{0, 1, 2, 4}));
 }
