@@ -175,6 +175,8 @@ bool RunBatchFiles(const std::vector<std::string>& files, int jobs, CodecHost& t
                    const BatchDeliver& deliver, const BatchControl& control)
 {
     auto stopAsked = [&] { return control.stop && control.stop(); };
+    // The threads a batch may keep running: as many as asked for, even with fewer files.
+    const int places = std::max(jobs, 1);
     jobs = std::clamp(jobs, 1, int(std::max<size_t>(files.size(), 1)));
     // The folders are made here, on one thread, before any work starts.
     std::vector<std::unique_ptr<ScopedTempDir>> folders;
@@ -185,7 +187,14 @@ bool RunBatchFiles(const std::vector<std::string>& files, int jobs, CodecHost& t
     std::mutex textLock;
     const BatchAllocator allocator;
 
+    // Every worker holds a place until it has no file left; the places of the workers that
+    // fewer files than jobs leave out are free from the start. With one thread asked for,
+    // no helpers.
+    const bool budgeted = places > 1;
+    ThreadBudget budget(places - jobs);
+
     if (jobs == 1 && !control.idle) {
+        const ThreadBudget::Use use(budgeted ? &budget : nullptr);
         for (size_t i = 0; i < files.size(); ++i) {
             if (stopAsked()) break;
             BatchFileOutcome out;
@@ -230,10 +239,8 @@ bool RunBatchFiles(const std::vector<std::string>& files, int jobs, CodecHost& t
     // Set on the calling thread only; the workers look at it before taking a file.
     std::atomic<bool> stopped{false};
     int running = jobs;  // workers not yet returned, under doneLock
-    // Every worker holds a place until it has no file left; with one worker, no helpers.
-    ThreadBudget budget(0);
     auto worker = [&](int k) {
-        const ThreadBudget::Use use(jobs > 1 ? &budget : nullptr);
+        const ThreadBudget::Use use(budgeted ? &budget : nullptr);
         struct Leave {
             std::mutex& lock;
             std::condition_variable& signal;
@@ -247,12 +254,12 @@ bool RunBatchFiles(const std::vector<std::string>& files, int jobs, CodecHost& t
         } leave{doneLock, doneSignal, running};
         for (;;) {
             if (stopped.load()) {
-                if (jobs > 1) budget.Give();
+                if (budgeted) budget.Give();
                 return;
             }
             const size_t taken = next.fetch_add(1);
             if (taken >= order.size()) {
-                if (jobs > 1) budget.Give();
+                if (budgeted) budget.Give();
                 BatchAllocator::Release();
                 return;
             }
