@@ -222,6 +222,9 @@ void TryExactVersion(CompressRun& run)
             if (!ReadCandidate(*base, build->reference)) return;
             build->from = &build->reference;
         }
+        // Built only now, on the file's thread: in a batch's last stretch, places given
+        // back meanwhile by workers without files let it have helpers after all.
+        build->options.threads = ExactThreads(run);
         build->Run();
     }
     if (!build->built) {
