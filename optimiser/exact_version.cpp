@@ -175,8 +175,8 @@ public:
         for (const BMPItem* f : doc_.FFrames) pixels += f->PixelCount();
         if (opt_.threads > 1 && pictures_ > 1 && pixels >= kParallelWork)
             jobs_ = std::make_shared<JobGroup>(std::min(opt_.threads, 16));
-        // The tuned coder codes a large frame's parts on the same helpers; a single picture
-        // has nothing else to share, and gets them for its coding alone.
+        // The tuned coder codes a large frame's parts on the same helpers when they are free; a
+        // single picture has nothing else to share, and gets them for its coding alone.
         lzwJobs_ = jobs_;
         if (!lzwJobs_ && opt_.threads > 1 && pictures_ == 1 && TunedLzwOptions::PaysThreads(size_t(std::min<uint64_t>(pixels, SIZE_MAX))))
             lzwJobs_ = std::make_shared<JobGroup>(std::min(opt_.threads, 16));
@@ -598,7 +598,8 @@ private:
             localPenalty_ = SIZE_MAX;
         else
             localPenalty_ += minLocal - std::min(minLocal, best.cost);
-        if (!p.finished) Finish(best);
+        // Settled on the builder's own thread, while the helpers wait: they code its parts.
+        if (!p.finished) Finish(best, lzwJobs_.get());
         if (p.kept > 0) out.back().disposal = bestDisposal;
         usedGlobal |= !best.frame.local;
         out.push_back(std::move(best.frame));
@@ -1054,7 +1055,9 @@ private:
     // shorter of that and the stream it was chosen with. (Making the unchanged pixels'
     // choices anew along that parse gained next to nothing over the corpus, for a
     // quarter more time: the values ChoiceLzw chose stand.)
-    void Finish(Coding& c)
+    // With helpers given, they code the large frame's parts (a frame coded on a helper codes
+    // alone: the other helpers have frames of their own).
+    void Finish(Coding& c, JobGroup* helpers = nullptr)
     {
         const int codeSize = std::max(2, c.frame.bits);
         std::vector<uint8_t>& data = c.frame.data;
@@ -1063,7 +1066,7 @@ private:
         TunedLzwOptions tuned = TunedLzwOptions::ForPixels(c.indices.size(), sourcePixels_);
         tuned.placeClears = (opt_.techniques & kExactClearPolicy) != 0;
         tuned.greedyFallback = !c.plain;  // a plain coding is that stream
-        tuned.jobs = lzwJobs_.get();
+        tuned.jobs = helpers;
         std::vector<uint8_t> alt(1, uint8_t(codeSize));
         if (TunedLzw(c.indices.data(), c.indices.size(), codeSize, &alt, tuned) && alt.size() < data.size()) data.swap(alt);
         c.indices.clear();
