@@ -13,9 +13,11 @@ constexpr int kMaxCodes = 4096;
 // The effort by size, as measured over the corpus frames: every search (three lookaheads)
 // on small pictures, about 0.15 s a megapixel (the greedy coder: 0.007 s); one lookahead
 // of two strings on pictures of up to kFullEffortPixels in all; a short look at two
-// prefixes beyond that; the greedy parse with a coarse search for the clear points on
-// large frames and in pictures of more than kLargePicture (about 0.03 s a megapixel). Pictures that fill their dictionary take the
-// short look in any case (see TunedLzwOptions::prefixesWhenFull).
+// prefixes beyond that; the greedy parse with a wider search for the clear points on the
+// large frames of pictures of few (about 0.06 s a megapixel, on one thread), and a coarse
+// one on large frames of more and in pictures of more than kLargePicture (about 0.03 s a
+// megapixel). Pictures that fill their dictionary take the short look in any case (see
+// TunedLzwOptions::prefixesWhenFull).
 constexpr uint64_t kSmallPicture = uint64_t(1) << 18;
 constexpr size_t kSmallFrame = size_t(1) << 16;
 constexpr uint64_t kFullEffortPixels = uint64_t(1) << 20;
@@ -708,7 +710,16 @@ TunedLzwOptions TunedLzwOptions::ForPixels(size_t framePixels, uint64_t totalPix
     TunedLzwOptions o;
     const uint64_t total = std::max<uint64_t>(framePixels, totalPixels);
     o.tryLookaheads = total <= kSmallPicture && framePixels <= kSmallFrame;
-    if (framePixels > kLargeFrame || total > kLargePicture) {
+    if (framePixels > kLargeFrame && total <= kLargePicture) {
+        // A large frame of a picture of few (a photograph): the greedy parse, the clear
+        // points on a grid of two to a fill and a segment up to four fills long, which over
+        // the corpus's photographs gained the most bytes for the time (the costs of the
+        // segments are found on the helper threads, when there are any).
+        o.prefixes = 0;
+        o.lookahead = 1;
+        o.clearGrid = 2;
+        o.clearSpan = 8;
+    } else if (framePixels > kLargeFrame || total > kLargePicture) {
         o.prefixes = 0;
         o.lookahead = 1;
         o.clearGrid = 1;

@@ -348,7 +348,7 @@ TEST(TunedLzw, CorpusStreamsAreThoseTheCoderHasAlwaysChosen)
     };
     JobGroup helpers(4);
     size_t threaded = 0;
-    for (const Set set : {Set{"real", 0x438b4d921632a046ull}, Set{"animations", 0xa0e6fbe8af8a8ebbull}}) {
+    for (const Set set : {Set{"real", 0x7dd003b504df7ac7ull}, Set{"animations", 0xa0e6fbe8af8a8ebbull}}) {
         uint64_t digest = 0xCBF29CE484222325ull;
         size_t frames = 0;
         WalkGifFiles(CorpusPath(set.name), true, [&](const std::string& path) {
