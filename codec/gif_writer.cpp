@@ -187,26 +187,38 @@ uint32_t WriteGif(GifDocument& doc, CodecHost& host, const std::string& path, bo
     // which says why.
     const int threads = WriterThreads(doc);
     std::unique_ptr<JobGroup> jobs;
-    if (threads > 1) jobs.reset(new (std::nothrow) JobGroup(threads));
-    const size_t ahead = jobs ? kAheadPerThread * size_t(jobs->Threads()) : 1;
-    std::vector<std::vector<uint8_t>> coded(jobs ? ahead : 0);
-    std::vector<char> codedOk(coded.size(), 0);
+    std::vector<std::vector<uint8_t>> coded;
+    std::vector<char> codedOk;
+    if (threads > 1) {
+        try {
+            jobs.reset(new JobGroup(threads));
+            coded.resize(kAheadPerThread * size_t(jobs->Threads()));
+            codedOk.resize(coded.size(), 0);
+        } catch (const std::bad_alloc&) {
+            jobs.reset();  // written the usual way
+        }
+    }
+    const size_t ahead = jobs ? coded.size() : 1;
     for (size_t from = 0; from < count; from += ahead) {
         const size_t to = std::min(count, from + ahead);
         if (jobs) {
-            for (size_t i = from; i < to; ++i) {
-                codedOk[i - from] = 0;
-                if (!CodedAhead(*doc.FFrames[i])) continue;
-                jobs->Add([&, i, from](int) {
-                    const BMPItem& g = *doc.FFrames[i];
-                    codedOk[i - from] = CodeFrameData(codeSizeOf(g), (g.OutDescriptor[DescPacked] & 0x40) != 0,
-                                                      g.OutHeight(), g.OutWidth(), g.OutPixels.get(), coded[i - from]);
-                });
+            for (size_t i = from; i < to; ++i) codedOk[i - from] = 0;
+            try {
+                for (size_t i = from; i < to; ++i) {
+                    if (!CodedAhead(*doc.FFrames[i])) continue;
+                    jobs->Add([&, i, from](int) {
+                        const BMPItem& g = *doc.FFrames[i];
+                        codedOk[i - from] = CodeFrameData(codeSizeOf(g), (g.OutDescriptor[DescPacked] & 0x40) != 0,
+                                                          g.OutHeight(), g.OutWidth(), g.OutPixels.get(), coded[i - from]);
+                    });
+                }
+            } catch (const std::bad_alloc&) {
+                // the frames not handed out are written the usual way
             }
             try {
                 jobs->Wait();
             } catch (const std::bad_alloc&) {
-                // the frames not coded are written the usual way
+                // and so are those whose coding ran out of memory
             }
         }
         for (size_t i = from; i < to; ++i) {
