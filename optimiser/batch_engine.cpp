@@ -16,7 +16,7 @@
 
 #include "codec/gif_image_spans.h"
 #include "codec/tempfiles.h"
-#include "optimiser/thread_budget.h"
+#include "codec/thread_budget.h"
 
 namespace {
 

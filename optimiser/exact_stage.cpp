@@ -20,7 +20,7 @@
 #include "optimiser/exact_version.h"
 #include "optimiser/gif_comments.h"
 #include "optimiser/stream_recoder.h"
-#include "optimiser/thread_budget.h"
+#include "codec/thread_budget.h"
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
 {

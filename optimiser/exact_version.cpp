@@ -24,13 +24,13 @@
 #include <new>
 #include <thread>
 
+#include "codec/job_group.h"
 #include "codec/lzw.h"
 #include "codec/lzw_memory.h"
 #include "codec/lzw_tuned.h"
 #include "optimiser/choice_lzw.h"
 #include "optimiser/compose.h"
 #include "optimiser/gif_comments.h"
-#include "optimiser/job_group.h"
 #include "optimiser/optimiser.h"
 
 namespace {
@@ -175,6 +175,11 @@ public:
         for (const BMPItem* f : doc_.FFrames) pixels += f->PixelCount();
         if (opt_.threads > 1 && pictures_ > 1 && pixels >= kParallelWork)
             jobs_ = std::make_shared<JobGroup>(std::min(opt_.threads, 16), opt_.budget);
+        // The tuned coder codes a large frame's parts on the same helpers when they are free; a
+        // single picture has nothing else to share, and gets them for its coding alone.
+        lzwJobs_ = jobs_;
+        if (!lzwJobs_ && opt_.threads > 1 && pictures_ == 1 && TunedLzwOptions::PaysThreads(size_t(std::min<uint64_t>(pixels, SIZE_MAX))))
+            lzwJobs_ = std::make_shared<JobGroup>(std::min(opt_.threads, 16), opt_.budget);
         std::vector<FrameOut> withGlobal, localOnly;
         bool usedGlobal = false;
         size_t best = SIZE_MAX;
@@ -593,7 +598,8 @@ private:
             localPenalty_ = SIZE_MAX;
         else
             localPenalty_ += minLocal - std::min(minLocal, best.cost);
-        if (!p.finished) Finish(best);
+        // Settled on the builder's own thread, while the helpers wait: they code its parts.
+        if (!p.finished) Finish(best, lzwJobs_.get());
         if (p.kept > 0) out.back().disposal = bestDisposal;
         usedGlobal |= !best.frame.local;
         out.push_back(std::move(best.frame));
@@ -1049,7 +1055,9 @@ private:
     // shorter of that and the stream it was chosen with. (Making the unchanged pixels'
     // choices anew along that parse gained next to nothing over the corpus, for a
     // quarter more time: the values ChoiceLzw chose stand.)
-    void Finish(Coding& c)
+    // With helpers given, they code the large frame's parts (a frame coded on a helper codes
+    // alone: the other helpers have frames of their own).
+    void Finish(Coding& c, JobGroup* helpers = nullptr)
     {
         const int codeSize = std::max(2, c.frame.bits);
         std::vector<uint8_t>& data = c.frame.data;
@@ -1058,6 +1066,7 @@ private:
         TunedLzwOptions tuned = TunedLzwOptions::ForPixels(c.indices.size(), sourcePixels_);
         tuned.placeClears = (opt_.techniques & kExactClearPolicy) != 0;
         tuned.greedyFallback = !c.plain;  // a plain coding is that stream
+        tuned.jobs = helpers;
         std::vector<uint8_t> alt(1, uint8_t(codeSize));
         if (TunedLzw(c.indices.data(), c.indices.size(), codeSize, &alt, tuned) && alt.size() < data.size()) data.swap(alt);
         c.indices.clear();
@@ -1156,6 +1165,7 @@ private:
     size_t localPenalty_ = 0;          // over a pass: what own tables would have cost more
     uint64_t sourcePixels_ = 0;        // of all source frames, for the LZW coder's effort
     std::shared_ptr<JobGroup> jobs_;   // helper threads of the build, when it has any
+    std::shared_ptr<JobGroup> lzwJobs_;  // those the tuned coder may use (jobs_, or its own)
 };
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "optimiser/thread_budget.h"
+#include "codec/thread_budget.h"
 
 namespace {
 

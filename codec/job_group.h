@@ -11,15 +11,34 @@
 #include <thread>
 #include <vector>
 
-#include "optimiser/thread_budget.h"
+#include "codec/thread_budget.h"
 
 // Jobs on a few threads of a build's own. The calling thread runs queued jobs too while it
 // waits; each job is told which thread runs it (0: the calling one), so that it can use
 // scratch of that thread's own. A job that runs out of memory makes Wait throw bad_alloc.
+//
+// A job may hand out jobs of its own as a Batch and wait for those alone (a frame coded on
+// a helper thread codes its parts on the others): the waiting thread runs the batch's
+// queued jobs itself, so that a wait never depends on a thread that is busy elsewhere.
+//
 // With a budget (a batch's), a helper runs jobs only while it holds a place of it, and
 // gives the place back when the queue is empty; the calling thread needs none.
 class JobGroup {
 public:
+    // Jobs waited for together, apart from the group's others. It must outlive its jobs:
+    // Wait for it before it goes.
+    class Batch {
+    public:
+        Batch() = default;
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        friend class JobGroup;
+        size_t pending = 0;
+        bool failed = false;
+    };
+
     explicit JobGroup(int threads, ThreadBudget* budget = nullptr) : budget_(budget)
     {
         if (budget_) {
@@ -51,25 +70,18 @@ public:
     JobGroup& operator=(const JobGroup&) = delete;
 
     int Threads() const { return int(workers_.size()) + 1; }
-    void Add(std::function<void(int)> job)
-    {
-        {
-            std::lock_guard<std::mutex> hold(lock_);
-            queue_.push_back(std::move(job));
-            ++pending_;
-        }
-        wake_.notify_one();
-    }
+    void Add(std::function<void(int)> job) { Queue(std::move(job), nullptr); }
+    void Add(Batch& batch, std::function<void(int)> job) { Queue(std::move(job), &batch); }
     // Until every job given so far is done.
     void Wait()
     {
         std::unique_lock<std::mutex> hold(lock_);
         while (pending_ > 0) {
             if (!queue_.empty()) {
-                std::function<void(int)> job = std::move(queue_.front());
+                Item item = std::move(queue_.front());
                 queue_.pop_front();
                 hold.unlock();
-                Run(job, 0);
+                Run(item, OwnIndex());
                 hold.lock();
             } else {
                 done_.wait(hold);
@@ -80,31 +92,86 @@ public:
             throw std::bad_alloc();
         }
     }
-    // Drops the jobs not started and waits for the others; never throws.
+    // Until the batch's jobs are done; they may be waited for from any thread, a job of
+    // this group's among them.
+    void Wait(Batch& batch)
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        while (batch.pending > 0) {
+            auto it = queue_.begin();
+            while (it != queue_.end() && it->batch != &batch) ++it;
+            if (it != queue_.end()) {
+                Item item = std::move(*it);
+                queue_.erase(it);
+                hold.unlock();
+                Run(item, OwnIndex());
+                hold.lock();
+            } else {
+                done_.wait(hold);
+            }
+        }
+        if (batch.failed) {
+            batch.failed = false;
+            throw std::bad_alloc();
+        }
+    }
+    // Drops the jobs not started and waits for the others; never throws. Batches' jobs are
+    // left to run: the job that waits for them is running.
     void Drain() noexcept
     {
         std::unique_lock<std::mutex> hold(lock_);
-        pending_ -= queue_.size();
-        queue_.clear();
+        for (auto it = queue_.begin(); it != queue_.end();) {
+            if (it->batch) {
+                ++it;
+            } else {
+                it = queue_.erase(it);
+                --pending_;
+            }
+        }
         done_.wait(hold, [this] { return pending_ == 0; });
         failed_ = false;
     }
 
 private:
-    void Run(std::function<void(int)>& job, int thread)
+    struct Item {
+        std::function<void(int)> job;
+        Batch* batch;
+    };
+    void Queue(std::function<void(int)> job, Batch* batch)
+    {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            queue_.push_back({std::move(job), batch});
+            ++pending_;
+            if (batch) ++batch->pending;
+        }
+        wake_.notify_one();
+    }
+    // The index of the thread that calls: a helper's own, 0 for any other.
+    int OwnIndex() const { return tGroup == this ? tIndex : 0; }
+    void Run(Item& item, int thread)
     {
         bool ok = true;
         try {
-            job(thread);
+            item.job(thread);
         } catch (...) {
             ok = false;
         }
         std::lock_guard<std::mutex> hold(lock_);
-        if (!ok) failed_ = true;
-        if (--pending_ == 0) done_.notify_all();
+        if (item.batch) {
+            if (!ok) item.batch->failed = true;
+            --item.batch->pending;
+        } else if (!ok) {
+            failed_ = true;
+        }
+        // A batch's waiter waits for its own count: it is woken on every job it may be
+        // waiting for.
+        if (--pending_ == 0 || item.batch) done_.notify_all();
     }
     void Work(int thread)
     {
+        tGroup = this;
+        tIndex = thread;
         bool placed = !budget_;  // holds a place of the budget (or needs none)
         auto ready = [&] {
             if (stop_) return true;
@@ -116,10 +183,10 @@ private:
         for (;;) {
             wake_.wait(hold, ready);
             if (queue_.empty()) break;  // stopping
-            std::function<void(int)> job = std::move(queue_.front());
+            Item item = std::move(queue_.front());
             queue_.pop_front();
             hold.unlock();
-            Run(job, thread);
+            Run(item, thread);
             hold.lock();
             if (budget_ && placed && queue_.empty()) {
                 placed = false;
@@ -132,10 +199,12 @@ private:
         if (budget_ && placed) budget_->Give();
     }
 
+    static inline thread_local const JobGroup* tGroup = nullptr;
+    static inline thread_local int tIndex = 0;
     std::vector<std::thread> workers_;
     std::mutex lock_;
     std::condition_variable wake_, done_;
-    std::deque<std::function<void(int)>> queue_;
+    std::deque<Item> queue_;
     size_t pending_ = 0;  // queued and running
     bool failed_ = false;
     bool stop_ = false;

@@ -10,8 +10,8 @@
 #include <mutex>
 #include <thread>
 
-#include "optimiser/job_group.h"
-#include "optimiser/thread_budget.h"
+#include "codec/job_group.h"
+#include "codec/thread_budget.h"
 
 TEST(ThreadBudget, HelpersRunOnlyOnPlacesOfTheBudget)
 {
