@@ -95,6 +95,8 @@ bool BatchAllocator::released_ = false;
 // the run decodes, composes and codes a few times each, plus its bytes. Its bytes alone say
 // little: 259 frames of 1000 x 175 fit in the bytes of one photo and take twenty times as
 // long. What is not a GIF (a picture to convert, a damaged file) counts by its bytes.
+constexpr uint64_t kWalkedBytes = 64 << 20;
+
 uint64_t FileWork(const std::string& path, std::vector<uint8_t>& buffer)
 {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -104,9 +106,9 @@ uint64_t FileWork(const std::string& path, std::vector<uint8_t>& buffer)
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
         work = uint64_t(st.st_size);
         // Read rather than mapped: many threads mapping and unmapping files queue on the
-        // process's memory map.
+        // process's memory map. Of a huge file, its start tells enough.
         try {
-            buffer.resize(size_t(st.st_size));
+            buffer.resize(size_t(std::min<uint64_t>(uint64_t(st.st_size), kWalkedBytes)));
         } catch (const std::exception&) {
             buffer.clear();
         }

@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "codec/tempfiles.h"
+#include "codec/thread_budget.h"
 #include "optimiser/compose.h"
 #include "optimiser/compress_run.h"
 #include "optimiser/exact_version.h"
 #include "optimiser/gif_comments.h"
 #include "optimiser/stream_recoder.h"
-#include "codec/thread_budget.h"
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
 {
