@@ -130,12 +130,15 @@ ThreadBudget* ExactBudget(const CompressRun& run)
 }
 
 // Starts the build on a thread of its own, alongside the run's other stages. In a batch
-// that thread takes a place of the batch's budget for as long as it runs: without one free
-// the build is left to the file's own thread, since every core already runs a file.
+// that thread takes a place of the batch's budget for as long as it runs, when one is free,
+// so that helpers do not crowd in beside it. Without one it runs all the same, as the
+// file's second thread: a batch of fewer jobs than cores leaves them idle otherwise (-j 2
+// took a tenth longer with the build on the file's own thread), and on every core the
+// system shares them out as it would the file's own stages.
 bool StartExactThread(const std::shared_ptr<ExactBuild>& build, const CompressRun& run)
 {
     ThreadBudget* budget = ExactBudget(run);
-    if (budget && !budget->TryTake()) return false;
+    if (budget && !budget->TryTake()) budget = nullptr;  // none to give back
     try {
         build->thread = std::thread([build, budget] {
             build->Run();
@@ -179,7 +182,7 @@ void StartExactVersionEarly(CompressRun& run)
     build->options.budget = ExactBudget(run);
     run.exactBuild = build;
     if (DocumentPixels(run.doc) < kThreadPixels) return;  // built when collected, at no cost of a thread
-    StartExactThread(build, run);  // or built when collected
+    StartExactThread(build, run);  // or, without a thread to be had, built when collected
 }
 
 void StartExactVersion(CompressRun& run)
