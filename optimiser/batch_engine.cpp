@@ -56,7 +56,7 @@ public:
         std::lock_guard<std::mutex> hold(lock_);
         if (--running_ > 0) return;
         KeepAsAfter();
-        malloc_trim(0);  // what the batch kept goes back now
+        Trim();  // what the batch kept goes back now
     }
     // Once no file is left to start, nothing more is gained by keeping memory: each worker
     // left without a file gives back what the files done so far left free, while the
@@ -71,12 +71,18 @@ public:
             KeepAsAfter();
             released_ = true;
         }
-        malloc_trim(0);
+        Trim();
     }
     BatchAllocator(const BatchAllocator&) = delete;
     BatchAllocator& operator=(const BatchAllocator&) = delete;
 
 private:
+    static void Trim()
+    {
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer's allocator stands in for the system's, which holds nothing
+        malloc_trim(0);
+#endif
+    }
     static void KeepAsAfter()
     {
         mallopt(M_TOP_PAD, kPadAfterBatch);
