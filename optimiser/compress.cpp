@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -54,10 +55,18 @@ void CopyFramePalette(const GifDocument& doc, BMPItem& f)
         std::memcpy(f.OutPalette, doc.FSrcGlobalPalette, ColourTableBytes(doc.FSrcHeader[HdrPacked]));
 }
 
-bool LooksLikeFile(const GifDocument& reference, const std::string& path)
+bool LooksLikeFile(const GifDocument& reference, const std::string& path, int threads)
 {
     GifDocument written;
-    return ReadForCompose(path, written) && SameLook(reference, written);
+    return ReadForCompose(path, written) && SameLook(reference, written, threads);
+}
+
+// Threads a version's look is checked on: a few of the machine's, except in a batch, which
+// already keeps every core busy with files of its own.
+int LookThreads(const CompressRun& run)
+{
+    if (run.doc.FBatchRunning) return 1;
+    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 6u));
 }
 
 }  // namespace
@@ -201,9 +210,9 @@ bool ReadCandidate(const Candidate& c, GifDocument& doc)
 
 bool LooksRight(CompressRun& run, const std::string& path)
 {
-    if (run.lossless) return LooksLikeFile(run.doc, path);
+    if (run.lossless) return LooksLikeFile(run.doc, path, LookThreads(run));
     GifDocument local;
-    return ReadCandidate(run.candidates.front(), local) && LooksLikeFile(local, path);
+    return ReadCandidate(run.candidates.front(), local) && LooksLikeFile(local, path, LookThreads(run));
 }
 
 void CheckLook(CompressRun& run, Candidate& c)
@@ -218,9 +227,9 @@ bool LooksRight(CompressRun& run, const Candidate& c)
     if (c.bytes.empty()) return LooksRight(run, c.path);
     GifDocument written;
     if (!ReadForCompose(c.bytes, written)) return false;
-    if (run.lossless) return SameLook(run.doc, written);
+    if (run.lossless) return SameLook(run.doc, written, LookThreads(run));
     GifDocument local;
-    return ReadCandidate(run.candidates.front(), local) && SameLook(local, written);
+    return ReadCandidate(run.candidates.front(), local) && SameLook(local, written, LookThreads(run));
 }
 
 bool WriteLocalPaletteVersion(CompressRun& run)
