@@ -597,7 +597,8 @@ std::vector<uint16_t> Tune(const uint8_t* px, size_t n, int m, const TunedLzwOpt
             if (prefixes > 0 && !known) {
                 if (alt) greedy.segmentValues[s].resize(y - x);
                 parts.Add([&, s, x, y](Tuner& t) {
-                    greedy.segmentBits[s] = t.Segment(x, y, 0, false, &greedy.segmentCodes[s], valuesOf(greedy.segmentValues[s], 0));
+                    uint8_t* const values = alt ? greedy.segmentValues[s].data() : nullptr;
+                    greedy.segmentBits[s] = t.Segment(x, y, 0, false, &greedy.segmentCodes[s], values);
                 });
             }
         }
