@@ -6,7 +6,6 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "codec/gif_io.h"
@@ -68,7 +67,7 @@ int WriterThreads(const GifDocument& doc)
     for (const BMPItem* f : doc.FFrames)
         if (CodedAhead(*f)) pixels += uint64_t(f->OutWidth()) * f->OutHeight();
     if (pixels < kThreadedPixels) return 1;
-    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 6u));
+    return JobGroup::ForFile(doc.FBatchRunning);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // A few threads of a build's own, for jobs that a caller hands out and then waits for.
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -58,6 +59,12 @@ public:
     JobGroup& operator=(const JobGroup&) = delete;
 
     int Threads() const { return int(workers_.size()) + 1; }
+    // Threads one file's run may take: a few of the machine's, or one in a batch, which
+    // already keeps every core busy with files of its own.
+    static int ForFile(bool inBatch)
+    {
+        return inBatch ? 1 : int(std::min(std::max(std::thread::hardware_concurrency(), 1u), 6u));
+    }
     void Add(std::function<void(int)> job) { Queue(std::move(job), nullptr); }
     void Add(Batch& batch, std::function<void(int)> job) { Queue(std::move(job), &batch); }
     // Until every job given so far is done.

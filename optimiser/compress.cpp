@@ -4,11 +4,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "codec/gif_io.h"
+#include "codec/job_group.h"
 #include "optimiser/compose.h"
 #include "optimiser/compress_run.h"
 #include "optimiser/optimiser.h"
@@ -61,13 +61,8 @@ bool LooksLikeFile(const GifDocument& reference, const std::string& path, int th
     return ReadForCompose(path, written) && SameLook(reference, written, threads);
 }
 
-// Threads a version's look is checked on: a few of the machine's, except in a batch, which
-// already keeps every core busy with files of its own.
-int LookThreads(const CompressRun& run)
-{
-    if (run.doc.FBatchRunning) return 1;
-    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 6u));
-}
+// Threads a version's look is checked on.
+int LookThreads(const CompressRun& run) { return JobGroup::ForFile(run.doc.FBatchRunning); }
 
 }  // namespace
 
