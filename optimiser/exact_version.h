@@ -22,7 +22,8 @@ enum ExactTechnique : uint32_t {
     kExactColourOrder = 128,  // the global table's order follows the pictures that draw few colours
     kExactRunShapes = 256,    // unchanged pixels clear or drawn so that the rows hold the fewest runs
     kExactSourceShape = 512,  // unchanged pixels clear where the source's own frame left them clear
-    kExactAll = 1023,
+    kExactSourceFrame = 1024,  // the source's own frame, where it draws the same on the same screen
+    kExactAll = 2047,
     // What a run uses. The two row-shape fillings are chosen by the greedy coder's sizes,
     // and once the chosen frames are coded anew by the tuned coder they lose more often
     // than they win (the web animations code a few bytes shorter, and a little faster,
@@ -47,7 +48,7 @@ struct ExactOptions {
     uint64_t maxWorkPixels = uint64_t(1) << 30;
     // An animation whose pictures change more pixels than this in all takes longer to
     // rebuild than the other versions take together: it is left to them.
-    uint64_t maxAnimationPixels = uint64_t(3) << 20;
+    uint64_t maxAnimationPixels = uint64_t(6) << 20;
     // The same for an animation of so many pixels that each frame is coded one way only,
     // mostly on helper threads (259 pictures of 1000 x 175 are rebuilt).
     uint64_t maxHeavyAnimationPixels = uint64_t(48) << 20;
