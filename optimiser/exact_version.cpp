@@ -304,6 +304,9 @@ private:
         uint64_t pixels = 0;
         for (const BMPItem* f : doc_.FFrames) pixels += f->PixelCount();
         heavy_ = pictures_ > 1 && pixels > kHeavyPixels;
+        // Animations that change very many pixels leave the unchanged ones to the plain
+        // fillings (the coder's choices gained a few bytes on them, for a tenth of the time).
+        busy_ = pictures_ > 1 && work > opt_.maxFullAnimationPixels;
         if (pictures_ == 1) delays_[0] = 0;  // a still shows for ever
         if (globalOk_) SetUpGlobal();
         return true;
@@ -564,7 +567,7 @@ private:
                             p.localCost[d] = h.lastLocalCost_;
                         });
                     }
-                    jobs_->Wait();
+                    jobs_->WaitForeground();
                 } else {
                     for (int d : p.ways) {
                         p.coded[d] = CodeFrame(pic, shown, before, prev, d, picture, reach[d].r, allowGlobal, delay);
@@ -644,7 +647,7 @@ private:
                 out.push_back(c->frame);
                 out.back().data.clear();
                 std::vector<ExactBuilder>* helpers = helpers_;
-                jobs_->Add([c, helpers](int k) { (*helpers)[size_t(k)].Finish(*c); });
+                jobs_->AddBackground([c, helpers](int k) { (*helpers)[size_t(k)].Finish(*c); });
                 return true;
             }
             Finish(best);
@@ -670,7 +673,7 @@ private:
     // Waits for the frames coded on helper threads and settles them in order.
     bool SettleWaiting(std::vector<std::unique_ptr<Pending>>& waiting, std::vector<FrameOut>& out, bool& usedGlobal)
     {
-        jobs_->Wait();
+        jobs_->WaitForeground();
         bool ok = true;
         for (std::unique_ptr<Pending>& p : waiting) ok = ok && Settle(*p, out, usedGlobal);
         waiting.clear();
@@ -943,7 +946,7 @@ private:
             localTableBits_ = 0;
 
         // Way 1: each unchanged pixel takes what lets the coder's string go on.
-        const bool choices = clearFree && tr && (opt_.techniques & kExactRunFill) && !heavy_;
+        const bool choices = clearFree && tr && (opt_.techniques & kExactRunFill) && !heavy_ && !busy_;
         Coding byTable[2];
         for (int t = 0; t < count; ++t) {
             byTable[t] = Encode(tables[t], free, choices ? kChooseColour : (clearFree && tr ? kAllClear : kAllColour), r, delay);
@@ -989,11 +992,15 @@ private:
         if (!c.ok) return;
         // The same pixels as a way already tried: nothing to code twice.
         if (best.ok && best.frame.bits == c.frame.bits && best.frame.local == c.frame.local && best.indices == c.indices) return;
+        // The final coder overturns the first one's order only between codings of nearly the
+        // same size (over both corpus sets, never beyond 2 %): farther apart, the loser is
+        // not coded twice.
+        const bool close = best.ok && std::max(best.cost, c.cost) * 100 <= std::min(best.cost, c.cost) * 103;
         if (!best.ok || c.cost < best.cost) {
-            c.runnerUp = best.ok ? std::make_shared<Coding>(std::move(best)) : nullptr;
+            c.runnerUp = best.ok && close ? std::make_shared<Coding>(std::move(best)) : nullptr;
             if (c.runnerUp) c.runnerUp->runnerUp.reset();
             best = std::move(c);
-        } else {
+        } else if (close) {
             best.runnerUp = std::make_shared<Coding>(std::move(c));
         }
     }
@@ -1326,6 +1333,7 @@ private:
     std::vector<size_t> pictureFrame_;  // per picture shown: the source frame that begins it
     size_t pictures_ = 0;
     bool heavy_ = false;
+    bool busy_ = false;
     bool sawClear_ = false;
     bool globalOk_ = true;
     int globalBits_ = 1;

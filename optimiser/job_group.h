@@ -46,6 +46,18 @@ public:
             std::lock_guard<std::mutex> hold(lock_);
             queue_.push_back(std::move(job));
             ++pending_;
+            ++foreground_;
+        }
+        wake_.notify_one();
+    }
+    // A job that waits behind every job given with Add (taken only when none is queued):
+    // work that nothing waits for until the end. Wait waits for it too, WaitForeground not.
+    void AddBackground(std::function<void(int)> job)
+    {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            background_.push_back(std::move(job));
+            ++pending_;
         }
         wake_.notify_one();
     }
@@ -54,11 +66,33 @@ public:
     {
         std::unique_lock<std::mutex> hold(lock_);
         while (pending_ > 0) {
+            if (!queue_.empty() || !background_.empty()) {
+                const bool foreground = !queue_.empty();
+                std::deque<std::function<void(int)>>& from = foreground ? queue_ : background_;
+                std::function<void(int)> job = std::move(from.front());
+                from.pop_front();
+                hold.unlock();
+                Run(job, 0, foreground);
+                hold.lock();
+            } else {
+                done_.wait(hold);
+            }
+        }
+        if (failed_) {
+            failed_ = false;
+            throw std::bad_alloc();
+        }
+    }
+    // Until every job given with Add is done (background jobs may still be queued or running).
+    void WaitForeground()
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        while (foreground_ > 0) {
             if (!queue_.empty()) {
                 std::function<void(int)> job = std::move(queue_.front());
                 queue_.pop_front();
                 hold.unlock();
-                Run(job, 0);
+                Run(job, 0, true);
                 hold.lock();
             } else {
                 done_.wait(hold);
@@ -73,14 +107,16 @@ public:
     void Drain() noexcept
     {
         std::unique_lock<std::mutex> hold(lock_);
-        pending_ -= queue_.size();
+        pending_ -= queue_.size() + background_.size();
+        foreground_ -= queue_.size();
         queue_.clear();
+        background_.clear();
         done_.wait(hold, [this] { return pending_ == 0; });
         failed_ = false;
     }
 
 private:
-    void Run(std::function<void(int)>& job, int thread)
+    void Run(std::function<void(int)>& job, int thread, bool foreground)
     {
         bool ok = true;
         try {
@@ -90,18 +126,21 @@ private:
         }
         std::lock_guard<std::mutex> hold(lock_);
         if (!ok) failed_ = true;
-        if (--pending_ == 0) done_.notify_all();
+        const bool lastForeground = foreground && --foreground_ == 0;
+        if (--pending_ == 0 || lastForeground) done_.notify_all();
     }
     void Work(int thread)
     {
         std::unique_lock<std::mutex> hold(lock_);
         for (;;) {
-            wake_.wait(hold, [this] { return stop_ || !queue_.empty(); });
-            if (queue_.empty()) return;  // stopping
-            std::function<void(int)> job = std::move(queue_.front());
-            queue_.pop_front();
+            wake_.wait(hold, [this] { return stop_ || !queue_.empty() || !background_.empty(); });
+            if (queue_.empty() && background_.empty()) return;  // stopping
+            const bool foreground = !queue_.empty();
+            std::deque<std::function<void(int)>>& from = foreground ? queue_ : background_;
+            std::function<void(int)> job = std::move(from.front());
+            from.pop_front();
             hold.unlock();
-            Run(job, thread);
+            Run(job, thread, foreground);
             hold.lock();
         }
     }
@@ -109,8 +148,9 @@ private:
     std::vector<std::thread> workers_;
     std::mutex lock_;
     std::condition_variable wake_, done_;
-    std::deque<std::function<void(int)>> queue_;
-    size_t pending_ = 0;  // queued and running
+    std::deque<std::function<void(int)>> queue_, background_;
+    size_t pending_ = 0;     // queued and running
+    size_t foreground_ = 0;  // of them, given with Add
     bool failed_ = false;
     bool stop_ = false;
 };
