@@ -821,7 +821,8 @@ private:
         // that frame itself draws the picture: its choices are one more candidate, so that
         // the version never codes worse than the source's own frames coded anew.
         const BMPItem* own = nullptr;
-        if ((opt_.techniques & kExactSourceFrame) && picture < pictureFrame_.size()) own = doc_.FFrames[pictureFrame_[picture]];
+        if ((opt_.techniques & kExactSourceFrame) && !heavy_ && picture < pictureFrame_.size())
+            own = doc_.FFrames[pictureFrame_[picture]];
         std::vector<uint8_t> ownClear;
         lastLocalCost_ = SIZE_MAX;
 
@@ -905,6 +906,14 @@ private:
                 }
             }
             k += w;
+        }
+        // In an animation that changes very many pixels, a large frame that the source's own
+        // frame draws takes that one: coded anew, the ways the version makes up gained next
+        // to nothing on it, for most of the time.
+        if (busy_ && own && n > kLargeFrame) {
+            Coding best;
+            ConsiderOwn(best, &ownClear, want, known, lace, r, delay);
+            if (best.ok) return best;
         }
         const bool tr = (opt_.techniques & kExactTransparency) != 0;
         const bool clearFree = anyFree && (tr || mustClear);  // the transparent index is wanted
