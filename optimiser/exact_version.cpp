@@ -25,13 +25,13 @@
 #include <new>
 #include <thread>
 
+#include "codec/job_group.h"
 #include "codec/lzw.h"
 #include "codec/lzw_memory.h"
 #include "codec/lzw_tuned.h"
 #include "optimiser/choice_lzw.h"
 #include "optimiser/compose.h"
 #include "optimiser/gif_comments.h"
-#include "optimiser/job_group.h"
 #include "optimiser/optimiser.h"
 
 namespace {
@@ -183,6 +183,11 @@ public:
         for (const BMPItem* f : doc_.FFrames) pixels += f->PixelCount();
         if (opt_.threads > 1 && pictures_ > 1 && pixels >= kParallelWork)
             jobs_ = std::make_shared<JobGroup>(std::min(opt_.threads, 16));
+        // The tuned coder codes a large frame's parts on the same helpers when they are free; a
+        // single picture has nothing else to share, and gets them for its coding alone.
+        lzwJobs_ = jobs_;
+        if (!lzwJobs_ && opt_.threads > 1 && pictures_ == 1 && TunedLzwOptions::PaysThreads(size_t(std::min<uint64_t>(pixels, SIZE_MAX))))
+            lzwJobs_ = std::make_shared<JobGroup>(std::min(opt_.threads, 16));
         std::vector<FrameOut> withGlobal, localOnly;
         bool usedGlobal = false;
         size_t best = SIZE_MAX;
@@ -457,6 +462,10 @@ private:
             for (int k = 0; k < jobs_->Threads(); ++k) helpers.push_back(*this);
         }
         helpers_ = &helpers;
+        // The codings a choice waits for are a batch of their own: the frames' final codings
+        // that run behind them are not waited for until the end.
+        JobGroup::Batch choices;
+        choices_ = &choices;
         std::vector<Screens> slots(jobs_ ? SlotCount() : 0);
         std::vector<std::unique_ptr<Pending>> waiting;
         JobGroupDrain drain{jobs_.get()};  // no job outlives what it was given, however this ends
@@ -544,7 +553,7 @@ private:
                 CopyBox(shown, copy.shown, box);
                 CopyBox(before, copy.before, box);
                 const Rect r = reach[d].r;
-                jobs_->Add([&p, &copy, &helpers, prev, d, picture, r, allowGlobal, delay](int k) {
+                jobs_->Add(choices, [&p, &copy, &helpers, prev, d, picture, r, allowGlobal, delay](int k) {
                     ExactBuilder& h = helpers[size_t(k)];
                     p.coded[d] = h.CodeFrame(copy.pic, copy.shown, copy.before, prev, d, picture, r, allowGlobal, delay);
                     p.localCost[d] = h.lastLocalCost_;
@@ -561,13 +570,13 @@ private:
                 if (jobs_ && p.ways.size() > 1 && area >= kParallelPixels) {
                     for (int d : p.ways) {
                         const Rect r = reach[d].r;
-                        jobs_->Add([&p, &pic, &shown, &before, &helpers, prev, d, picture, r, allowGlobal, delay](int k) {
+                        jobs_->Add(choices, [&p, &pic, &shown, &before, &helpers, prev, d, picture, r, allowGlobal, delay](int k) {
                             ExactBuilder& h = helpers[size_t(k)];
                             p.coded[d] = h.CodeFrame(pic, shown, before, prev, d, picture, r, allowGlobal, delay);
                             p.localCost[d] = h.lastLocalCost_;
                         });
                     }
-                    jobs_->WaitForeground();
+                    jobs_->Wait(choices);
                 } else {
                     for (int d : p.ways) {
                         p.coded[d] = CodeFrame(pic, shown, before, prev, d, picture, reach[d].r, allowGlobal, delay);
@@ -646,11 +655,13 @@ private:
                 Coding* c = &finishing_.back().second;
                 out.push_back(c->frame);
                 out.back().data.clear();
+                // (A frame coded on a helper codes alone: the others have frames of their own.)
                 std::vector<ExactBuilder>* helpers = helpers_;
-                jobs_->AddBackground([c, helpers](int k) { (*helpers)[size_t(k)].Finish(*c); });
+                jobs_->Add([c, helpers](int k) { (*helpers)[size_t(k)].Finish(*c); });
                 return true;
             }
-            Finish(best);
+            // Settled on the builder's own thread: a single picture's own helpers code its parts.
+            Finish(best, lzwJobs_.get());
         }
         out.push_back(std::move(best.frame));
         return true;
@@ -673,7 +684,7 @@ private:
     // Waits for the frames coded on helper threads and settles them in order.
     bool SettleWaiting(std::vector<std::unique_ptr<Pending>>& waiting, std::vector<FrameOut>& out, bool& usedGlobal)
     {
-        jobs_->WaitForeground();
+        jobs_->Wait(*choices_);
         bool ok = true;
         for (std::unique_ptr<Pending>& p : waiting) ok = ok && Settle(*p, out, usedGlobal);
         waiting.clear();
@@ -1241,13 +1252,15 @@ private:
     // quarter more time: the values ChoiceLzw chose stand.)
     static bool MayUseGlobal(const Coding& c) { return !c.frame.local || (c.runnerUp && !c.runnerUp->frame.local); }
 
-    void Finish(Coding& c)
+    // With helpers given, they code the large frame's parts (a frame coded on a helper codes
+    // alone: the other helpers have frames of their own).
+    void Finish(Coding& c, JobGroup* helpers = nullptr)
     {
         c.usesGlobal = MayUseGlobal(c);
-        FinishStream(c);
+        FinishStream(c, helpers);
         if (!c.runnerUp) return;
         Coding& other = *c.runnerUp;
-        FinishStream(other);
+        FinishStream(other, helpers);
         if (other.frame.data.size() + FixedCost(other.frame) < c.frame.data.size() + FixedCost(c.frame)) {
             const bool planned = c.frame.plannedControl;
             c.frame = std::move(other.frame);
@@ -1256,7 +1269,7 @@ private:
         c.runnerUp.reset();
     }
 
-    void FinishStream(Coding& c)
+    void FinishStream(Coding& c, JobGroup* helpers)
     {
         const int codeSize = std::max(2, c.frame.bits);
         std::vector<uint8_t>& data = c.frame.data;
@@ -1265,6 +1278,7 @@ private:
         TunedLzwOptions tuned = TunedLzwOptions::ForPixels(c.indices.size(), sourcePixels_);
         tuned.placeClears = (opt_.techniques & kExactClearPolicy) != 0;
         tuned.greedyFallback = !c.plain;  // a plain coding is that stream
+        tuned.jobs = helpers;
         std::vector<uint8_t> alt(1, uint8_t(codeSize));
         if (TunedLzw(c.indices.data(), c.indices.size(), codeSize, &alt, tuned) && alt.size() < data.size()) data.swap(alt);
         c.indices.clear();
@@ -1364,7 +1378,9 @@ private:
     size_t localPenalty_ = 0;          // over a pass: what own tables would have cost more
     uint64_t sourcePixels_ = 0;        // of all source frames, for the LZW coder's effort
     std::shared_ptr<JobGroup> jobs_;   // helper threads of the build, when it has any
+    std::shared_ptr<JobGroup> lzwJobs_;  // those the tuned coder may use (jobs_, or its own)
     std::vector<ExactBuilder>* helpers_ = nullptr;  // their scratch, during a pass
+    JobGroup::Batch* choices_ = nullptr;  // the codings that choices wait for, during a pass
     std::deque<std::pair<size_t, Coding>> finishing_;  // frames whose streams helpers code
 };
 
