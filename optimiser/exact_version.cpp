@@ -553,7 +553,7 @@ private:
                 CopyBox(shown, copy.shown, box);
                 CopyBox(before, copy.before, box);
                 const Rect r = reach[d].r;
-                jobs_->Add(choices, [&p, &copy, &helpers, prev, d, picture, r, allowGlobal, delay](int k) {
+                jobs_->AddFirst(choices, [&p, &copy, &helpers, prev, d, picture, r, allowGlobal, delay](int k) {
                     ExactBuilder& h = helpers[size_t(k)];
                     p.coded[d] = h.CodeFrame(copy.pic, copy.shown, copy.before, prev, d, picture, r, allowGlobal, delay);
                     p.localCost[d] = h.lastLocalCost_;
@@ -570,7 +570,7 @@ private:
                 if (jobs_ && p.ways.size() > 1 && area >= kParallelPixels) {
                     for (int d : p.ways) {
                         const Rect r = reach[d].r;
-                        jobs_->Add(choices, [&p, &pic, &shown, &before, &helpers, prev, d, picture, r, allowGlobal, delay](int k) {
+                        jobs_->AddFirst(choices, [&p, &pic, &shown, &before, &helpers, prev, d, picture, r, allowGlobal, delay](int k) {
                             ExactBuilder& h = helpers[size_t(k)];
                             p.coded[d] = h.CodeFrame(pic, shown, before, prev, d, picture, r, allowGlobal, delay);
                             p.localCost[d] = h.lastLocalCost_;
