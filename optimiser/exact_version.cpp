@@ -1008,10 +1008,12 @@ private:
         Indexed ix;
         ix.interlaced = lace;
         if (!(!known.empty() && IndexGlobal(drawn, none, false, ix, known.data())) && !IndexLocal(drawn, none, false, ix)) return;
+        // The same pixels with the same table as a way already tried: nothing to code twice.
+        if (best.ok && best.frame.bits == ix.bits && best.frame.local == ix.local && best.indices == ix.colour &&
+            (!ix.local || best.frame.table == ix.table))
+            return;
         Coding c = Encode(ix, none, kAllColour, r, delay);
         if (!c.ok) return;
-        // The same pixels as a way already tried: nothing to code twice.
-        if (best.ok && best.frame.bits == c.frame.bits && best.frame.local == c.frame.local && best.indices == c.indices) return;
         // The final coder overturns the first one's order only between codings of nearly the
         // same size (over both corpus sets, never beyond 2 %): farther apart, the loser is
         // not coded twice.
