@@ -8,14 +8,19 @@
 // take whichever of the two lets the LZW string go on. Each way is coded (with the project's
 // LZW encoder, or the one that makes those choices) and the shortest wins; its stream is
 // then coded once more by the coder that chooses its parse and where to start over.
+// Where the screen is the one the source's own frame was drawn on, that frame (its clear
+// pixels, the colours it draws again) is one more way; when it and the shortest other way
+// code within 3 % of each other, both are coded once more and the shorter stays, so that
+// the version codes about as short as the source's own frames coded anew, or shorter.
 // The global table is ordered so that the pictures that draw few colours find them at low
-// indices (a frame's code size follows the highest index it draws); each frame takes as its
+// indices (a frame's code size follows the highest index it draws), or as the source's
+// table was when that codes fewer bits by estimate; each frame takes as its
 // transparent index one it does not draw, or a table of its own when that is shorter. The
-// unchanged pixels are also tried left clear where the source's own frame left them clear,
-// and filled so that each row holds the fewest runs. A frame whose next picture cannot be reached (a pixel must become clear
-// where nothing clears it) never takes that disposal; "leave" always reaches any picture
-// that clears no pixel, and clearing to background reaches the others when the previous
-// frame covered them.
+// unchanged pixels can also be tried left clear where the source's own frame left them
+// clear, and filled so that each row holds the fewest runs. A frame whose next picture
+// cannot be reached (a pixel must become clear where nothing clears it) never takes that
+// disposal; "leave" always reaches any picture that clears no pixel, and clearing to
+// background reaches the others when the previous frame covered them.
 #include "optimiser/exact_version.h"
 
 #include <algorithm>
