@@ -27,8 +27,11 @@ enum ExactTechnique : uint32_t {
     // What a run uses. The two row-shape fillings are chosen by the greedy coder's sizes,
     // and once the chosen frames are coded anew by the tuned coder they lose more often
     // than they win (the web animations code a few bytes shorter, and a little faster,
-    // without them): they stay for measuring and for callers that ask for them.
-    kExactDefault = kExactAll & ~(kExactRunShapes | kExactSourceShape),
+    // without them): they stay for measuring and for callers that ask for them. The source's
+    // own frame as a candidate saves a few bytes on the web animations (7 of 47 K) for about
+    // 6 % more of their time, so it too is there for callers that ask for it (and for the
+    // large animations the limits keep out today, where it makes the exact version win).
+    kExactDefault = kExactAll & ~(kExactRunShapes | kExactSourceShape | kExactSourceFrame),
 };
 
 struct ExactOptions {
