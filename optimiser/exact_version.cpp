@@ -32,6 +32,7 @@
 #include "optimiser/gif_comments.h"
 #include "optimiser/job_group.h"
 #include "optimiser/optimiser.h"
+#include "optimiser/spare_hands.h"
 
 namespace {
 
@@ -175,6 +176,10 @@ public:
         for (const BMPItem* f : doc_.FFrames) pixels += f->PixelCount();
         if (opt_.threads > 1 && pictures_ > 1 && pixels >= kParallelWork)
             jobs_ = std::make_shared<JobGroup>(std::min(opt_.threads, 16));
+        // Known before any frame's last coding, which may run on the thread that waits.
+        sourcePixels_ = pixels;
+        hands_ = jobs_ ? nullptr : opt_.hands;
+        if (jobs_ && opt_.hands) opt_.hands->Close();  // its own helpers take the codings
         std::vector<FrameOut> withGlobal, localOnly;
         bool usedGlobal = false;
         size_t best = SIZE_MAX;
@@ -425,6 +430,16 @@ private:
         std::vector<Screens> slots(jobs_ ? SlotCount() : 0);
         std::vector<std::unique_ptr<Pending>> waiting;
         JobGroupDrain drain{jobs_.get()};  // no job outlives what it was given, however this ends
+        // Nor does a last coding handed to the waiting thread.
+        struct HandsDrain {
+            ExactBuilder& b;
+            ~HandsDrain()
+            {
+                if (!b.hands_) return;
+                b.hands_->SettleQuietly();
+                b.later_.clear();
+            }
+        } handsDrain{*this};
         while (c.Next()) {
             int x0, y0, x1, y1;
             c.TakeDirty(x0, y0, x1, y1);
@@ -549,6 +564,12 @@ private:
             ++kept;
         }
         if (!waiting.empty() && !SettleWaiting(waiting, out, usedGlobal)) return false;
+        if (hands_) {
+            // The frames' last codings are done: their streams take their places.
+            hands_->Settle();
+            for (auto& [k, c] : later_) out[k].data.swap(c->frame.data);
+            later_.clear();
+        }
         // What the helpers' codings found out that the pass after this one asks.
         for (const ExactBuilder& h : helpers) globalMissed_ |= h.globalMissed_;
         return kept > 0;
@@ -593,9 +614,18 @@ private:
             localPenalty_ = SIZE_MAX;
         else
             localPenalty_ += minLocal - std::min(minLocal, best.cost);
-        if (!p.finished) Finish(best);
         if (p.kept > 0) out.back().disposal = bestDisposal;
         usedGlobal |= !best.frame.local;
+        if (!p.finished && hands_) {
+            // Nothing that follows depends on the last coding but the stream itself: it is
+            // handed out, and the frame takes its stream at the end of the pass.
+            auto held = std::make_shared<Coding>(std::move(best));
+            out.push_back(held->frame);
+            later_.emplace_back(out.size() - 1, held);
+            hands_->Add([this, c = held.get()] { Finish(*c); });
+            return true;
+        }
+        if (!p.finished) Finish(best);
         out.push_back(std::move(best.frame));
         return true;
     }
@@ -1156,6 +1186,9 @@ private:
     size_t localPenalty_ = 0;          // over a pass: what own tables would have cost more
     uint64_t sourcePixels_ = 0;        // of all source frames, for the LZW coder's effort
     std::shared_ptr<JobGroup> jobs_;   // helper threads of the build, when it has any
+    SpareHands* hands_ = nullptr;      // a thread that waits for the build, when it has none
+    // The codings of this pass handed to it, with the frames whose streams they make.
+    std::vector<std::pair<size_t, std::shared_ptr<Coding>>> later_;
 };
 
 }  // namespace
