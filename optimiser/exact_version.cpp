@@ -1083,9 +1083,11 @@ private:
     {
         const int codeSize = std::max(2, c.frame.bits);
         std::vector<uint8_t>& data = c.frame.data;
-        if (sourcePixels_ == 0)
-            for (const BMPItem* f : doc_.FFrames) sourcePixels_ += f->PixelCount();
-        TunedLzwOptions tuned = TunedLzwOptions::ForPixels(c.indices.size(), sourcePixels_);
+        // (Only read here: two threads may code frames at once.)
+        uint64_t sourcePixels = sourcePixels_;
+        if (sourcePixels == 0)
+            for (const BMPItem* f : doc_.FFrames) sourcePixels += f->PixelCount();
+        TunedLzwOptions tuned = TunedLzwOptions::ForPixels(c.indices.size(), sourcePixels);
         tuned.placeClears = (opt_.techniques & kExactClearPolicy) != 0;
         tuned.greedyFallback = !c.plain;  // a plain coding is that stream
         std::vector<uint8_t> alt(1, uint8_t(codeSize));
