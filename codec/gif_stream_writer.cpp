@@ -64,6 +64,23 @@ bool GifStreamWriter::Image(const uint8_t descriptor[10], const uint8_t* palette
     return true;
 }
 
+bool GifStreamWriter::Image(const uint8_t descriptor[10], const uint8_t* palette, int codeSize,
+                            const std::vector<uint8_t>& data)
+{
+    out_->Put(descriptor, 10);
+    const uint8_t packed = descriptor[DescPacked];
+    if (packed & 0x80) out_->Put(palette, ColourTableBytes(packed));
+    const uint8_t code = uint8_t(codeSize);
+    if (!out_->Put(&code, 1)) return false;
+    // Straight to the file, as the coder writes it.
+    if (!data.empty() && std::fwrite(data.data(), 1, data.size(), out_->File()) != data.size()) {
+        const int why = errno;
+        out_->Fail(why ? why : EIO);
+        return false;
+    }
+    return true;
+}
+
 uint32_t GifStreamWriter::Finish()
 {
     const uint8_t trailer = 0x3B;

@@ -35,6 +35,8 @@ public:
     // False (and the file fails) when they could not be written.
     bool Image(const uint8_t descriptor[10], const uint8_t* palette, int codeSize, const uint8_t* pixels,
                size_t stride);
+    // The same with the pixels' data coded already (sub-blocks and terminator).
+    bool Image(const uint8_t descriptor[10], const uint8_t* palette, int codeSize, const std::vector<uint8_t>& data);
     // Marks the file failed with an errno value or kBadPixels.
     void Fail(int error);
     // The trailer; flushes and renames into place. The length, or 0 (nothing left behind).

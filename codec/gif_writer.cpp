@@ -6,12 +6,72 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "codec/gif_io.h"
 #include "codec/gif_stream_writer.h"
+#include "codec/job_group.h"
 #include "codec/lzw.h"
+#include "codec/lzw_memory.h"
 #include "codec/pending_file.h"
+
+namespace {
+
+// Rows in the order of the four passes: every 8th from 0, every 8th from 4, every 4th
+// from 2, every 2nd from 1. Null when there is no memory for them.
+std::unique_ptr<uint8_t[]> InterlacedRows(const uint8_t* pixels, size_t w, size_t hgt, size_t stride)
+{
+    std::unique_ptr<uint8_t[]> copy(new (std::nothrow) uint8_t[w * hgt]);
+    if (!copy) return copy;
+    static const size_t kFirst[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
+    uint8_t* to = copy.get();
+    for (int pass = 0; pass < 4; ++pass)
+        for (size_t row = kFirst[pass]; row < hgt; row += kStep[pass], to += w)
+            std::memcpy(to, pixels + row * stride, w);
+    return copy;
+}
+
+// The frame's data as WriteFrameData writes it (rows of `width` bytes each), into memory.
+bool CodeFrameData(int codeSize, bool interlaced, int height, int width, const uint8_t* pixels,
+                   std::vector<uint8_t>& data)
+{
+    const size_t w = size_t(std::max(width, 0)), hgt = size_t(std::max(height, 0));
+    std::unique_ptr<uint8_t[]> copy;
+    if (interlaced && hgt > 4 && w > 0) {
+        copy = InterlacedRows(pixels, w, hgt, w);
+        if (!copy) return false;
+        pixels = copy.get();
+    }
+    data.clear();
+    MemoryLzw coder(w > 0 && hgt > 0 ? pixels : nullptr, w * hgt, &data);
+    return coder.Encode(codeSize);
+}
+
+// A file with this many pixels in frames of kAheadFrame pixels or more has those coded on
+// helper threads, a few frames ahead of the writing (not in a batch, which keeps every core
+// busy with files of its own); smaller frames cost less to code than to hand out.
+constexpr uint64_t kThreadedPixels = uint64_t(1) << 20;
+constexpr uint64_t kAheadFrame = uint64_t(1) << 14;
+constexpr size_t kAheadPerThread = 4;
+
+bool CodedAhead(const BMPItem& f)
+{
+    return f.OutHeight() != 0 && uint64_t(f.OutWidth()) * f.OutHeight() >= kAheadFrame &&
+           size_t(f.OutWidth()) * f.OutHeight() <= f.PixelCount();
+}
+
+int WriterThreads(const GifDocument& doc)
+{
+    if (doc.FBatchRunning || doc.FFrames.size() < 2) return 1;
+    uint64_t pixels = 0;
+    for (const BMPItem* f : doc.FFrames)
+        if (CodedAhead(*f)) pixels += uint64_t(f->OutWidth()) * f->OutHeight();
+    if (pixels < kThreadedPixels) return 1;
+    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 6u));
+}
+
+}  // namespace
 
 bool WriteFrameData(int codeSize, FILE* file, bool interlaced, int height, int width, const uint8_t* pixels,
                     size_t stride)
@@ -34,18 +94,11 @@ bool WriteFrameData(int codeSize, FILE* file, bool interlaced, int height, int w
     }
     std::unique_ptr<uint8_t[]> copy;
     if (interlaced && hgt > 4 && total) {
-        // Rows in the order of the four passes: every 8th from 0, every 8th from 4,
-        // every 4th from 2, every 2nd from 1.
-        copy.reset(new (std::nothrow) uint8_t[total]);
+        copy = InterlacedRows(pixels, w, hgt, stride);
         if (!copy) {
             errno = ENOMEM;
             return false;
         }
-        static const size_t kFirst[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
-        uint8_t* to = copy.get();
-        for (int pass = 0; pass < 4; ++pass)
-            for (size_t row = kFirst[pass]; row < hgt; row += kStep[pass], to += w)
-                std::memcpy(to, pixels + row * stride, w);
         pixels = copy.get();
     }
     ENCODE enc;
@@ -125,19 +178,64 @@ uint32_t WriteGif(GifDocument& doc, CodecHost& host, const std::string& path, bo
     out.Header(header, doc.FOutGlobalPalette);
     if (loop) out.Loop(doc.FLoopData);
 
-    for (size_t i = 0; i < count; ++i) {
-        BMPItem& f = *doc.FFrames[i];
-        if (f.OutHeight() == 0) continue;
-        if (control[i]) out.Control(f.OutControl);
-        if (size_t(f.OutWidth()) * f.OutHeight() > f.PixelCount()) {  // more than its buffer holds
-            out.Fail(GifStreamWriter::kBadPixels);
-            return fail(int(i));
-        }
+    auto codeSizeOf = [](const BMPItem& f) {
         const int s = f.OutDescriptor[DescPacked] & 7;
-        const int codeSize = s + 1 == 1 ? 2 : s + 1;
-        if (!out.Image(f.OutDescriptor, f.OutPalette, codeSize, f.OutPixels.get(), f.OutWidth()))
-            return fail(int(i));
-        busy.Progress(uint32_t(i + 1));
+        return s + 1 == 1 ? 2 : s + 1;
+    };
+    // With helper threads the frames' data is coded a few frames ahead, in memory, to the
+    // bytes the writing would give; a frame whose coding failed is written the usual way,
+    // which says why.
+    const int threads = WriterThreads(doc);
+    std::unique_ptr<JobGroup> jobs;
+    std::vector<std::vector<uint8_t>> coded;
+    std::vector<char> codedOk;
+    if (threads > 1) {
+        try {
+            jobs.reset(new JobGroup(threads));
+            coded.resize(kAheadPerThread * size_t(jobs->Threads()));
+            codedOk.resize(coded.size(), 0);
+        } catch (const std::bad_alloc&) {
+            jobs.reset();  // written the usual way
+        }
+    }
+    const size_t ahead = jobs ? coded.size() : 1;
+    for (size_t from = 0; from < count; from += ahead) {
+        const size_t to = std::min(count, from + ahead);
+        if (jobs) {
+            for (size_t i = from; i < to; ++i) codedOk[i - from] = 0;
+            try {
+                for (size_t i = from; i < to; ++i) {
+                    if (!CodedAhead(*doc.FFrames[i])) continue;
+                    jobs->Add([&, i, from](int) {
+                        const BMPItem& g = *doc.FFrames[i];
+                        codedOk[i - from] = CodeFrameData(codeSizeOf(g), (g.OutDescriptor[DescPacked] & 0x40) != 0,
+                                                          g.OutHeight(), g.OutWidth(), g.OutPixels.get(), coded[i - from]);
+                    });
+                }
+            } catch (const std::bad_alloc&) {
+                // the frames not handed out are written the usual way
+            }
+            try {
+                jobs->Wait();
+            } catch (const std::bad_alloc&) {
+                // and so are those whose coding ran out of memory
+            }
+        }
+        for (size_t i = from; i < to; ++i) {
+            BMPItem& f = *doc.FFrames[i];
+            if (f.OutHeight() == 0) continue;
+            if (control[i]) out.Control(f.OutControl);
+            if (size_t(f.OutWidth()) * f.OutHeight() > f.PixelCount()) {  // more than its buffer holds
+                out.Fail(GifStreamWriter::kBadPixels);
+                return fail(int(i));
+            }
+            const int codeSize = codeSizeOf(f);
+            const bool written = jobs && codedOk[i - from]
+                                     ? out.Image(f.OutDescriptor, f.OutPalette, codeSize, coded[i - from])
+                                     : out.Image(f.OutDescriptor, f.OutPalette, codeSize, f.OutPixels.get(), f.OutWidth());
+            if (!written) return fail(int(i));
+            busy.Progress(uint32_t(i + 1));
+        }
     }
     const uint32_t length = out.Finish();
     if (!length) return fail(-1);

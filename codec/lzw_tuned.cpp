@@ -6,20 +6,26 @@
 #include <memory>
 #include <new>
 
+#include "codec/job_group.h"
+
 namespace {
 
 constexpr int kMaxCodes = 4096;
 // The effort by size, as measured over the corpus frames: every search (three lookaheads)
 // on small pictures, about 0.15 s a megapixel (the greedy coder: 0.007 s); one lookahead
 // of two strings on pictures of up to kFullEffortPixels in all; a short look at two
-// prefixes beyond that; the greedy parse with a coarse search for the clear points on
-// large frames and in pictures of more than kLargePicture (about 0.03 s a megapixel). Pictures that fill their dictionary take the
-// short look in any case (see TunedLzwOptions::prefixesWhenFull).
+// prefixes beyond that; the greedy parse with a wider search for the clear points on the
+// large frames of pictures of few (about 0.06 s a megapixel, on one thread), and a coarse
+// one on large frames of more and in pictures of more than kLargePicture (about 0.03 s a
+// megapixel). Pictures that fill their dictionary take the short look in any case (see
+// TunedLzwOptions::prefixesWhenFull).
 constexpr uint64_t kSmallPicture = uint64_t(1) << 18;
 constexpr size_t kSmallFrame = size_t(1) << 16;
 constexpr uint64_t kFullEffortPixels = uint64_t(1) << 20;
 constexpr size_t kLargeFrame = size_t(1) << 18;
 constexpr uint64_t kLargePicture = uint64_t(1) << 22;
+// Frames of this many pixels and more have their parts coded on helper threads.
+constexpr size_t kThreadedFrame = size_t(1) << 17;
 
 // The tuner's dictionary: every (prefix code, value) pair has its own slot, so that a look-up
 // is one load with no hashing or probing (the parse looks up far more than it adds). A
@@ -101,19 +107,23 @@ public:
         : px_(px), alt_(alt), n_(n), m_(m), clear_(1 << m), firstFree_((1 << m) + 2), depth_(depth),
           preferAlt_(preferAlt), dict_(dict)
     {
-        if (alt_) chosen_.resize(n);
     }
-
-    // The value each pixel took in the last parse (with two values per pixel only).
-    std::vector<uint8_t>& Chosen() { return chosen_; }
 
     // Codes px[a..b) from an empty dictionary, appending the codes; returns their bits. With
     // prefixes > 0 each string may stop short of its longest match when the next string
     // then ends farther on. With clearWhenFull the dictionary starts over (a clear code)
-    // once all codes are taken, otherwise the full dictionary goes on to b.
-    uint64_t Segment(size_t a, size_t b, int prefixes, bool clearWhenFull, std::vector<uint16_t>* codes)
+    // once all codes are taken, otherwise the full dictionary goes on to b. With two values
+    // per pixel, chosen[i - a] gets the value pixel i took.
+    uint64_t Segment(size_t a, size_t b, int prefixes, bool clearWhenFull, std::vector<uint16_t>* codes,
+                     uint8_t* chosen = nullptr)
     {
-        if (prefixes > 0 && known_.size() != n_) known_.assign(n_, Known{});
+        // The matches known are those of this input only: a parse never looks past b.
+        if (prefixes > 0) {
+            known_.assign(b - a, Known{});
+            knownFrom_ = a;
+        }
+        chosen_ = chosen;
+        chosenFrom_ = a;
         return alt_ ? Parse<true>(a, b, prefixes, clearWhenFull, codes) : Parse<false>(a, b, prefixes, clearWhenFull, codes);
     }
 
@@ -136,9 +146,10 @@ public:
         return n_;
     }
 
-    // Greedy coding from grid point a on, up to grid point `last`: costs[b] = the bits of
-    // px[grid[a]..grid[b]) with the code after it (clear or end) for every b in (a, last].
-    void Costs(const std::vector<size_t>& grid, size_t a, size_t last, std::vector<uint64_t>& costs)
+    // Greedy coding from grid point a on, up to grid point `last`: costs[b - a - 1] = the
+    // bits of px[grid[a]..grid[b]) with the code after it (clear or end) for every b in
+    // (a, last].
+    void Costs(const std::vector<size_t>& grid, size_t a, size_t last, uint64_t* costs)
     {
         dict_.Reset();
         int next = firstFree_;
@@ -149,7 +160,7 @@ public:
         for (size_t j = grid[a] + 1;; ++j) {
             if (j == grid[g]) {
                 // The string in progress ends here as one more code, then the clear or end.
-                costs[g] = bits + uint64_t(Width(m_, k + 1)) + uint64_t(Width(m_, k + 2));
+                costs[g - a - 1] = bits + uint64_t(Width(m_, k + 1)) + uint64_t(Width(m_, k + 2));
                 if (g == last) return;
                 ++g;
             }
@@ -192,7 +203,7 @@ private:
                 const size_t first = Continue(v, i + 1, b), second = Continue(alt_[i], i + 1, b);
                 if (second > first || (second == first && preferAlt_)) v = alt_[i];
             }
-            if (kChoice) chosen_[i] = v;
+            if (kChoice) chosen_[i - chosenFrom_] = v;
             if (prev >= 0 && next < kMaxCodes) {
                 dict_.Add(prev, v, next++);
                 ++version_;
@@ -224,7 +235,7 @@ private:
                     if (e2 >= 0 && (e < 0 || Continue(e2, j + 1, b) > Continue(e, j + 1, b))) e = e2, took = alt_[j];
                 }
                 if (e < 0) break;
-                if (kChoice) chosen_[j] = took;
+                if (kChoice) chosen_[j - chosenFrom_] = took;
                 c = e;
                 path_[len++] = uint16_t(c);
             }
@@ -239,7 +250,7 @@ private:
             if (!memo) {
                 prev = path_[take - 1];
             } else if (take == len) {
-                prev = known_[i].code;
+                prev = known_[i - knownFrom_].code;
             } else {
                 prev = v;
                 for (int t = 1; t < take; ++t) prev = dict_.Find(prev, px_[i + size_t(t)]);
@@ -291,7 +302,7 @@ private:
     template <bool kChoice>
     size_t MatchAt(size_t e, size_t b)
     {
-        Known& k = known_[e];
+        Known& k = known_[e - knownFrom_];
         if (k.version == version_) return k.len;
         if (kChoice) {
             k.len = uint16_t(Match(e, b));
@@ -336,13 +347,15 @@ private:
     int m_, clear_, firstFree_, depth_;
     bool preferAlt_;
     ChildTable& dict_;
-    std::vector<uint8_t> chosen_;
+    uint8_t* chosen_ = nullptr;  // of the parse under way (two values per pixel only)
+    size_t chosenFrom_ = 0;
     struct Known {
         uint32_t version = 0;  // of the dictionary it was found in
         uint16_t len = 0;      // the longest match at that pixel
         uint16_t code = 0;     // the code it ended on (one value per pixel)
     };
-    std::vector<Known> known_;  // per pixel
+    std::vector<Known> known_;  // per pixel of the input under way, from knownFrom_
+    size_t knownFrom_ = 0;
     // Counts the changes of the dictionary; base_: its count at the last clear.
     uint32_t version_ = 0, base_ = 0;
     size_t longest_ = 1;  // the longest string in the dictionary of the parse under way
@@ -431,73 +444,157 @@ struct GreedyWork {
     std::vector<std::vector<uint8_t>> segmentValues;
 };
 
+// The parts of a tuning that start from an empty dictionary of their own (the parse of the
+// whole input, each segment between two clear points, the costs from each candidate point)
+// are independent of one another: each runs as it is handed out, or, given helper threads,
+// on whichever thread is free, each with that thread's own dictionary. Either way every part
+// comes out the same, and so does the stream.
+class Parts {
+public:
+    Parts(const uint8_t* px, const uint8_t* alt, size_t n, int m, const TunedLzwOptions& options, JobGroup* jobs)
+        : px_(px), alt_(alt), n_(n), m_(m), depth_(std::max(1, options.lookahead)), preferAlt_(options.preferAlt),
+          jobs_(jobs)
+    {
+    }
+    ~Parts()
+    {
+        // A tuning that ends early (out of memory) still waits for the parts it handed out.
+        if (jobs_) {
+            try {
+                jobs_->Wait(batch_);
+            } catch (const std::bad_alloc&) {
+            }
+        }
+    }
+    Parts(const Parts&) = delete;
+    Parts& operator=(const Parts&) = delete;
+
+    bool Threaded() const { return jobs_ != nullptr; }
+    // work(tuner), now or on a helper thread.
+    template <class Work>
+    void Add(Work work)
+    {
+        if (jobs_)
+            jobs_->Add(batch_, [this, work](int) { Now(work); });
+        else
+            Now(work);
+    }
+    // Until every part handed out is done; throws bad_alloc when one ran out of memory.
+    void Wait()
+    {
+        if (jobs_) jobs_->Wait(batch_);
+    }
+    template <class Work>
+    void Now(Work& work) const
+    {
+        ChildTable* const dict = ChildTable::Empty(tTunedTable, std::min(m_, 8), m_, n_);
+        if (!dict) throw std::bad_alloc();
+        Tuner tuner(px_, alt_, n_, m_, *dict, depth_, preferAlt_);
+        work(tuner);
+    }
+
+private:
+    const uint8_t* px_;
+    const uint8_t* alt_;
+    size_t n_;
+    int m_, depth_;
+    bool preferAlt_;
+    JobGroup* jobs_;
+    JobGroup::Batch batch_;
+};
+
 // The codes (from the first clear to the end code) of the shortest stream found; with alt
-// also the value each pixel took. Empty when there is no memory for the work. `work` (when
-// given) keeps the greedy parse's results for the next call on the same input and options
-// but the lookahead, or holds those of an earlier one.
+// also the value each pixel took. `work` (when given) keeps the greedy parse's results for
+// the next call on the same input and options but the lookahead, or holds those of an
+// earlier one. Throws bad_alloc when there is no memory for the work.
 std::vector<uint16_t> Tune(const uint8_t* px, size_t n, int m, const TunedLzwOptions& options, const uint8_t* alt,
                            std::vector<uint8_t>* chosen, GreedyWork* work = nullptr)
 {
     const int clear = 1 << m;
-    ChildTable* const dict = ChildTable::Empty(tTunedTable, std::min(m, 8), m, n);
-    if (!dict) return {};
     const int prefixes = std::max(0, options.prefixes);
-    std::unique_ptr<Tuner> tuner(
-        new (std::nothrow) Tuner(px, alt, n, m, *dict, std::max(1, options.lookahead), options.preferAlt));
-    if (!tuner) return {};
     GreedyWork own;
     GreedyWork& greedy = work ? *work : own;
     const bool known = greedy.done;
     greedy.done = true;
-    std::vector<uint8_t>& values = tuner->Chosen();  // empty without alt
+    const bool threaded = options.jobs && options.jobs->Threads() > 1 && TunedLzwOptions::PaysThreads(n);
+    Parts parts(px, alt, n, m, options, threaded ? options.jobs : nullptr);
+    uint8_t* const none = nullptr;
+    auto valuesOf = [&](std::vector<uint8_t>& v, size_t from) { return alt ? v.data() + from : none; };
     std::vector<uint8_t> bestValues;
+
+    if (!known && !greedy.fillKnown) {
+        greedy.fill = n;
+        auto find = [&](Tuner& t) { greedy.fill = t.FillPoint(); };
+        if (n > 0 && options.placeClears) parts.Now(find);
+    }
+    const size_t fill = greedy.fill;
 
     // The parse with the usual clear once all codes are taken, or the greedy parse (the
     // usual coder's stream) where that happens to be shorter.
     std::vector<uint16_t> codes;
     codes.reserve(n / 2 + 4);
     codes.push_back(uint16_t(clear));
-    if (!known && !greedy.fillKnown) greedy.fill = n > 0 && options.placeClears ? tuner->FillPoint() : n;
-    const size_t fill = greedy.fill;
-    if (n > 0 && (fill == n || prefixes > 0 || options.greedyFallback)) {
-        const uint64_t tuned = tuner->Segment(0, n, prefixes, true, &codes);
-        bestValues = values;
-        if (prefixes > 0 && options.greedyFallback) {
-            if (!known && !greedy.streamKnown) {
-                greedy.codes.assign(1, uint16_t(clear));
-                greedy.bits = tuner->Segment(0, n, 0, true, &greedy.codes);
-                greedy.values = values;
-            }
-            if (greedy.bits < tuned) {
-                codes = greedy.codes;
-                bestValues = greedy.values;
-            }
+    uint64_t tuned = 0;
+    std::vector<uint8_t> tunedValues(alt ? n : 0);
+    const bool whole = n > 0 && (fill == n || prefixes > 0 || options.greedyFallback);
+    const bool againstGreedy = whole && prefixes > 0 && options.greedyFallback;
+    if (whole)
+        parts.Add([&](Tuner& t) { tuned = t.Segment(0, n, prefixes, true, &codes, valuesOf(tunedValues, 0)); });
+    if (againstGreedy && !known && !greedy.streamKnown) {
+        greedy.codes.assign(1, uint16_t(clear));
+        greedy.values.resize(alt ? n : 0);
+        parts.Add([&](Tuner& t) { greedy.bits = t.Segment(0, n, 0, true, &greedy.codes, valuesOf(greedy.values, 0)); });
+    }
+
+    // Candidate clear points on a grid of a few to a dictionary's fill (the input the first
+    // dictionary takes to fill up), and the shortest path over them, each segment costed by
+    // greedy coding (the parse only shortens it). A segment spans a few grid steps at most,
+    // except that the first may run to the end (the full dictionary going on).
+    std::vector<size_t>& grid = greedy.grid;
+    std::vector<size_t>& cuts = greedy.cuts;
+    std::vector<std::vector<uint64_t>> costs;  // from each grid point: costs[a][b - a - 1]
+    const size_t span = size_t(std::max(1, options.clearSpan));
+    if (fill < n && !known) {
+        const size_t step = std::max<size_t>(256, fill / size_t(std::max(1, options.clearGrid)));
+        for (size_t p = 0; p < n; p += step) grid.push_back(p);
+        grid.push_back(n);
+        const size_t points = grid.size() - 1;
+        costs.resize(points);
+        // A few points to a part: the first point's costs run to the end, and go alone.
+        const size_t group = threaded ? std::max<size_t>(1, points / (size_t(8) * size_t(options.jobs->Threads()))) : points;
+        for (size_t from = 0; from < points;) {
+            const size_t to = from == 0 ? 1 : std::min(points, from + group);
+            parts.Add([&, from, to](Tuner& t) {
+                for (size_t a = from; a < to; ++a) {
+                    const size_t last = a == 0 ? points : std::min(points, a + span);
+                    costs[a].resize(last - a);
+                    t.Costs(grid, a, last, costs[a].data());
+                }
+            });
+            from = to;
+        }
+    }
+    parts.Wait();
+    if (whole) {
+        bestValues.swap(tunedValues);
+        if (againstGreedy && greedy.bits < tuned) {
+            codes = greedy.codes;
+            bestValues = greedy.values;
         }
     }
     codes.push_back(uint16_t(clear + 1));
     if (fill < n) {
-        std::vector<size_t>& grid = greedy.grid;
-        std::vector<size_t>& cuts = greedy.cuts;
         if (!known) {
-            // Candidate clear points on a grid of a few to a dictionary's fill (the input the
-            // first dictionary takes to fill up), and the shortest path over them, each
-            // segment costed by greedy coding (the parse only shortens it).
-            const size_t step = std::max<size_t>(256, fill / size_t(std::max(1, options.clearGrid)));
-            for (size_t p = 0; p < n; p += step) grid.push_back(p);
-            grid.push_back(n);
             const size_t points = grid.size() - 1;
-            std::vector<uint64_t> best(grid.size(), UINT64_MAX), costs(grid.size());
+            std::vector<uint64_t> best(grid.size(), UINT64_MAX);
             std::vector<size_t> from(grid.size(), 0);
             best[0] = uint64_t(Width(m, 0));
-            // A segment spans a few grid steps at most, except that the first may run to the
-            // end (the full dictionary going on).
-            const size_t span = size_t(std::max(1, options.clearSpan));
             for (size_t a = 0; a < points; ++a) {
                 const size_t last = a == 0 ? points : std::min(points, a + span);
-                tuner->Costs(grid, a, last, costs);
                 for (size_t b = a + 1; b <= last; ++b)
-                    if (best[a] + costs[b] < best[b]) best[b] = best[a] + costs[b], from[b] = a;
+                    if (best[a] + costs[a][b - a - 1] < best[b]) best[b] = best[a] + costs[a][b - a - 1], from[b] = a;
             }
+            std::vector<std::vector<uint64_t>>().swap(costs);
             for (size_t b = points; b > 0; b = from[b]) cuts.push_back(b);
             std::reverse(cuts.begin(), cuts.end());
             if (prefixes > 0) {
@@ -506,37 +603,38 @@ std::vector<uint16_t> Tune(const uint8_t* px, size_t n, int m, const TunedLzwOpt
                 if (alt) greedy.segmentValues.resize(cuts.size());
             }
         }
-        std::vector<uint16_t> planned(1, uint16_t(clear));
-        size_t a = 0;
-        for (size_t s = 0; s < cuts.size(); ++s) {
-            const size_t b = cuts[s];
-            const size_t at = planned.size();
-            const uint64_t tuned = tuner->Segment(grid[a], grid[b], prefixes, false, &planned);
-            // Keep the greedy parse of this segment when it codes shorter.
-            if (prefixes > 0) {
-                std::vector<uint16_t>& plain = greedy.segmentCodes[s];
-                if (!known) {
-                    std::vector<uint8_t> keep;
-                    if (alt) keep.assign(values.begin() + long(grid[a]), values.begin() + long(grid[b]));
-                    greedy.segmentBits[s] = tuner->Segment(grid[a], grid[b], 0, false, &plain);
-                    if (alt) {
-                        greedy.segmentValues[s].assign(values.begin() + long(grid[a]), values.begin() + long(grid[b]));
-                        std::copy(keep.begin(), keep.end(), values.begin() + long(grid[a]));
-                    }
-                }
-                if (greedy.segmentBits[s] < tuned) {
-                    planned.resize(at);
-                    planned.insert(planned.end(), plain.begin(), plain.end());
-                    if (alt) std::copy(greedy.segmentValues[s].begin(), greedy.segmentValues[s].end(), values.begin() + long(grid[a]));
-                }
+        // Each segment parsed, and (once) coded greedily: the shorter of the two is kept.
+        std::vector<std::vector<uint16_t>> segmentCodes(cuts.size());
+        std::vector<uint64_t> segmentBits(cuts.size());
+        std::vector<uint8_t> plannedValues(alt ? n : 0);
+        for (size_t s = 0, a = 0; s < cuts.size(); a = cuts[s], ++s) {
+            const size_t x = grid[a], y = grid[cuts[s]];
+            parts.Add([&, s, x, y](Tuner& t) {
+                segmentBits[s] = t.Segment(x, y, prefixes, false, &segmentCodes[s], valuesOf(plannedValues, x));
+            });
+            if (prefixes > 0 && !known) {
+                if (alt) greedy.segmentValues[s].resize(y - x);
+                parts.Add([&, s, x, y](Tuner& t) {
+                    greedy.segmentBits[s] = t.Segment(x, y, 0, false, &greedy.segmentCodes[s], valuesOf(greedy.segmentValues[s], 0));
+                });
             }
-            if (grid[b] < n) planned.push_back(uint16_t(clear));
-            a = b;
+        }
+        parts.Wait();
+        std::vector<uint16_t> planned(1, uint16_t(clear));
+        for (size_t s = 0, a = 0; s < cuts.size(); a = cuts[s], ++s) {
+            const size_t x = grid[a], y = grid[cuts[s]];
+            const std::vector<uint16_t>* take = &segmentCodes[s];
+            if (prefixes > 0 && greedy.segmentBits[s] < segmentBits[s]) {
+                take = &greedy.segmentCodes[s];
+                if (alt) std::copy(greedy.segmentValues[s].begin(), greedy.segmentValues[s].end(), plannedValues.begin() + long(x));
+            }
+            planned.insert(planned.end(), take->begin(), take->end());
+            if (y < n) planned.push_back(uint16_t(clear));
         }
         planned.push_back(uint16_t(clear + 1));
         if (codes.size() < 3 || Pack(planned, m, nullptr) < Pack(codes, m, nullptr)) {
             codes.swap(planned);
-            bestValues = values;
+            bestValues.swap(plannedValues);
         }
     }
     if (chosen && alt) *chosen = std::move(bestValues);
@@ -630,7 +728,16 @@ TunedLzwOptions TunedLzwOptions::ForPixels(size_t framePixels, uint64_t totalPix
     TunedLzwOptions o;
     const uint64_t total = std::max<uint64_t>(framePixels, totalPixels);
     o.tryLookaheads = total <= kSmallPicture && framePixels <= kSmallFrame;
-    if (framePixels > kLargeFrame || total > kLargePicture) {
+    if (framePixels > kLargeFrame && total <= kLargePicture) {
+        // A large frame of a picture of few (a photograph): the greedy parse, the clear
+        // points on a grid of two to a fill and a segment up to four fills long, which over
+        // the corpus's photographs gained the most bytes for the time (the costs of the
+        // segments are found on the helper threads, when there are any).
+        o.prefixes = 0;
+        o.lookahead = 1;
+        o.clearGrid = 2;
+        o.clearSpan = 8;
+    } else if (framePixels > kLargeFrame || total > kLargePicture) {
         o.prefixes = 0;
         o.lookahead = 1;
         o.clearGrid = 1;
@@ -643,3 +750,5 @@ TunedLzwOptions TunedLzwOptions::ForPixels(size_t framePixels, uint64_t totalPix
     }
     return o;
 }
+
+bool TunedLzwOptions::PaysThreads(size_t framePixels) { return framePixels >= kThreadedFrame; }

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <vector>
 
+class JobGroup;
+
 struct TunedLzwOptions {
     // How many of the longest match's prefixes each string looks at (0: always the longest,
     // the greedy parse).
@@ -38,12 +40,18 @@ struct TunedLzwOptions {
     int clearSpan = 12;
     // With two values per pixel: which one starts a string when neither goes on farther.
     bool preferAlt = false;
+    // Helper threads for the independent parts of a large frame's search (see PaysThreads);
+    // the stream is the same with them or without.
+    JobGroup* jobs = nullptr;
 
     // What pays for its time on a frame of framePixels pixels, one of totalPixels that the
     // caller codes in all (a file's frames): everything on small pictures; a shorter look
     // at the prefixes on larger ones; on large frames the greedy parse with a coarser
     // search for the clear points.
     static TunedLzwOptions ForPixels(size_t framePixels, uint64_t totalPixels = 0);
+    // Whether a frame of this many pixels is coded on the helper threads when there are
+    // any: below it, waking them costs more than the work they take over.
+    static bool PaysThreads(size_t framePixels);
 };
 
 // Codes px[0..n) into the sub-blocks and the terminator (not the code-size byte), appended

@@ -24,13 +24,13 @@
 #include <new>
 #include <thread>
 
+#include "codec/job_group.h"
 #include "codec/lzw.h"
 #include "codec/lzw_memory.h"
 #include "codec/lzw_tuned.h"
 #include "optimiser/choice_lzw.h"
 #include "optimiser/compose.h"
 #include "optimiser/gif_comments.h"
-#include "optimiser/job_group.h"
 #include "optimiser/optimiser.h"
 #include "optimiser/spare_hands.h"
 
@@ -176,10 +176,15 @@ public:
         for (const BMPItem* f : doc_.FFrames) pixels += f->PixelCount();
         if (opt_.threads > 1 && pictures_ > 1 && pixels >= kParallelWork)
             jobs_ = std::make_shared<JobGroup>(std::min(opt_.threads, 16));
+        // The tuned coder codes a large frame's parts on the same helpers when they are free; a
+        // single picture has nothing else to share, and gets them for its coding alone.
+        lzwJobs_ = jobs_;
+        if (!lzwJobs_ && opt_.threads > 1 && pictures_ == 1 && TunedLzwOptions::PaysThreads(size_t(std::min<uint64_t>(pixels, SIZE_MAX))))
+            lzwJobs_ = std::make_shared<JobGroup>(std::min(opt_.threads, 16));
         // Known before any frame's last coding, which may run on the thread that waits.
         sourcePixels_ = pixels;
-        hands_ = jobs_ ? nullptr : opt_.hands;
-        if (jobs_ && opt_.hands) opt_.hands->Close();  // its own helpers take the codings
+        hands_ = lzwJobs_ ? nullptr : opt_.hands;
+        if (lzwJobs_ && opt_.hands) opt_.hands->Close();  // its own helpers take the codings
         std::vector<FrameOut> withGlobal, localOnly;
         bool usedGlobal = false;
         size_t best = SIZE_MAX;
@@ -625,7 +630,8 @@ private:
             hands_->Add([this, c = held.get()] { Finish(*c); });
             return true;
         }
-        if (!p.finished) Finish(best);
+        // Settled on the builder's own thread, while the helpers wait: they code its parts.
+        if (!p.finished) Finish(best, lzwJobs_.get());
         out.push_back(std::move(best.frame));
         return true;
     }
@@ -1079,7 +1085,9 @@ private:
     // shorter of that and the stream it was chosen with. (Making the unchanged pixels'
     // choices anew along that parse gained next to nothing over the corpus, for a
     // quarter more time: the values ChoiceLzw chose stand.)
-    void Finish(Coding& c)
+    // With helpers given, they code the large frame's parts (a frame coded on a helper codes
+    // alone: the other helpers have frames of their own).
+    void Finish(Coding& c, JobGroup* helpers = nullptr)
     {
         const int codeSize = std::max(2, c.frame.bits);
         std::vector<uint8_t>& data = c.frame.data;
@@ -1090,6 +1098,7 @@ private:
         TunedLzwOptions tuned = TunedLzwOptions::ForPixels(c.indices.size(), sourcePixels);
         tuned.placeClears = (opt_.techniques & kExactClearPolicy) != 0;
         tuned.greedyFallback = !c.plain;  // a plain coding is that stream
+        tuned.jobs = helpers;
         std::vector<uint8_t> alt(1, uint8_t(codeSize));
         if (TunedLzw(c.indices.data(), c.indices.size(), codeSize, &alt, tuned) && alt.size() < data.size()) data.swap(alt);
         c.indices.clear();
@@ -1188,6 +1197,7 @@ private:
     size_t localPenalty_ = 0;          // over a pass: what own tables would have cost more
     uint64_t sourcePixels_ = 0;        // of all source frames, for the LZW coder's effort
     std::shared_ptr<JobGroup> jobs_;   // helper threads of the build, when it has any
+    std::shared_ptr<JobGroup> lzwJobs_;  // those the tuned coder may use (jobs_, or its own)
     SpareHands* hands_ = nullptr;      // a thread that waits for the build, when it has none
     // The codings of this pass handed to it, with the frames whose streams they make.
     std::vector<std::pair<size_t, std::shared_ptr<Coding>>> later_;

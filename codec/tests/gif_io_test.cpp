@@ -945,6 +945,46 @@ TEST(WriteGif, OutOfMemoryIsReportedAsSuch)
     }
 }
 
+TEST(WriteGif, FramesCodedAheadOnHelperThreadsAreTheBytesOfOneThread)
+{
+    // Enough large frames for the helpers (a batch keeps them off), among them interlaced
+    // ones, a dropped one, small ones written as they come, and noise that fills the
+    // dictionary; then a frame whose pixels do not fit its palette, reported alike.
+    std::vector<OutFrame> frames;
+    for (int i = 0; i < 24; ++i) {
+        const bool small = i % 7 == 3;
+        frames.push_back({small ? 40 : 250, i == 5 ? 0 : small ? 30 : 250, i, 0, i % 3 == 1, 1 + i % 8});
+    }
+    auto write = [&](bool batch, bool badFrame, RecordingHost& host, Bytes& out) {
+        GifDocument doc;
+        MakeDoc(doc, frames, true);
+        uint32_t seed = 11;
+        for (BMPItem* f : doc.FFrames) {
+            const int bits = (f->OutDescriptor[DescPacked] & 7) + 1;
+            for (size_t k = 0; k < f->PixelCount(); ++k) {
+                seed = seed * 1103515245u + 12345u;
+                f->OutPixels[k] = uint8_t((k / 9 + (seed >> 28)) % (1u << bits));
+            }
+        }
+        if (badFrame) doc.FFrames[12]->OutPixels[100] = 200;  // beyond its 32 colours
+        doc.FBatchRunning = batch;
+        return WriteGif(doc, host, "ahead.gif", true, &out);
+    };
+    RecordingHost oneHost, manyHost;
+    Bytes one, many;
+    ASSERT_GT(write(true, false, oneHost, one), 0u);
+    ASSERT_GT(write(false, false, manyHost, many), 0u);
+    EXPECT_EQ(one, many);
+    EXPECT_EQ(Blocks(many).size(), 1u + 23u + 22u + 1u);  // loop, 23 images, a control block for each but the first, end
+    for (const bool batch : {true, false}) {
+        RecordingHost host;
+        Bytes out;
+        EXPECT_EQ(write(batch, true, host, out), 0u);
+        EXPECT_EQ(host.reports, std::vector<std::string>{
+                                    "Cannot write ahead.gif: the pixels of frame 12 do not fit its size or palette"});
+    }
+}
+
 TEST(WriteGif, CorpusRoundTrip)
 {
     // Src copied to Out as a compression run starts; the result reads back to the same pixels.

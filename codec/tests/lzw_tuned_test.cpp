@@ -7,6 +7,7 @@
 
 #include "codec/filewalk.h"
 #include "codec/gif_image_spans.h"
+#include "codec/job_group.h"
 #include "codec/lzw_tuned.h"
 #include "codec/tests/lzw_support.h"
 
@@ -306,7 +307,8 @@ TEST(TunedLzw, EveryCorpusFrameDecodesBackNoLongerThanGreedy)
 // is done to make it faster. Every corpus frame is coded with a few option sets, with one
 // value per pixel and with two (every third pixel may also take its left neighbour's value),
 // and a digest of all streams and chosen values is compared with the one the coder gave
-// when its choices were last meant to change.
+// when its choices were last meant to change. The first few frames of each file that are
+// large enough for helper threads are coded with them too, to the very same bytes.
 uint64_t Fnv(uint64_t h, const uint8_t* p, size_t n)
 {
     for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
@@ -344,7 +346,9 @@ TEST(TunedLzw, CorpusStreamsAreThoseTheCoderHasAlwaysChosen)
         const char* name;
         uint64_t digest;
     };
-    for (const Set set : {Set{"real", 0x438b4d921632a046ull}, Set{"animations", 0xa0e6fbe8af8a8ebbull}}) {
+    JobGroup helpers(4);
+    size_t threaded = 0;
+    for (const Set set : {Set{"real", 0x7dd003b504df7ac7ull}, Set{"animations", 0xa0e6fbe8af8a8ebbull}}) {
         uint64_t digest = 0xCBF29CE484222325ull;
         size_t frames = 0;
         WalkGifFiles(CorpusPath(set.name), true, [&](const std::string& path) {
@@ -354,7 +358,10 @@ TEST(TunedLzw, CorpusStreamsAreThoseTheCoderHasAlwaysChosen)
                 images.emplace_back(px, codeSize);
                 pixels += px.size();
             });
+            int threadedHere = 0;
             for (const auto& [px, codeSize] : images) {
+                const bool withThreads = TunedLzwOptions::PaysThreads(px.size()) && threadedHere < 2;
+                threadedHere += withThreads;
                 Bytes alt = px;
                 for (size_t i = 1; i < alt.size(); i += 3) alt[i] = px[i - 1];
                 for (const Setting& s : settings) {
@@ -368,12 +375,25 @@ TEST(TunedLzw, CorpusStreamsAreThoseTheCoderHasAlwaysChosen)
                         ASSERT_EQ(size, out.size()) << path << " " << s.name;
                         digest = Fnv(digest, out.data(), out.size());
                         digest = Fnv(digest, chosen.data(), chosen.size());
+                        if (withThreads) {
+                            TunedLzwOptions shared = options;
+                            shared.jobs = &helpers;
+                            Bytes sharedOut, sharedChosen;
+                            TunedLzw(px.data(), px.size(), codeSize, &sharedOut, shared, either ? alt.data() : nullptr,
+                                     &sharedChosen);
+                            EXPECT_TRUE(sharedOut == out && sharedChosen == chosen)
+                                << path << " " << s.name << ": not the same with helper threads";
+                            ++threaded;
+                        }
                     }
                 }
                 ++frames;
             }
         });
         EXPECT_GT(frames, 10u) << set.name;
+        if (set.name == std::string("real")) {
+            EXPECT_GT(threaded, 10u);
+        }
         EXPECT_EQ(digest, set.digest) << set.name << ": digest 0x" << std::hex << digest << " over " << std::dec
                                       << frames << " frames";
     }

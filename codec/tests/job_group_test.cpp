@@ -1,0 +1,89 @@
+// The helper threads' group: jobs handed out from jobs of the same group and waited for as a
+// batch (what the tuned LZW coder does inside a frame coded on a helper) all run, whatever
+// thread takes them; a failure reaches only the wait that asked for it; and a group that
+// drops its jobs still lets a running job finish the batch it waits for.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <new>
+#include <vector>
+
+#include "codec/job_group.h"
+
+namespace {
+
+// A little work, so that jobs are still queued when others look at the queue.
+std::atomic<uint64_t> sink{0};
+uint64_t Busy(uint64_t seed)
+{
+    for (int i = 0; i < 200000; ++i) seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    sink += seed;
+    return seed;
+}
+
+TEST(JobGroup, BatchesHandedOutByJobsRunToTheEndOnEveryThreadCount)
+{
+    for (const int threads : {1, 2, 4}) {
+        JobGroup group(threads);
+        const int outer = 6, inner = 5;
+        std::vector<std::vector<uint64_t>> results(outer, std::vector<uint64_t>(inner, 0));
+        std::atomic<bool> indexOutside{false};
+        for (int o = 0; o < outer; ++o) {
+            group.Add([&, o](int) {
+                JobGroup::Batch batch;
+                for (int i = 0; i < inner; ++i)
+                    group.Add(batch, [&, o, i](int thread) {
+                        if (thread < 0 || thread >= group.Threads()) indexOutside = true;
+                        results[size_t(o)][size_t(i)] = Busy(uint64_t(o * inner + i + 1));
+                    });
+                group.Wait(batch);
+                // Every job of the batch is done once its wait returns.
+                for (int i = 0; i < inner; ++i)
+                    if (results[size_t(o)][size_t(i)] != Busy(uint64_t(o * inner + i + 1))) throw std::bad_alloc();
+            });
+        }
+        EXPECT_NO_THROW(group.Wait()) << threads << " threads";
+        EXPECT_FALSE(indexOutside) << threads << " threads";
+        for (int o = 0; o < outer; ++o)
+            for (int i = 0; i < inner; ++i) EXPECT_EQ(results[size_t(o)][size_t(i)], Busy(uint64_t(o * inner + i + 1)));
+    }
+}
+
+TEST(JobGroup, AFailedJobReachesOnlyTheWaitOfItsBatch)
+{
+    JobGroup group(3);
+    JobGroup::Batch failing, sound;
+    std::atomic<int> ran{0};
+    group.Add(failing, [](int) { throw std::bad_alloc(); });
+    for (int i = 0; i < 4; ++i) group.Add(sound, [&](int) { ++ran; });
+    group.Add([&](int) { ++ran; });
+    EXPECT_NO_THROW(group.Wait(sound));
+    EXPECT_THROW(group.Wait(failing), std::bad_alloc);
+    EXPECT_NO_THROW(group.Wait());
+    EXPECT_EQ(ran, 5);
+    // The failure was reported once: the batch can be used again.
+    group.Add(failing, [&](int) { ++ran; });
+    EXPECT_NO_THROW(group.Wait(failing));
+}
+
+TEST(JobGroup, DrainingLeavesTheBatchOfARunningJob)
+{
+    JobGroup group(2);
+    std::promise<void> added;
+    std::atomic<int> inner{0};
+    std::atomic<int> dropped{0};
+    group.Add([&](int) {
+        JobGroup::Batch batch;
+        for (int i = 0; i < 6; ++i) group.Add(batch, [&inner, i](int) { Busy(uint64_t(i)), ++inner; });
+        added.set_value();
+        group.Wait(batch);
+    });
+    added.get_future().wait();
+    group.Add([&](int) { ++dropped; });  // not started yet, or run: either is fine
+    group.Drain();                       // must not wait for ever on the batch
+    EXPECT_EQ(inner, 6);
+    EXPECT_LE(dropped, 1);
+}
+
+}  // namespace
