@@ -564,7 +564,8 @@ std::vector<uint16_t> Tune(const uint8_t* px, size_t n, int m, const TunedLzwOpt
         const size_t group = threaded ? std::max<size_t>(1, points / (size_t(8) * size_t(options.jobs->Threads()))) : points;
         for (size_t from = 0; from < points;) {
             const size_t to = from == 0 ? 1 : std::min(points, from + group);
-            parts.Add([&, from, to](Tuner& t) {
+            // (points by value: the parts may run after this block, at the Wait below.)
+            parts.Add([&, from, to, points](Tuner& t) {
                 for (size_t a = from; a < to; ++a) {
                     const size_t last = a == 0 ? points : std::min(points, a + span);
                     costs[a].resize(last - a);
@@ -615,7 +616,9 @@ std::vector<uint16_t> Tune(const uint8_t* px, size_t n, int m, const TunedLzwOpt
             if (prefixes > 0 && !known) {
                 if (alt) greedy.segmentValues[s].resize(y - x);
                 parts.Add([&, s, x, y](Tuner& t) {
-                    greedy.segmentBits[s] = t.Segment(x, y, 0, false, &greedy.segmentCodes[s], valuesOf(greedy.segmentValues[s], 0));
+                    // (Without alt there are no values to name: the list of them is empty.)
+                    uint8_t* const values = alt ? valuesOf(greedy.segmentValues[s], 0) : none;
+                    greedy.segmentBits[s] = t.Segment(x, y, 0, false, &greedy.segmentCodes[s], values);
                 });
             }
         }
