@@ -240,6 +240,7 @@ int main(int argc, char** argv)
         {"no clear policy", kExactClearPolicy}, {"no idle bytes kept", kExactNoIdleBytes},
         {"no drawn colours", kExactDrawnColours}, {"no colour order", kExactColourOrder},
         {"no run shapes", kExactRunShapes}, {"no source shape", kExactSourceShape},
+        {"no source frame", kExactSourceFrame},
         {"the run's default", kExactAll & ~kExactDefault},
     };
     std::printf("\nexact version alone, files it is built for (bytes):\n");

@@ -60,6 +60,9 @@ public:
     int Threads() const { return int(workers_.size()) + 1; }
     void Add(std::function<void(int)> job) { Queue(std::move(job), nullptr); }
     void Add(Batch& batch, std::function<void(int)> job) { Queue(std::move(job), &batch); }
+    // A batch's job taken before every job queued so far (one that a wait is about to need,
+    // queued behind work that nothing waits for yet).
+    void AddFirst(Batch& batch, std::function<void(int)> job) { Queue(std::move(job), &batch, true); }
     // Until every job given so far is done.
     void Wait()
     {
@@ -125,11 +128,14 @@ private:
         std::function<void(int)> job;
         Batch* batch;
     };
-    void Queue(std::function<void(int)> job, Batch* batch)
+    void Queue(std::function<void(int)> job, Batch* batch, bool first = false)
     {
         {
             std::lock_guard<std::mutex> hold(lock_);
-            queue_.push_back({std::move(job), batch});
+            if (first)
+                queue_.push_front({std::move(job), batch});
+            else
+                queue_.push_back({std::move(job), batch});
             ++pending_;
             if (batch) ++batch->pending;
         }

@@ -564,7 +564,7 @@ std::vector<uint16_t> Tune(const uint8_t* px, size_t n, int m, const TunedLzwOpt
         const size_t group = threaded ? std::max<size_t>(1, points / (size_t(8) * size_t(options.jobs->Threads()))) : points;
         for (size_t from = 0; from < points;) {
             const size_t to = from == 0 ? 1 : std::min(points, from + group);
-            // (points by value: the parts may run after this block, at the Wait below.)
+            // (points by value: on helpers the parts run after this block, in the wait below)
             parts.Add([&, from, to, points](Tuner& t) {
                 for (size_t a = from; a < to; ++a) {
                     const size_t last = a == 0 ? points : std::min(points, a + span);
@@ -601,7 +601,8 @@ std::vector<uint16_t> Tune(const uint8_t* px, size_t n, int m, const TunedLzwOpt
             if (prefixes > 0) {
                 greedy.segmentBits.resize(cuts.size());
                 greedy.segmentCodes.resize(cuts.size());
-                if (alt) greedy.segmentValues.resize(cuts.size());
+                // (empty without alt: each segment's job still names its own)
+                greedy.segmentValues.resize(cuts.size());
             }
         }
         // Each segment parsed, and (once) coded greedily: the shorter of the two is kept.
@@ -616,9 +617,7 @@ std::vector<uint16_t> Tune(const uint8_t* px, size_t n, int m, const TunedLzwOpt
             if (prefixes > 0 && !known) {
                 if (alt) greedy.segmentValues[s].resize(y - x);
                 parts.Add([&, s, x, y](Tuner& t) {
-                    // (Without alt there are no values to name: the list of them is empty.)
-                    uint8_t* const values = alt ? valuesOf(greedy.segmentValues[s], 0) : none;
-                    greedy.segmentBits[s] = t.Segment(x, y, 0, false, &greedy.segmentCodes[s], values);
+                    greedy.segmentBits[s] = t.Segment(x, y, 0, false, &greedy.segmentCodes[s], valuesOf(greedy.segmentValues[s], 0));
                 });
             }
         }

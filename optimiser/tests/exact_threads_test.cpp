@@ -1,6 +1,8 @@
 // The exact version coded on helper threads gives the very bytes of one thread, whatever
 // the number of threads: frames coded ahead, disposals coded side by side, interlaced
-// frames, frames' last codings taken by a thread that waits for the build. (The corpus's long animation of large pictures is compared by the exact bench.)
+// frames, frames coded in fewer ways, frames' last codings taken by a thread that waits
+// for the build. (The corpus's long animation of large pictures is compared by the exact
+// bench.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -66,16 +68,19 @@ TEST(ExactThreads, TheSameBytesWhateverTheNumberOfThreads)
         uint32_t techniques;
         bool interlace;
         std::vector<int> threads;
+        bool fewerWays = false;  // past the limit of changed pixels for all ways
     };
     const Case cases[] = {
         {"disposals chosen: frames with one way coded ahead, the others side by side", block, kExactAll, false, {3}},
         {"no disposal choice: every frame coded ahead", block, kExactAll & ~kExactDisposal, false, {2}},
         {"interlaced frames", block, kExactAll, true, {5}},
+        {"fewer ways: large frames take the source's own", block, kExactAll, false, {4}, true},
     };
     for (const Case& c : cases) {
         ExactOptions one;
         one.techniques = c.techniques;
         one.interlace = c.interlace;
+        if (c.fewerWays) one.maxFullAnimationPixels = 0;
         std::vector<uint8_t> reference;
         std::vector<bool> referenceStarts;
         ASSERT_TRUE(BuildExactVersion(c.doc, one, reference, &referenceStarts)) << c.what;
