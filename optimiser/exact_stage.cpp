@@ -19,6 +19,7 @@
 #include "optimiser/compress_run.h"
 #include "optimiser/exact_version.h"
 #include "optimiser/gif_comments.h"
+#include "optimiser/spare_hands.h"
 #include "optimiser/stream_recoder.h"
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
@@ -97,10 +98,14 @@ struct ExactBuild {
     bool built = false;
     bool ran = false;
     std::thread thread;
+    // The run's own thread, once it has nothing left but to wait for the build, codes
+    // frames of it too.
+    SpareHands hands;
     void Run()
     {
         built = BuildExactVersion(*from, options, gif, &starts);
         ran = true;
+        hands.Close();
     }
 };
 
@@ -148,6 +153,7 @@ void StartExactVersionEarly(CompressRun& run)
     run.exactBuild = build;
     if (DocumentPixels(run.doc) < kThreadPixels) return;  // built when collected, at no cost of a thread
     try {
+        if (!run.doc.FBatchRunning) build->options.hands = &build->hands;
         build->thread = std::thread([build] { build->Run(); });
     } catch (const std::system_error&) {
         // built when collected
@@ -175,6 +181,7 @@ void StartExactVersion(CompressRun& run)
         build->Run();
     } else if (!afterTrial) {
         try {
+            if (!run.doc.FBatchRunning) build->options.hands = &build->hands;
             build->thread = std::thread([build] { build->Run(); });
         } catch (const std::system_error&) {
             build->Run();  // no thread to be had: built here and now
@@ -188,6 +195,7 @@ void TryExactVersion(CompressRun& run)
     if (!build) return;
     GifDocument& doc = run.doc;
     if (build->thread.joinable()) {
+        if (build->options.hands) build->hands.Help();
         build->thread.join();
     } else if (!build->ran) {
         // Built now, from what the trial made of an edited palette when it was accepted.

@@ -38,6 +38,7 @@
 #include "optimiser/compose.h"
 #include "optimiser/gif_comments.h"
 #include "optimiser/optimiser.h"
+#include "optimiser/spare_hands.h"
 
 namespace {
 
@@ -193,6 +194,10 @@ public:
         lzwJobs_ = jobs_;
         if (!lzwJobs_ && opt_.threads > 1 && pictures_ == 1 && TunedLzwOptions::PaysThreads(size_t(std::min<uint64_t>(pixels, SIZE_MAX))))
             lzwJobs_ = std::make_shared<JobGroup>(std::min(opt_.threads, 16));
+        // Known before any frame's last coding, which may run on the thread that waits.
+        sourcePixels_ = pixels;
+        hands_ = lzwJobs_ ? nullptr : opt_.hands;
+        if (lzwJobs_ && opt_.hands) opt_.hands->Close();  // its own helpers take the codings
         std::vector<FrameOut> withGlobal, localOnly;
         bool usedGlobal = false;
         size_t best = SIZE_MAX;
@@ -474,6 +479,14 @@ private:
         std::vector<Screens> slots(jobs_ ? SlotCount() : 0);
         std::vector<std::unique_ptr<Pending>> waiting;
         JobGroupDrain drain{jobs_.get()};  // no job outlives what it was given, however this ends
+        // Nor does a last coding handed to the waiting thread.
+        struct HandsDrain {
+            ExactBuilder& b;
+            ~HandsDrain()
+            {
+                if (b.hands_) b.hands_->SettleQuietly();
+            }
+        } handsDrain{*this};
         while (c.Next()) {
             int x0, y0, x1, y1;
             c.TakeDirty(x0, y0, x1, y1);
@@ -653,13 +666,18 @@ private:
             usedGlobal |= best.usesGlobal;
         } else {
             usedGlobal |= MayUseGlobal(best);
-            if (jobs_) {
+            if (jobs_ || hands_) {
                 // Nothing that follows depends on the frame's final stream: it is coded on a
-                // helper while the next frames are chosen, and put in place at the end.
+                // helper (or by the thread that waits for the build) while the next frames are
+                // chosen, and put in place at the end.
                 finishing_.emplace_back(out.size(), std::move(best));
                 Coding* c = &finishing_.back().second;
                 out.push_back(c->frame);
                 out.back().data.clear();
+                if (hands_) {
+                    hands_->Add([this, c] { Finish(*c); });
+                    return true;
+                }
                 // (A frame coded on a helper codes alone: the others have frames of their own.)
                 std::vector<ExactBuilder>* helpers = helpers_;
                 jobs_->Add([c, helpers](int k) { (*helpers)[size_t(k)].Finish(*c); });
@@ -677,6 +695,7 @@ private:
     void PlaceFinished(std::vector<FrameOut>& out)
     {
         if (jobs_) jobs_->Wait();
+        if (hands_) hands_->Settle();
         for (auto& [at, c] : finishing_) {
             FrameOut& f = out[at];
             const int disposal = f.disposal;
@@ -1280,9 +1299,11 @@ private:
     {
         const int codeSize = std::max(2, c.frame.bits);
         std::vector<uint8_t>& data = c.frame.data;
-        if (sourcePixels_ == 0)
-            for (const BMPItem* f : doc_.FFrames) sourcePixels_ += f->PixelCount();
-        TunedLzwOptions tuned = TunedLzwOptions::ForPixels(c.indices.size(), sourcePixels_);
+        // (Only read here: two threads may code frames at once.)
+        uint64_t sourcePixels = sourcePixels_;
+        if (sourcePixels == 0)
+            for (const BMPItem* f : doc_.FFrames) sourcePixels += f->PixelCount();
+        TunedLzwOptions tuned = TunedLzwOptions::ForPixels(c.indices.size(), sourcePixels);
         tuned.placeClears = (opt_.techniques & kExactClearPolicy) != 0;
         tuned.greedyFallback = !c.plain;  // a plain coding is that stream
         tuned.jobs = helpers;
@@ -1388,7 +1409,9 @@ private:
     std::shared_ptr<JobGroup> lzwJobs_;  // those the tuned coder may use (jobs_, or its own)
     std::vector<ExactBuilder>* helpers_ = nullptr;  // their scratch, during a pass
     JobGroup::Batch* choices_ = nullptr;  // the codings that choices wait for, during a pass
-    std::deque<std::pair<size_t, Coding>> finishing_;  // frames whose streams helpers code
+    // Frames whose streams helpers code (or the thread that waits for the build).
+    std::deque<std::pair<size_t, Coding>> finishing_;
+    SpareHands* hands_ = nullptr;      // a thread that waits for the build, when it has no helpers
 };
 
 }  // namespace

@@ -10,6 +10,8 @@
 
 #include "codec/gif_model.h"
 
+class SpareHands;
+
 // Techniques of the exact version, each of which can be switched off to measure what it gains.
 enum ExactTechnique : uint32_t {
     kExactDisposal = 1,      // choose each frame's disposal for the smallest next frame
@@ -43,6 +45,9 @@ struct ExactOptions {
     // Threads the frames may be coded on (the calling one among them); the bytes are the
     // same whatever the number.
     int threads = 1;
+    // A thread that waits for the build may take each frame's last coding (the longest
+    // part of a small file's build) when given; the bytes are the same.
+    SpareHands* hands = nullptr;
     // Comment extensions to carry, each the data of one extension (its sub-blocks joined).
     std::vector<std::string> comments;
     // Pictures larger than this many pixels (screen width x height), or frame lists that
