@@ -4,8 +4,9 @@
 // than their source, and how many look different from their source, composed both with our
 // compositor and with ImageMagick's convert -coalesce, and the files where the default run
 // loses most bytes to gifsicle and wins most. Then what each technique of the exact
-// version gains, one small file's time, the exact version on one thread and on several, and
-// a batch over a tree of corpus copies on every core against one and two.
+// version gains, one small file's time, the exact version on one thread and on several (the
+// long animation of large pictures, and the large photographs), and a batch over a tree of
+// corpus copies on every core against one and two.
 //
 //   ombrelt-bench-exact [rounds] [copies]   (copies of the corpus in the batch's tree: two per core)
 #include <algorithm>
@@ -240,6 +241,7 @@ int main(int argc, char** argv)
         {"no clear policy", kExactClearPolicy}, {"no idle bytes kept", kExactNoIdleBytes},
         {"no drawn colours", kExactDrawnColours}, {"no colour order", kExactColourOrder},
         {"no run shapes", kExactRunShapes}, {"no source shape", kExactSourceShape},
+        {"no source frame", kExactSourceFrame},
         {"the run's default", kExactAll & ~kExactDefault},
     };
     std::printf("\nexact version alone, files it is built for (bytes):\n");
@@ -316,6 +318,30 @@ int main(int argc, char** argv)
             }
             std::printf("\nexact version of sample_big.gif: %zu bytes; 1 thread %.3f s, %d threads %.3f s; same bytes: %s\n",
                         gif[0].size(), seconds[0], threads, seconds[1], gif[0] == gif[1] ? "yes" : "NO");
+        }
+    }
+
+    // The exact version of the real set's large photographs on one thread and on several:
+    // the tuned coder codes the parts of each frame on the helpers (the same bytes).
+    {
+        const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 6u));
+        std::printf("\nexact version of the large photographs, 1 thread against %d (median of 5):\n", threads);
+        for (const char* name : {"image-gif/note.gif", "image-gif/test.gif", "harvesters.gif", "hibiscus.regular.gif"}) {
+            GifDocument photo;
+            if (!ReadForCompose(std::string(OMBRELT_CORPUS_DIR) + "/real/" + name, photo)) continue;
+            std::vector<uint8_t> gif[2];
+            std::vector<double> seconds[2];
+            for (int round = 0; round < 5; ++round)
+                for (int i = 0; i < 2; ++i) {
+                    ExactOptions o;
+                    o.threads = i == 0 ? 1 : threads;
+                    const auto t0 = std::chrono::steady_clock::now();
+                    BuildExactVersion(photo, o, gif[i]);
+                    seconds[i].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+                }
+            for (std::vector<double>& v : seconds) std::sort(v.begin(), v.end());
+            std::printf("  %-22s %8zu bytes; 1 thread %.3f s, %d threads %.3f s; same bytes: %s\n", name, gif[0].size(),
+                        seconds[0][2], threads, seconds[1][2], gif[0] == gif[1] ? "yes" : "NO");
         }
     }
 

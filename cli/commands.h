@@ -42,6 +42,7 @@ public:
     CliHost();
     void Report(const char* line) override;
     void Trace(const char* line) override;
+    bool Traces() const override { return trace_; }
     const char* Text(int id) override;
 
     // True for the numbered texts that say something went wrong or was not done in full.

@@ -20,6 +20,7 @@ public:
         CliHost::Trace(line);
         if (line[0] == '#') frames.emplace_back(line);
     }
+    bool Traces() const override { return true; }
     std::vector<std::string> frames;
 };
 

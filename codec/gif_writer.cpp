@@ -6,7 +6,6 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "codec/gif_io.h"
@@ -48,17 +47,20 @@ bool CodeFrameData(int codeSize, bool interlaced, int height, int width, const u
     return coder.Encode(codeSize);
 }
 
-// A file with this many pixels in frames of kAheadFrame pixels or more has those coded on
-// helper threads, a few frames ahead of the writing (not in a batch, which keeps every core
-// busy with files of its own); smaller frames cost less to code than to hand out.
+// A file with this many pixels in frames of kAheadFrame to kAheadLargest pixels has those
+// coded on helper threads, a few frames ahead of the writing (not in a batch, which keeps
+// every core busy with files of its own); smaller frames cost less to code than to hand
+// out, and larger ones would hold too much memory while they wait to be written (at most
+// kAheadPerThread frames a thread, 1.5 bytes a pixel at worst).
 constexpr uint64_t kThreadedPixels = uint64_t(1) << 20;
 constexpr uint64_t kAheadFrame = uint64_t(1) << 14;
+constexpr uint64_t kAheadLargest = uint64_t(1) << 21;
 constexpr size_t kAheadPerThread = 4;
 
 bool CodedAhead(const BMPItem& f)
 {
-    return f.OutHeight() != 0 && uint64_t(f.OutWidth()) * f.OutHeight() >= kAheadFrame &&
-           size_t(f.OutWidth()) * f.OutHeight() <= f.PixelCount();
+    const uint64_t pixels = uint64_t(f.OutWidth()) * f.OutHeight();
+    return f.OutHeight() != 0 && pixels >= kAheadFrame && pixels <= kAheadLargest && pixels <= f.PixelCount();
 }
 
 int WriterThreads(const GifDocument& doc)
@@ -68,7 +70,7 @@ int WriterThreads(const GifDocument& doc)
     for (const BMPItem* f : doc.FFrames)
         if (CodedAhead(*f)) pixels += uint64_t(f->OutWidth()) * f->OutHeight();
     if (pixels < kThreadedPixels) return 1;
-    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 6u));
+    return JobGroup::ForFile(doc.FBatchRunning);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ void ReportLine(CodecHost& host, const char* fmt, ...)
 
 void TraceLine(CodecHost& host, const char* fmt, ...)
 {
+    if (!host.Traces()) return;
     char buf[kReportBuffer];
     va_list args;
     va_start(args, fmt);

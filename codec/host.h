@@ -13,6 +13,8 @@ public:
     virtual void Report(const char* line) = 0;
     // A trace line: the program shows nothing; tests may record them.
     virtual void Trace(const char* /*line*/) {}
+    // False for a host that drops every trace line: TraceLine then spares their formatting.
+    virtual bool Traces() const { return true; }
     // The reader clears the report pane before a file (outside batch mode).
     virtual void ClearReport() {}
     // Text of a numbered message (printf format where the message takes arguments), from

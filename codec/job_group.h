@@ -1,6 +1,7 @@
 #pragma once
 // A few threads of a build's own, for jobs that a caller hands out and then waits for.
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -70,8 +71,17 @@ public:
     JobGroup& operator=(const JobGroup&) = delete;
 
     int Threads() const { return int(workers_.size()) + 1; }
+    // Threads one file's run may take: a few of the machine's, or one in a batch, which
+    // already keeps every core busy with files of its own.
+    static int ForFile(bool inBatch)
+    {
+        return inBatch ? 1 : int(std::min(std::max(std::thread::hardware_concurrency(), 1u), 6u));
+    }
     void Add(std::function<void(int)> job) { Queue(std::move(job), nullptr); }
     void Add(Batch& batch, std::function<void(int)> job) { Queue(std::move(job), &batch); }
+    // A batch's job taken before every job queued so far (one that a wait is about to need,
+    // queued behind work that nothing waits for yet).
+    void AddFirst(Batch& batch, std::function<void(int)> job) { Queue(std::move(job), &batch, true); }
     // Until every job given so far is done.
     void Wait()
     {
@@ -137,11 +147,14 @@ private:
         std::function<void(int)> job;
         Batch* batch;
     };
-    void Queue(std::function<void(int)> job, Batch* batch)
+    void Queue(std::function<void(int)> job, Batch* batch, bool first = false)
     {
         {
             std::lock_guard<std::mutex> hold(lock_);
-            queue_.push_back({std::move(job), batch});
+            if (first)
+                queue_.push_front({std::move(job), batch});
+            else
+                queue_.push_back({std::move(job), batch});
             ++pending_;
             if (batch) ++batch->pending;
         }

@@ -218,7 +218,11 @@ bool GIFLZW::Encode(int minCodeSize, LzwClear clear)
 {
     if (minCodeSize < 2 || minCodeSize > 11) return false;
     std::unique_ptr<uint8_t[]> inBuf(new (std::nothrow) uint8_t[kInChunk]);
-    LzwDictionary* const dict = LzwDictionary::Empty(tEncoderDict);
+    // One code is added an input byte at most.
+    const size_t input = InputSize();
+    const size_t entries = input < size_t(LzwDictionary::kMaxEntries) ? (size_t(1) << minCodeSize) + 2 + input
+                                                                      : size_t(LzwDictionary::kMaxEntries);
+    LzwDictionary* const dict = LzwDictionary::Empty(tEncoderDict, entries);
     outOfMemory_ = false;
     if (!inBuf || !dict) {
         outOfMemory_ = true;
@@ -226,6 +230,7 @@ bool GIFLZW::Encode(int minCodeSize, LzwClear clear)
     }
     uint8_t* const in = inBuf.get();
     uint32_t* const table = dict->slot;
+    const uint32_t mask = dict->Mask();
     uint8_t outBuf[256];
     int outLen = 0;
 
@@ -304,9 +309,9 @@ bool GIFLZW::Encode(int minCodeSize, LzwClear clear)
             uint32_t p = uint32_t(prefix);
             for (; ip < iend; ++ip) {
                 const uint32_t key = p << 8 | *ip;
-                uint32_t s = LzwDictionary::Hash(key);
+                uint32_t s = dict->Hash(key);
                 uint32_t e;
-                while ((e = table[s]) != 0 && (e & 0xFFFFF) != key) s = (s + 1) & LzwDictionary::kMask;
+                while ((e = table[s]) != 0 && (e & 0xFFFFF) != key) s = (s + 1) & mask;
                 if (!e) break;
                 p = e >> 20;
             }

@@ -2,6 +2,7 @@
 // The LZW coder of GIF image data. Both halves get their bytes and hand out their
 // results only through ReadBytes and PutRow, so one coder serves files and memory.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -26,6 +27,8 @@ public:
     // Asked after each row delivered while decoding: false once the consumer can take no
     // further row, which ends the decoding (the rest of the data is left unread).
     virtual bool RowsWanted() const { return true; }
+    // When encoding: how many bytes ReadBytes gives in all, when that is known beforehand.
+    virtual size_t InputSize() const { return SIZE_MAX; }
 
     // Decodes one image's sub-blocks into rows of `width` indices. True when the data was
     // decoded to its end or its last readable code, or stopped because RowsWanted said no;
@@ -95,6 +98,10 @@ public:
 
     int ReadBytes(uint8_t* buffer, int n) override;
     void PutRow(const uint8_t* bytes, int n) override;
+    size_t InputSize() const override
+    {
+        return Row == 0 && Column == 0 && Width > 0 && Height > 0 ? size_t(Width) * size_t(Height) : SIZE_MAX;
+    }
 };
 
 // Encodes a memory buffer into an open file.
@@ -107,4 +114,5 @@ public:
 
     int ReadBytes(uint8_t* buffer, int n) override;
     void PutRow(const uint8_t* bytes, int n) override;
+    size_t InputSize() const override { return Input ? Remaining : 0; }
 };

@@ -5,19 +5,26 @@
 //
 // It remembers which slots it filled, so that starting over clears only those: a frame of a
 // few dozen pixels is coded many times over while the run looks for its shortest stream,
-// and clearing all 64 KiB each time cost far more than the coding itself.
+// and clearing all 64 KiB each time cost far more than the coding itself. For the same
+// reason a short input (whose length is known) probes only the first slots, at least four
+// a code it can add, and the slots come cleared from the allocator: a small frame neither
+// clears nor touches memory it has no use for.
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <new>
 
 class LzwDictionary {
 public:
     static constexpr int kBits = 14;
-    static constexpr uint32_t kMask = (1u << kBits) - 1;
     static constexpr int kMaxEntries = 4096;
 
-    static uint32_t Hash(uint32_t key) { return (key * 0x9E3779B1u) >> (32 - kBits); }
+    ~LzwDictionary() { std::free(slot); }
+
+    // The slot a key's probe starts at, and the mask of the slots in use.
+    uint32_t Hash(uint32_t key) const { return (key * 0x9E3779B1u) >> shift_; }
+    uint32_t Mask() const { return mask_; }
 
     void Reset()
     {
@@ -26,7 +33,7 @@ public:
     }
     int Find(uint32_t key) const
     {
-        for (uint32_t s = Hash(key);; s = (s + 1) & kMask) {
+        for (uint32_t s = Hash(key);; s = (s + 1) & mask_) {
             const uint32_t e = slot[s];
             if (!e) return -1;
             if ((e & 0xFFFFF) == key) return int(e >> 20);
@@ -36,23 +43,36 @@ public:
     void Add(uint32_t key, int code)
     {
         uint32_t s = Hash(key);
-        while (slot[s]) s = (s + 1) & kMask;
+        while (slot[s]) s = (s + 1) & mask_;
         slot[s] = key | uint32_t(code) << 20;
         if (used_ < kMaxEntries) taken_[used_++] = uint16_t(s);
     }
 
-    // An empty dictionary kept in `holder` (one per thread and coder), made on first use;
-    // nullptr when there is no memory for it.
-    static LzwDictionary* Empty(std::unique_ptr<LzwDictionary>& holder)
+    // An empty dictionary kept in `holder` (one per thread and coder), made on first use,
+    // for at most `entries` codes; nullptr when there is no memory for it.
+    static LzwDictionary* Empty(std::unique_ptr<LzwDictionary>& holder, size_t entries = kMaxEntries)
     {
-        if (!holder) holder.reset(new (std::nothrow) LzwDictionary());
-        if (holder) holder->Reset();
-        return holder.get();
+        if (!holder) {
+            holder.reset(new (std::nothrow) LzwDictionary());
+            if (holder && !(holder->slot = static_cast<uint32_t*>(std::calloc(size_t(1) << kBits, sizeof(uint32_t)))))
+                holder.reset();
+        }
+        if (!holder) return nullptr;
+        LzwDictionary& d = *holder;
+        d.Reset();
+        int bits = 10;
+        while (bits < kBits && (size_t(1) << bits) < 4 * entries) ++bits;
+        d.shift_ = 32 - bits;
+        d.mask_ = (1u << bits) - 1;
+        return &d;
     }
 
-    uint32_t slot[1u << kBits] = {};
+    uint32_t* slot = nullptr;  // 2^kBits, all clear between two uses
 
 private:
-    uint16_t taken_[kMaxEntries] = {};
+    LzwDictionary() = default;
+    uint16_t taken_[kMaxEntries];  // the first used_ are the slots filled
     int used_ = 0;
+    int shift_ = 32 - kBits;
+    uint32_t mask_ = (1u << kBits) - 1;
 };

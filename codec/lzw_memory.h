@@ -18,6 +18,7 @@ public:
     int ReadBytes(uint8_t* buffer, int n) override;
     void PutRow(const uint8_t* bytes, int n) override;
     bool RowsWanted() const override { return size_ < want_; }
+    size_t InputSize() const override { return left_; }
 
     // Bytes put out so far (kept or only counted).
     size_t Size() const { return size_; }

@@ -2,6 +2,7 @@
 #include "codec/lzw_tuned.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <new>
 
@@ -30,9 +31,14 @@ constexpr size_t kThreadedFrame = size_t(1) << 17;
 // is one load with no hashing or probing (the parse looks up far more than it adds). A
 // code's children take a row of 2^codeSize slots, so that small code sizes keep the table
 // small enough for the cache; starting over clears only the slots that were filled.
+// The table has only the rows the input can reach (one code is added per string at most,
+// so a short frame never reaches far past its first free code): a small picture neither
+// clears nor touches the memory a full dictionary of 8-bit values takes. Its memory stays
+// for the next frame, always all clear between two uses.
 class ChildTable {
 public:
     static constexpr int kMaxEntries = 4096;
+    ~ChildTable() { std::free(child_); }
     void Reset()
     {
         for (int i = 0; i < used_; ++i) child_[taken_[i]] = 0;
@@ -54,19 +60,31 @@ public:
         child_[at] = uint16_t(code);
         if (used_ < kMaxEntries) taken_[used_++] = at;
     }
-    // An empty table for values of up to codeSize (at most 8) bits.
-    static ChildTable* Empty(std::unique_ptr<ChildTable>& holder, int codeSize)
+    // An empty table for values of up to codeSize (at most 8) bits and `pixels` of input
+    // after a clear code of minCodeSize; null when there is no memory for it.
+    static ChildTable* Empty(std::unique_ptr<ChildTable>& holder, int codeSize, int minCodeSize, size_t pixels)
     {
         if (!holder) holder.reset(new (std::nothrow) ChildTable());
-        if (holder) {
-            holder->Reset();
-            holder->shift_ = codeSize;
+        if (!holder) return nullptr;
+        ChildTable& t = *holder;
+        t.Reset();
+        const size_t codes = std::min<size_t>(kMaxEntries, (size_t(1) << minCodeSize) + 2 + pixels);
+        const size_t slots = std::max<size_t>(codes << codeSize, size_t(1) << codeSize);
+        if (slots > t.slots_) {
+            // Zeroed memory fresh from the system is only mapped where it is touched.
+            uint16_t* grown = static_cast<uint16_t*>(std::calloc(slots, sizeof(uint16_t)));
+            if (!grown) return nullptr;
+            std::free(t.child_);
+            t.child_ = grown;
+            t.slots_ = slots;
         }
-        return holder.get();
+        t.shift_ = codeSize;
+        return &t;
     }
 
 private:
-    uint16_t child_[size_t(kMaxEntries) << 8] = {};
+    uint16_t* child_ = nullptr;
+    size_t slots_ = 0;
     uint32_t taken_[kMaxEntries] = {};
     int used_ = 0;
     int shift_ = 8;
@@ -385,7 +403,7 @@ size_t Pack(const std::vector<uint16_t>& codes, int m, std::vector<uint8_t>* out
 // never does, that coding is the greedy stream itself: its codes are appended to *codes.
 size_t FillPoint(const uint8_t* px, size_t n, int m, std::vector<uint16_t>& codes)
 {
-    ChildTable* const dict = ChildTable::Empty(tTunedTable, std::min(m, 8));
+    ChildTable* const dict = ChildTable::Empty(tTunedTable, std::min(m, 8), m, n);
     if (!dict) return n;
     const size_t at = codes.size();
     int next = (1 << m) + 2;
@@ -469,7 +487,7 @@ public:
     template <class Work>
     void Now(Work& work) const
     {
-        ChildTable* const dict = ChildTable::Empty(tTunedTable, std::min(m_, 8));
+        ChildTable* const dict = ChildTable::Empty(tTunedTable, std::min(m_, 8), m_, n_);
         if (!dict) throw std::bad_alloc();
         Tuner tuner(px_, alt_, n_, m_, *dict, depth_, preferAlt_);
         work(tuner);
@@ -546,7 +564,8 @@ std::vector<uint16_t> Tune(const uint8_t* px, size_t n, int m, const TunedLzwOpt
         const size_t group = threaded ? std::max<size_t>(1, points / (size_t(8) * size_t(options.jobs->Threads()))) : points;
         for (size_t from = 0; from < points;) {
             const size_t to = from == 0 ? 1 : std::min(points, from + group);
-            parts.Add([&, from, to, points](Tuner& t) {  // run after points goes out of scope
+            // (points by value: on helpers the parts run after this block, in the wait below)
+            parts.Add([&, from, to, points](Tuner& t) {
                 for (size_t a = from; a < to; ++a) {
                     const size_t last = a == 0 ? points : std::min(points, a + span);
                     costs[a].resize(last - a);
@@ -582,7 +601,8 @@ std::vector<uint16_t> Tune(const uint8_t* px, size_t n, int m, const TunedLzwOpt
             if (prefixes > 0) {
                 greedy.segmentBits.resize(cuts.size());
                 greedy.segmentCodes.resize(cuts.size());
-                if (alt) greedy.segmentValues.resize(cuts.size());
+                // (empty without alt: each segment's job still names its own)
+                greedy.segmentValues.resize(cuts.size());
             }
         }
         // Each segment parsed, and (once) coded greedily: the shorter of the two is kept.
@@ -597,7 +617,7 @@ std::vector<uint16_t> Tune(const uint8_t* px, size_t n, int m, const TunedLzwOpt
             if (prefixes > 0 && !known) {
                 if (alt) greedy.segmentValues[s].resize(y - x);
                 parts.Add([&, s, x, y](Tuner& t) {
-                    greedy.segmentBits[s] = t.Segment(x, y, 0, false, &greedy.segmentCodes[s], alt ? greedy.segmentValues[s].data() : none);
+                    greedy.segmentBits[s] = t.Segment(x, y, 0, false, &greedy.segmentCodes[s], valuesOf(greedy.segmentValues[s], 0));
                 });
             }
         }

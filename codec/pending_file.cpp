@@ -100,7 +100,7 @@ PendingFile::PendingFile(const std::string& path, int mode, bool scratch) : path
             std::free(resolved);
         }
     }
-    if (stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) keepMode_ = int(st.st_mode & 07777);
+    if (stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) keepMode_ = int(st.st_mode & 07777), replaces_ = true;
     if ((error_ = TargetError(path_)) != 0) return;
 
     static std::atomic<unsigned> serial{0};
@@ -165,8 +165,11 @@ uint64_t PendingFile::Commit(bool allowEmpty)
     const long length = error_ ? 0 : std::ftell(file_);
     const int fd = fileno(file_);
     if (!error_ && keepMode_ >= 0 && fchmod(fd, mode_t(keepMode_)) != 0) error_ = errno;
-    // On the disk before the rename, so a crash never leaves a target that is cut short.
-    if (!error_ && !scratch_ && fsync(fd) != 0) error_ = errno;
+    // A file that replaces another is on the disk before the rename, so a crash never
+    // leaves the target cut short where it held a whole file before. A new name has
+    // nothing to lose: waiting for the disk there took longer than a small file's whole
+    // run (and more while other programs wrote).
+    if (!error_ && !scratch_ && replaces_ && fsync(fd) != 0) error_ = errno;
     FILE* f = file_;
     file_ = nullptr;
     if (std::fclose(f) != 0 && !error_) error_ = errno ? errno : EIO;

@@ -2,10 +2,11 @@
 // The one way every writer of the program puts a file in place (results, saves, converted
 // pictures, palette files): it is written under a short passing name beside its target (so
 // the final rename cannot cross file systems and a long target name still fits), flushed to
-// the disk, and renamed over the target by Commit; every other way out removes it, leaving
-// an existing target untouched. A target that is a link gets the file it points to (the
-// link stays); an existing target keeps its permission bits. Only a regular file or a new
-// name is written: a folder fails with EISDIR, a device, FIFO or socket with EPERM.
+// the disk when it replaces an existing file, and renamed over the target by Commit; every
+// other way out removes it, leaving an existing target untouched. A target that is a link
+// gets the file it points to (the link stays); an existing target keeps its permission bits.
+// Only a regular file or a new name is written: a folder fails with EISDIR, a device, FIFO
+// or socket with EPERM.
 
 #include <cstdint>
 #include <cstdio>
@@ -51,9 +52,9 @@ public:
     bool Put(const void* data, size_t n);
     // Records a failure found by the caller; Commit then removes the file.
     void Fail(int error);
-    // Flushes to the disk, closes and renames into place; returns the length (at most
-    // UINT32_MAX), or 0 with Error() set. An empty file counts as a failure unless
-    // allowEmpty is set.
+    // Flushes (to the disk when an existing file is replaced), closes and renames into
+    // place; returns the length (at most UINT32_MAX), or 0 with Error() set. An empty file
+    // counts as a failure unless allowEmpty is set.
     uint64_t Commit(bool allowEmpty = false);
 
 private:
@@ -64,6 +65,7 @@ private:
     FILE* file_ = nullptr;
     int error_ = 0;
     int keepMode_ = -1;  // the existing target's permission bits, -1 when there is none
+    bool replaces_ = false;  // an existing regular file is replaced
     bool scratch_ = false;
     int puts_ = 0;       // Put calls so far, for injected faults
     std::vector<uint8_t>* memory_ = nullptr;  // the in-memory version's destination

@@ -12,10 +12,11 @@
 // Writes data to one file of this process (rewritten for every input) and returns its name.
 const std::string& FuzzFile(const uint8_t* data, size_t size, const char* extension);
 
-// Report lines are formatted (printf of the language file's texts) but thrown away.
+// Report and trace lines are formatted (printf of the language file's texts) but thrown away.
 class FuzzHost : public CliHost {
 public:
     void Report(const char* line) override { lines += line[0] != 0; }
     void Trace(const char*) override {}
+    bool Traces() const override { return true; }  // formatted all the same, like the reports
     int lines = 0;
 };

@@ -39,7 +39,8 @@ size_t ChoiceLzw(const uint8_t* first, const uint8_t* second, size_t n, int minC
     const int clearCode = 1 << minCodeSize, endCode = clearCode + 1, firstFree = clearCode + 2;
     for (size_t i = 0; i < n; ++i)
         if (first[i] >= clearCode || second[i] >= clearCode) return 0;
-    Dictionary* const dict = LzwDictionary::Empty(tChoiceDict);
+    // One code is added a pixel at most.
+    Dictionary* const dict = LzwDictionary::Empty(tChoiceDict, std::min<size_t>(LzwDictionary::kMaxEntries, size_t(firstFree) + n));
     if (!dict) return 0;
     if (chosen) chosen->resize(n);
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "codec/gif_io.h"
+#include "codec/job_group.h"
 
 Compositor::Compositor(const GifDocument& doc) : Compositor(doc, 0, 0, doc.ScreenWidth(), doc.ScreenHeight()) {}
 
@@ -108,6 +109,10 @@ bool ReadForCompose(const std::vector<uint8_t>& bytes, GifDocument& doc)
 
 namespace {
 
+// Pictures of this many pixel steps (screen pixels times frames) are compared on helper
+// threads when there are any; below it, starting them costs more than they save.
+constexpr int64_t kThreadedLookWork = int64_t(1) << 22;
+
 // The part of the screen that any frame reaches; the rest stays transparent throughout.
 void FramesBox(const GifDocument& doc, int& x0, int& y0, int& x1, int& y1)
 {
@@ -155,7 +160,7 @@ bool SameLookIn(const GifDocument& a, const GifDocument& b, int x0, int y0, int 
 
 }  // namespace
 
-bool SameLook(const GifDocument& a, const GifDocument& b)
+bool SameLook(const GifDocument& a, const GifDocument& b, int threads)
 {
     if (a.ScreenWidth() != b.ScreenWidth() || a.ScreenHeight() != b.ScreenHeight()) return false;
     if (a.FFrames.empty() != b.FFrames.empty()) return false;
@@ -174,6 +179,16 @@ bool SameLook(const GifDocument& a, const GifDocument& b)
     int64_t budget = int64_t(1) << 26;  // frame steps, and pixels / 64
     const int rows = int(std::max<int64_t>(1, kBandPixels / (x1 - x0)));
     std::vector<std::pair<int, int>> spans;
+    // What each region costs of the budget does not depend on how it compares: a check
+    // that would run out fails before any composing, and one that would not may compare
+    // its regions in any order, in stripes of rows on helper threads (a region shows the
+    // same exactly when each of its stripes does).
+    struct Region {
+        int x0, y0, x1, y1;
+    };
+    std::vector<Region> regions;
+    const int64_t frames = int64_t(a.FFrames.size() + b.FFrames.size());
+    int64_t work = 0;
     for (int y = y0; y < y1; y += rows) {
         const int yEnd = std::min(y + rows, y1);
         // Pixels are independent of each other: the band splits into the stretches of
@@ -192,8 +207,31 @@ bool SameLook(const GifDocument& a, const GifDocument& b)
             // A file of countless tiny frames spread over a huge screen would take too
             // long; such a check counts as failed, which keeps the version known to be right.
             if (budget < 0) return false;
-            if (!SameLookIn(a, b, l, y, r, yEnd, budget)) return false;
+            regions.push_back({l, y, r, yEnd});
+            budget -= frames + int64_t(r - l) * (yEnd - y) / 64;
+            work += frames * (r - l) * (yEnd - y);
         }
     }
-    return true;
+    if (threads <= 1 || work < kThreadedLookWork) {
+        int64_t unlimited = INT64_MAX;
+        for (const Region& g : regions)
+            if (!SameLookIn(a, b, g.x0, g.y0, g.x1, g.y1, unlimited)) return false;
+        return true;
+    }
+    std::vector<Region> stripes;
+    for (const Region& g : regions) {
+        const int height = g.y1 - g.y0, parts = std::max(1, std::min(threads * 2, height / 16));
+        for (int k = 0; k < parts; ++k)
+            stripes.push_back({g.x0, g.y0 + height * k / parts, g.x1, g.y0 + height * (k + 1) / parts});
+    }
+    std::vector<char> same(stripes.size(), 0);
+    JobGroup jobs(threads);
+    for (size_t k = 0; k < stripes.size(); ++k)
+        jobs.Add([&, k](int) {
+            int64_t unlimited = INT64_MAX;
+            const Region& g = stripes[k];
+            same[k] = SameLookIn(a, b, g.x0, g.y0, g.x1, g.y1, unlimited);
+        });
+    jobs.Wait();
+    return std::find(same.begin(), same.end(), 0) == same.end();
 }

@@ -73,5 +73,6 @@ bool ReadForCompose(const std::string& path, GifDocument& doc);
 bool ReadForCompose(const std::vector<uint8_t>& bytes, GifDocument& doc);
 
 // True when both show the same pictures for the same times: runs of equal pictures count as
-// one picture shown for their summed time; a still picture's time does not matter.
-bool SameLook(const GifDocument& a, const GifDocument& b);
+// one picture shown for their summed time; a still picture's time does not matter. Large
+// pictures are compared on up to `threads` threads (the same answer on any number).
+bool SameLook(const GifDocument& a, const GifDocument& b, int threads = 1);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "codec/gif_io.h"
+#include "codec/job_group.h"
 #include "optimiser/compose.h"
 #include "optimiser/compress_run.h"
 #include "optimiser/optimiser.h"
@@ -54,11 +55,14 @@ void CopyFramePalette(const GifDocument& doc, BMPItem& f)
         std::memcpy(f.OutPalette, doc.FSrcGlobalPalette, ColourTableBytes(doc.FSrcHeader[HdrPacked]));
 }
 
-bool LooksLikeFile(const GifDocument& reference, const std::string& path)
+bool LooksLikeFile(const GifDocument& reference, const std::string& path, int threads)
 {
     GifDocument written;
-    return ReadForCompose(path, written) && SameLook(reference, written);
+    return ReadForCompose(path, written) && SameLook(reference, written, threads);
 }
+
+// Threads a version's look is checked on.
+int LookThreads(const CompressRun& run) { return JobGroup::ForFile(run.doc.FBatchRunning); }
 
 }  // namespace
 
@@ -201,9 +205,9 @@ bool ReadCandidate(const Candidate& c, GifDocument& doc)
 
 bool LooksRight(CompressRun& run, const std::string& path)
 {
-    if (run.lossless) return LooksLikeFile(run.doc, path);
+    if (run.lossless) return LooksLikeFile(run.doc, path, LookThreads(run));
     GifDocument local;
-    return ReadCandidate(run.candidates.front(), local) && LooksLikeFile(local, path);
+    return ReadCandidate(run.candidates.front(), local) && LooksLikeFile(local, path, LookThreads(run));
 }
 
 void CheckLook(CompressRun& run, Candidate& c)
@@ -218,9 +222,9 @@ bool LooksRight(CompressRun& run, const Candidate& c)
     if (c.bytes.empty()) return LooksRight(run, c.path);
     GifDocument written;
     if (!ReadForCompose(c.bytes, written)) return false;
-    if (run.lossless) return SameLook(run.doc, written);
+    if (run.lossless) return SameLook(run.doc, written, LookThreads(run));
     GifDocument local;
-    return ReadCandidate(run.candidates.front(), local) && SameLook(local, written);
+    return ReadCandidate(run.candidates.front(), local) && SameLook(local, written, LookThreads(run));
 }
 
 bool WriteLocalPaletteVersion(CompressRun& run)

@@ -20,6 +20,7 @@
 #include "optimiser/compress_run.h"
 #include "optimiser/exact_version.h"
 #include "optimiser/gif_comments.h"
+#include "optimiser/spare_hands.h"
 #include "optimiser/stream_recoder.h"
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
@@ -98,10 +99,14 @@ struct ExactBuild {
     bool built = false;
     bool ran = false;
     std::thread thread;
+    // The run's own thread, once it has nothing left but to wait for the build, codes
+    // frames of it too.
+    SpareHands hands;
     void Run()
     {
         built = BuildExactVersion(*from, options, gif, &starts);
         ran = true;
+        hands.Close();
     }
 };
 
@@ -139,12 +144,15 @@ bool StartExactThread(const std::shared_ptr<ExactBuild>& build, const CompressRu
 {
     ThreadBudget* budget = ExactBudget(run);
     if (budget && !budget->TryTake()) budget = nullptr;  // none to give back
+    // Outside a batch the run's thread, once it only waits, codes frames of the build too.
+    if (!run.doc.FBatchRunning) build->options.hands = &build->hands;
     try {
         build->thread = std::thread([build, budget] {
             build->Run();
             if (budget) budget->Give();
         });
     } catch (const std::system_error&) {
+        build->options.hands = nullptr;  // no thread to wait for
         if (budget) budget->Give();
         return false;
     }
@@ -213,6 +221,7 @@ void TryExactVersion(CompressRun& run)
     if (!build) return;
     GifDocument& doc = run.doc;
     if (build->thread.joinable()) {
+        if (build->options.hands) build->hands.Help();
         build->thread.join();
     } else if (!build->ran) {
         // Built now, from what the trial made of an edited palette when it was accepted.

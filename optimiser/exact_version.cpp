@@ -8,18 +8,24 @@
 // take whichever of the two lets the LZW string go on. Each way is coded (with the project's
 // LZW encoder, or the one that makes those choices) and the shortest wins; its stream is
 // then coded once more by the coder that chooses its parse and where to start over.
+// Where the screen is the one the source's own frame was drawn on, that frame (its clear
+// pixels, the colours it draws again) is one more way; when it and the shortest other way
+// code within 3 % of each other, both are coded once more and the shorter stays, so that
+// the version codes about as short as the source's own frames coded anew, or shorter.
 // The global table is ordered so that the pictures that draw few colours find them at low
-// indices (a frame's code size follows the highest index it draws); each frame takes as its
+// indices (a frame's code size follows the highest index it draws), or as the source's
+// table was when that codes fewer bits by estimate; each frame takes as its
 // transparent index one it does not draw, or a table of its own when that is shorter. The
-// unchanged pixels are also tried left clear where the source's own frame left them clear,
-// and filled so that each row holds the fewest runs. A frame whose next picture cannot be reached (a pixel must become clear
-// where nothing clears it) never takes that disposal; "leave" always reaches any picture
-// that clears no pixel, and clearing to background reaches the others when the previous
-// frame covered them.
+// unchanged pixels can also be tried left clear where the source's own frame left them
+// clear, and filled so that each row holds the fewest runs. A frame whose next picture
+// cannot be reached (a pixel must become clear where nothing clears it) never takes that
+// disposal; "leave" always reaches any picture that clears no pixel, and clearing to
+// background reaches the others when the previous frame covered them.
 #include "optimiser/exact_version.h"
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <new>
 #include <thread>
@@ -32,6 +38,7 @@
 #include "optimiser/compose.h"
 #include "optimiser/gif_comments.h"
 #include "optimiser/optimiser.h"
+#include "optimiser/spare_hands.h"
 
 namespace {
 
@@ -140,6 +147,9 @@ struct FrameOut {
     std::vector<uint8_t> table;   // local table, 3 x 2^bits bytes
     std::vector<uint8_t> data;    // code size byte, sub-blocks and terminator
     bool interlaced = false;
+    // Whether the frame needs a control extension as it was chosen, before its stream was
+    // coded anew: what the next frame's choice goes by, whichever thread codes this one.
+    bool plannedControl = false;
 };
 
 // One way of coding a frame, with its cost in bytes.
@@ -149,6 +159,10 @@ struct Coding {
     size_t cost = 0;
     FrameOut frame;
     std::vector<uint8_t> indices;  // in stored row order
+    // The source's own frame, when another way coded shorter by the first coder: the final
+    // coder may still make it the shorter one.
+    std::shared_ptr<Coding> runnerUp;
+    bool usesGlobal = false;  // the frame or its runner-up draws with the global table
 };
 
 // Frames of more pixels than this are coded in fewer ways, to keep the time in bounds.
@@ -180,6 +194,10 @@ public:
         lzwJobs_ = jobs_;
         if (!lzwJobs_ && opt_.threads > 1 && pictures_ == 1 && TunedLzwOptions::PaysThreads(size_t(std::min<uint64_t>(pixels, SIZE_MAX))))
             lzwJobs_ = std::make_shared<JobGroup>(std::min(opt_.threads, 16), opt_.budget);
+        // Known before any frame's last coding, which may run on the thread that waits.
+        sourcePixels_ = pixels;
+        hands_ = lzwJobs_ ? nullptr : opt_.hands;
+        if (lzwJobs_ && opt_.hands) opt_.hands->Close();  // its own helpers take the codings
         std::vector<FrameOut> withGlobal, localOnly;
         bool usedGlobal = false;
         size_t best = SIZE_MAX;
@@ -301,6 +319,9 @@ private:
         uint64_t pixels = 0;
         for (const BMPItem* f : doc_.FFrames) pixels += f->PixelCount();
         heavy_ = pictures_ > 1 && pixels > kHeavyPixels;
+        // Animations that change very many pixels leave the unchanged ones to the plain
+        // fillings (the coder's choices gained a few bytes on them, for a tenth of the time).
+        busy_ = pictures_ > 1 && work > opt_.maxFullAnimationPixels;
         if (pictures_ == 1) delays_[0] = 0;  // a still shows for ever
         if (globalOk_) SetUpGlobal();
         return true;
@@ -342,6 +363,26 @@ private:
         return cost;
     }
 
+    // The colours in the order of the source's global table (its maker may have ordered it
+    // for short codes already), those it lacks after them as often used first; empty when
+    // the source has no global table.
+    std::vector<int> SourceOrder(const std::vector<int>& byUse) const
+    {
+        std::vector<int> order;
+        if (!(doc_.FSrcHeader[HdrPacked] & 0x80)) return order;
+        const int n = survey_.Count();
+        std::vector<uint8_t> placed(size_t(n), 0);
+        const int entries = 2 << (doc_.FSrcHeader[HdrPacked] & 7);
+        for (int k = 0; k < entries; ++k) {
+            const uint8_t* e = doc_.FSrcGlobalPalette + 3 * k;
+            const int number = survey_.Find(MakeRgba(e[0], e[1], e[2]));
+            if (number >= 0 && !placed[size_t(number)]) placed[size_t(number)] = 1, order.push_back(number);
+        }
+        for (int number : byUse)
+            if (!placed[size_t(number)]) order.push_back(number);
+        return order;
+    }
+
     // The global table. A frame's code size follows the highest index it draws, so the
     // order is the one of a few that codes the pictures in the fewest bits by estimate: the
     // most used colours first, or the colours of the pictures that draw few of them first
@@ -368,8 +409,10 @@ private:
             std::vector<int> fewFirst = OrderByPictures(pics, order);
             std::stable_sort(pics.begin(), pics.end(), [&](size_t a, size_t b) { return drawn_[a].pixels > drawn_[b].pixels; });
             std::vector<int> heavyFirst = OrderByPictures(pics, order);
+            std::vector<int> asSource = SourceOrder(order);
             uint64_t best = OrderCost(order);
-            for (std::vector<int>* o : {&fewFirst, &heavyFirst}) {
+            for (std::vector<int>* o : {&fewFirst, &heavyFirst, &asSource}) {
+                if (o->empty()) continue;
                 const uint64_t cost = OrderCost(*o);
                 if (cost < best) best = cost, order.swap(*o);
             }
@@ -423,13 +466,27 @@ private:
         // one way to code leaves no decision waiting for its coding: such frames are coded
         // ahead on the helpers, a few at a time, and settled in order.
         std::vector<ExactBuilder> helpers;
+        finishing_.clear();
         if (jobs_) {
             helpers.reserve(size_t(jobs_->Threads()));
             for (int k = 0; k < jobs_->Threads(); ++k) helpers.push_back(*this);
         }
+        helpers_ = &helpers;
+        // The codings a choice waits for are a batch of their own: the frames' final codings
+        // that run behind them are not waited for until the end.
+        JobGroup::Batch choices;
+        choices_ = &choices;
         std::vector<Screens> slots(jobs_ ? SlotCount() : 0);
         std::vector<std::unique_ptr<Pending>> waiting;
         JobGroupDrain drain{jobs_.get()};  // no job outlives what it was given, however this ends
+        // Nor does a last coding handed to the waiting thread.
+        struct HandsDrain {
+            ExactBuilder& b;
+            ~HandsDrain()
+            {
+                if (b.hands_) b.hands_->SettleQuietly();
+            }
+        } handsDrain{*this};
         while (c.Next()) {
             int x0, y0, x1, y1;
             c.TakeDirty(x0, y0, x1, y1);
@@ -487,7 +544,12 @@ private:
                 if (same) continue;
                 triedWay[d] = true;
                 // A disposal that leaves far more to draw than the best one cannot code shorter.
-                if (choose && reach[d].changed > fewest + fewest / 4 + 16 && size_t(reach[d].r.w) * reach[d].r.h > kLargeFrame) continue;
+                // A large frame is coded with another disposal than "leave" only when
+                // "leave" cannot be had (over both corpus sets, no other one won there).
+                // Its one coding then waits for no decision: it is coded ahead on a helper.
+                const bool large = size_t(reach[d].r.w) * reach[d].r.h > kLargeFrame;
+                if (choose && large && reach[d].changed > fewest + fewest / 4 + 16) continue;
+                if (choose && large && d != 0 && !p.ways.empty() && p.ways[0] == 0) continue;
                 tried = true;
                 p.ways.push_back(d);
             }
@@ -509,7 +571,7 @@ private:
                 CopyBox(shown, copy.shown, box);
                 CopyBox(before, copy.before, box);
                 const Rect r = reach[d].r;
-                jobs_->Add([&p, &copy, &helpers, prev, d, picture, r, allowGlobal, delay](int k) {
+                jobs_->AddFirst(choices, [&p, &copy, &helpers, prev, d, picture, r, allowGlobal, delay](int k) {
                     ExactBuilder& h = helpers[size_t(k)];
                     p.coded[d] = h.CodeFrame(copy.pic, copy.shown, copy.before, prev, d, picture, r, allowGlobal, delay);
                     p.localCost[d] = h.lastLocalCost_;
@@ -526,13 +588,13 @@ private:
                 if (jobs_ && p.ways.size() > 1 && area >= kParallelPixels) {
                     for (int d : p.ways) {
                         const Rect r = reach[d].r;
-                        jobs_->Add([&p, &pic, &shown, &before, &helpers, prev, d, picture, r, allowGlobal, delay](int k) {
+                        jobs_->AddFirst(choices, [&p, &pic, &shown, &before, &helpers, prev, d, picture, r, allowGlobal, delay](int k) {
                             ExactBuilder& h = helpers[size_t(k)];
                             p.coded[d] = h.CodeFrame(pic, shown, before, prev, d, picture, r, allowGlobal, delay);
                             p.localCost[d] = h.lastLocalCost_;
                         });
                     }
-                    jobs_->Wait();
+                    jobs_->Wait(choices);
                 } else {
                     for (int d : p.ways) {
                         p.coded[d] = CodeFrame(pic, shown, before, prev, d, picture, reach[d].r, allowGlobal, delay);
@@ -554,6 +616,7 @@ private:
             ++kept;
         }
         if (!waiting.empty() && !SettleWaiting(waiting, out, usedGlobal)) return false;
+        PlaceFinished(out);
         // What the helpers' codings found out that the pass after this one asks.
         for (const ExactBuilder& h : helpers) globalMissed_ |= h.globalMissed_;
         return kept > 0;
@@ -585,7 +648,7 @@ private:
             if (!cd.ok) continue;
             // A disposal other than "leave" may need a control extension the previous
             // frame would not have had otherwise.
-            if (d != 0 && p.kept > 0 && !NeedsControl(out.back()) && (opt_.techniques & kExactNoIdleBytes)) cd.cost += 8;
+            if (d != 0 && p.kept > 0 && !out.back().plannedControl && (opt_.techniques & kExactNoIdleBytes)) cd.cost += 8;
             if (!best.ok || cd.cost < best.cost) {
                 best = std::move(cd);
                 bestDisposal = d;
@@ -598,18 +661,54 @@ private:
             localPenalty_ = SIZE_MAX;
         else
             localPenalty_ += minLocal - std::min(minLocal, best.cost);
-        // Settled on the builder's own thread, while the helpers wait: they code its parts.
-        if (!p.finished) Finish(best, lzwJobs_.get());
         if (p.kept > 0) out.back().disposal = bestDisposal;
-        usedGlobal |= !best.frame.local;
+        if (p.finished) {
+            usedGlobal |= best.usesGlobal;
+        } else {
+            usedGlobal |= MayUseGlobal(best);
+            if (jobs_ || hands_) {
+                // Nothing that follows depends on the frame's final stream: it is coded on a
+                // helper (or by the thread that waits for the build) while the next frames are
+                // chosen, and put in place at the end.
+                finishing_.emplace_back(out.size(), std::move(best));
+                Coding* c = &finishing_.back().second;
+                out.push_back(c->frame);
+                out.back().data.clear();
+                if (hands_) {
+                    hands_->Add([this, c] { Finish(*c); });
+                    return true;
+                }
+                // (A frame coded on a helper codes alone: the others have frames of their own.)
+                std::vector<ExactBuilder>* helpers = helpers_;
+                jobs_->Add([c, helpers](int k) { (*helpers)[size_t(k)].Finish(*c); });
+                return true;
+            }
+            // Settled on the builder's own thread: a single picture's own helpers code its parts.
+            Finish(best, lzwJobs_.get());
+        }
         out.push_back(std::move(best.frame));
         return true;
+    }
+
+    // The frames whose streams were coded on helpers, once they all are: each takes its
+    // stream and what goes with it (the rectangle and the disposal stay as chosen).
+    void PlaceFinished(std::vector<FrameOut>& out)
+    {
+        if (jobs_) jobs_->Wait();
+        if (hands_) hands_->Settle();
+        for (auto& [at, c] : finishing_) {
+            FrameOut& f = out[at];
+            const int disposal = f.disposal;
+            f = std::move(c.frame);
+            f.disposal = disposal;
+        }
+        finishing_.clear();
     }
 
     // Waits for the frames coded on helper threads and settles them in order.
     bool SettleWaiting(std::vector<std::unique_ptr<Pending>>& waiting, std::vector<FrameOut>& out, bool& usedGlobal)
     {
-        jobs_->Wait();
+        jobs_->Wait(*choices_);
         bool ok = true;
         for (std::unique_ptr<Pending>& p : waiting) ok = ok && Settle(*p, out, usedGlobal);
         waiting.clear();
@@ -752,34 +851,105 @@ private:
             if (!source->SrcTransparent()) source = nullptr;
         }
         std::vector<uint8_t> hint;
-        auto under = [&](int x, int y) { return Under(shown, before, prev, d, first, x, y); };
+        // Where the screen the frame is drawn on is the one the source's frame was drawn on
+        // (inside the rectangle, wherever that frame leaves a pixel clear or does not reach),
+        // that frame itself draws the picture: its choices are one more candidate, so that
+        // the version never codes worse than the source's own frames coded anew.
+        const BMPItem* own = nullptr;
+        if ((opt_.techniques & kExactSourceFrame) && !heavy_ && picture < pictureFrame_.size())
+            own = doc_.FFrames[pictureFrame_[picture]];
+        std::vector<uint8_t> ownClear;
         lastLocalCost_ = SIZE_MAX;
 
         // The pixels as tokens: 0 draws nothing, a colour draws that colour. An unchanged
         // pixel may be drawn in its colour or not at all (on a clear cell only the latter).
         const size_t n = size_t(r.w) * r.h;
+        const size_t w = size_t(r.w);
         std::vector<Rgba> want(n);
         std::vector<uint8_t> free(n);
+        // The global index of each pixel's colour (where it has one), for every indexing.
+        const bool global = allowGlobal && globalOk_;
+        std::vector<uint8_t> known(global ? n : 0);
+        Rgba lastColour = 0;
+        int lastIndex = 0;
+        if (own) ownClear.assign(n, 0);
+        const bool ownClears = own && own->SrcTransparent();
+        const uint8_t ownIndex = own ? own->SrcTransparentIndex() : 0;
         bool anyFree = false, mustClear = false;
         const bool lace = Interlaced(picture, r.h);
         const std::vector<int> rows = RowOrder(r.h, lace);
+        // The screen under the frame, row by row in runs of one source (as Under has it):
+        // what is shown, clear, or, inside the previous frame's rectangle, what its disposal
+        // leaves.
+        const Rgba* const outside = first ? nullptr : shown.data();
+        const Rgba* const inside = first || d == 2 ? nullptr : d == 3 ? before.data() : shown.data();
         size_t k = 0;
-        for (int y : rows)
-            for (int x = 0; x < r.w; ++x, ++k) {
-                const Rgba p = pic[size_t(r.y + y) * W_ + r.x + x];
-                want[k] = p;
-                free[k] = p == under(r.x + x, r.y + y);
-                if (free[k]) {
-                    anyFree = true;
-                    if (p == 0) mustClear = true;
-                }
-                if (source && free[k]) {
-                    if (hint.empty()) hint.assign(n, 0);
-                    const int sx = r.x + x - source->SrcLeft(), sy = r.y + y - source->SrcTop();
-                    hint[k] = sx < 0 || sy < 0 || sx >= source->SrcWidth() || sy >= source->SrcHeight() ||
-                              source->SrcPixels[size_t(sy) * source->SrcWidth() + size_t(sx)] == source->SrcTransparentIndex();
+        for (int y : rows) {
+            const int sy = r.y + y;
+            const size_t row = size_t(sy) * W_ + size_t(r.x);
+            const Rgba* p = pic.data() + row;
+            std::memcpy(want.data() + k, p, w * sizeof(Rgba));
+            int px0 = r.w, px1 = r.w;
+            if (prev.w > 0 && sy >= prev.y && sy < prev.y + prev.h)
+                px0 = std::clamp(prev.x - r.x, 0, r.w), px1 = std::clamp(prev.x + prev.w - r.x, 0, r.w);
+            const struct { int x0, x1; const Rgba* under; } runs[3] = {{0, px0, outside}, {px0, px1, inside}, {px1, r.w, outside}};
+            uint8_t* f = free.data() + k;
+            for (const auto& run : runs) {
+                if (run.under) {
+                    const Rgba* u = run.under + row;
+                    for (int x = run.x0; x < run.x1; ++x) f[x] = p[x] == u[x];
+                } else {
+                    for (int x = run.x0; x < run.x1; ++x) f[x] = p[x] == 0;
                 }
             }
+            for (size_t x = 0; x < w; ++x)
+                if (f[x]) {
+                    anyFree = true;
+                    if (p[x] == 0) mustClear = true;
+                }
+            if (global) {
+                uint8_t* g = known.data() + k;
+                for (size_t x = 0; x < w; ++x) {
+                    if (p[x] == 0) continue;
+                    if (p[x] != lastColour) lastColour = p[x], lastIndex = GlobalIndex(p[x]);
+                    g[x] = uint8_t(lastIndex);
+                }
+            }
+            if (own) {
+                const int oy = sy - own->SrcTop(), ox = own->SrcLeft() - r.x;
+                const bool rowIn = oy >= 0 && oy < own->SrcHeight();
+                const uint8_t* o = rowIn ? own->SrcPixels.get() + size_t(oy) * own->SrcWidth() : nullptr;
+                uint8_t* c = ownClear.data() + k;
+                for (int x = 0; x < r.w; ++x) {
+                    const bool clear = !rowIn || x < ox || x >= ox + own->SrcWidth() || (ownClears && o[x - ox] == ownIndex);
+                    c[x] = clear;
+                    if (clear && !f[x]) {
+                        own = nullptr;  // drawn on another screen
+                        ownClear.clear();
+                        break;
+                    }
+                }
+            }
+            if (source) {
+                for (int x = 0; x < r.w; ++x) {
+                    if (!f[x]) continue;
+                    if (hint.empty()) hint.assign(n, 0);
+                    const int sx = r.x + x - source->SrcLeft(), sy2 = sy - source->SrcTop();
+                    hint[k + size_t(x)] = sx < 0 || sy2 < 0 || sx >= source->SrcWidth() || sy2 >= source->SrcHeight() ||
+                                          source->SrcPixels[size_t(sy2) * source->SrcWidth() + size_t(sx)] ==
+                                              source->SrcTransparentIndex();
+                }
+            }
+            k += w;
+        }
+        // In an animation that changes very many pixels, a large frame that the source's own
+        // frame draws takes that one: coded anew, the ways the version makes up gained next
+        // to nothing on it, for most of the time.
+        if (busy_ && own && n > kLargeFrame) {
+            Coding best;
+            ConsiderOwn(best, &ownClear, want, known, lace, r, delay);
+            if (best.ok) return best;
+        }
         const bool tr = (opt_.techniques & kExactTransparency) != 0;
         const bool clearFree = anyFree && (tr || mustClear);  // the transparent index is wanted
         Coding best;
@@ -789,7 +959,7 @@ private:
         tables[0].interlaced = tables[1].interlaced = lace;
         int count = 0;
         if (allowGlobal && globalOk_) {
-            if (IndexGlobal(want, free, clearFree, tables[count])) ++count;
+            if (IndexGlobal(want, free, clearFree, tables[count], known.data())) ++count;
             else globalMissed_ = true;
         }
         const bool large = n > kLargeFrame;
@@ -804,6 +974,7 @@ private:
                     if (free[i]) changed[i] = 0;
                 if (IndexLocal(changed, free, true, tables[count])) {
                     Consider(best, Encode(tables[count], free, kAllClear, r, delay));
+                    ConsiderOwn(best, own ? &ownClear : nullptr, want, known, lace, r, delay);
                     return best;
                 }
             }
@@ -819,7 +990,7 @@ private:
             localTableBits_ = 0;
 
         // Way 1: each unchanged pixel takes what lets the coder's string go on.
-        const bool choices = clearFree && tr && (opt_.techniques & kExactRunFill) && !heavy_;
+        const bool choices = clearFree && tr && (opt_.techniques & kExactRunFill) && !heavy_ && !busy_;
         Coding byTable[2];
         for (int t = 0; t < count; ++t) {
             byTable[t] = Encode(tables[t], free, choices ? kChooseColour : (clearFree && tr ? kAllClear : kAllColour), r, delay);
@@ -842,7 +1013,42 @@ private:
                 Consider(best, Encode(table, free, kFewestRunsLikeAbove, r, delay));
             }
         }
+        ConsiderOwn(best, own ? &ownClear : nullptr, want, known, lace, r, delay);
         return best;
+    }
+
+    // The source's own frame in r: clear where it leaves pixels clear (or does not reach),
+    // every other pixel drawn in its colour, with the global table when it can be had. It
+    // becomes the best when it codes shortest, else the runner-up that Finish codes too.
+    void ConsiderOwn(Coding& best, const std::vector<uint8_t>* ownClear, const std::vector<Rgba>& want,
+                     const std::vector<uint8_t>& known, bool lace, const Rect& r, uint32_t delay)
+    {
+        if (!ownClear || ownClear->size() != want.size()) return;
+        const size_t n = want.size();
+        std::vector<Rgba> drawn = want;
+        for (size_t k = 0; k < n; ++k)
+            if ((*ownClear)[k]) drawn[k] = 0;
+        const std::vector<uint8_t> none(n, 0);
+        Indexed ix;
+        ix.interlaced = lace;
+        if (!(!known.empty() && IndexGlobal(drawn, none, false, ix, known.data())) && !IndexLocal(drawn, none, false, ix)) return;
+        // The same pixels with the same table as a way already tried: nothing to code twice.
+        if (best.ok && best.frame.bits == ix.bits && best.frame.local == ix.local && best.indices == ix.colour &&
+            (!ix.local || best.frame.table == ix.table))
+            return;
+        Coding c = Encode(ix, none, kAllColour, r, delay);
+        if (!c.ok) return;
+        // The final coder overturns the first one's order only between codings of nearly the
+        // same size (over both corpus sets, never beyond 2 %): farther apart, the loser is
+        // not coded twice.
+        const bool close = best.ok && std::max(best.cost, c.cost) * 100 <= std::min(best.cost, c.cost) * 103;
+        if (!best.ok || c.cost < best.cost) {
+            c.runnerUp = best.ok && close ? std::make_shared<Coding>(std::move(best)) : nullptr;
+            if (c.runnerUp) c.runnerUp->runnerUp.reset();
+            best = std::move(c);
+        } else if (close) {
+            best.runnerUp = std::make_shared<Coding>(std::move(c));
+        }
     }
 
     // A frame's tokens as indices of a table: colour[k] the index of the colour, or of the
@@ -857,61 +1063,75 @@ private:
         bool interlaced = false;     // the rows are in interlaced order
     };
 
-    // Whether index k is in a set of 256 bits.
-    static bool Has(const uint64_t* set, int k) { return set[k >> 6] >> (k & 63) & 1; }
-    static void Put(uint64_t* set, int k) { set[k >> 6] |= uint64_t(1) << (k & 63); }
-
     // With a transparent index to hand, an unchanged pixel need not be drawn: the code size
     // then follows the colours that must be drawn, and an unchanged pixel keeps the choice of
     // its colour only where that colour lies within the code size (elsewhere it is clear).
     bool DrawnOnly(bool clearFree) const { return clearFree && (opt_.techniques & kExactDrawnColours); }
 
-    bool IndexGlobal(const std::vector<Rgba>& want, const std::vector<uint8_t>& free, bool clearFree, Indexed& ix) const
+    // known, when given: the global index of each pixel's colour (where it has one).
+    bool IndexGlobal(const std::vector<Rgba>& want, const std::vector<uint8_t>& free, bool clearFree, Indexed& ix,
+                     const uint8_t* known = nullptr) const
     {
         ix.local = false;
         const size_t n = want.size();
         ix.colour.resize(n);
         const bool drawnOnly = DrawnOnly(clearFree);
         bool clearNeeded = false;  // a pixel that must end up clear
-        uint64_t must[4] = {};
-        Rgba last = 0;
-        int lastIdx = 0;
-        for (size_t k = 0; k < n; ++k) {
-            const Rgba t = want[k];
-            if (t == 0) {
-                clearNeeded = true;
-                continue;
+        // The indices that some pixel must be drawn in, then those drawn at all (one byte
+        // each: setting one costs less than setting a bit).
+        uint8_t must[256] = {}, used[256];
+        if (known) {
+            std::memcpy(ix.colour.data(), known, n);
+            for (size_t k = 0; k < n; ++k) {
+                const bool drawn = want[k] != 0;
+                clearNeeded |= !drawn;
+                must[known[k]] |= uint8_t(drawn & !(drawnOnly & (free[k] != 0)));
             }
-            if (t != last) lastIdx = GlobalIndex(t), last = t;
-            ix.colour[k] = uint8_t(lastIdx);
-            if (!drawnOnly || !free[k]) Put(must, lastIdx);
+        } else {
+            Rgba last = 0;
+            int lastIdx = 0;
+            for (size_t k = 0; k < n; ++k) {
+                const Rgba t = want[k];
+                if (t == 0) {
+                    clearNeeded = true;
+                    continue;
+                }
+                if (t != last) lastIdx = GlobalIndex(t), last = t;
+                ix.colour[k] = uint8_t(lastIdx);
+                if (!drawnOnly || !free[k]) must[lastIdx] = 1;
+            }
         }
         ix.clear = -1;
         if (clearFree || clearNeeded) {
             // The lowest index no pixel must be drawn in.
             for (int k = 0; k < globalEntries_ && ix.clear < 0; ++k)
-                if (!Has(must, k)) ix.clear = k;
+                if (!must[k]) ix.clear = k;
             // Every index is drawn: without a pixel that must be clear, the unchanged
             // pixels keep their colours.
             if (ix.clear < 0 && clearNeeded) return false;
         }
         int top = std::max(ix.clear, 1);
         for (int k = globalEntries_ - 1; k > top; --k)
-            if (Has(must, k)) top = k;
+            if (must[k]) {
+                top = k;
+                break;
+            }
         ix.bits = BitsFor(uint32_t(top));
         const int limit = 1 << ix.bits;
-        uint64_t used[4] = {must[0], must[1], must[2], must[3]};
-        for (size_t k = 0; k < n; ++k) {
-            if (want[k] == 0) {
-                ix.colour[k] = uint8_t(ix.clear);
-            } else if (drawnOnly && free[k] && ix.clear >= 0) {
-                const int idx = ix.colour[k];
-                if (idx >= limit || idx == ix.clear) ix.colour[k] = uint8_t(ix.clear);
-                else Put(used, idx);
+        std::memcpy(used, must, sizeof used);
+        if (clearNeeded || (drawnOnly && ix.clear >= 0)) {
+            for (size_t k = 0; k < n; ++k) {
+                if (want[k] == 0) {
+                    ix.colour[k] = uint8_t(ix.clear);
+                } else if (drawnOnly && free[k] && ix.clear >= 0) {
+                    const int idx = ix.colour[k];
+                    if (idx >= limit || idx == ix.clear) ix.colour[k] = uint8_t(ix.clear);
+                    else used[idx] = 1;
+                }
             }
         }
-        ix.entries = (ix.clear >= 0 ? 1 : 0);
-        for (uint64_t word : used) ix.entries += __builtin_popcountll(word);
+        ix.entries = ix.clear >= 0 ? 1 : 0;
+        for (int k = 0; k < 256; ++k) ix.entries += used[k];
         return true;
     }
 
@@ -1045,6 +1265,7 @@ private:
         if (!lzw) return c;
         f.transparent = ix.clear >= 0 && std::find(c.indices.begin(), c.indices.end(), uint8_t(ix.clear)) != c.indices.end();
         f.transparentIndex = std::max(ix.clear, 0);
+        f.plannedControl = NeedsControl(f);
         c.cost = FixedCost(f) + lzw;
         c.ok = true;
         return c;
@@ -1055,15 +1276,34 @@ private:
     // shorter of that and the stream it was chosen with. (Making the unchanged pixels'
     // choices anew along that parse gained next to nothing over the corpus, for a
     // quarter more time: the values ChoiceLzw chose stand.)
+    static bool MayUseGlobal(const Coding& c) { return !c.frame.local || (c.runnerUp && !c.runnerUp->frame.local); }
+
     // With helpers given, they code the large frame's parts (a frame coded on a helper codes
     // alone: the other helpers have frames of their own).
     void Finish(Coding& c, JobGroup* helpers = nullptr)
     {
+        c.usesGlobal = MayUseGlobal(c);
+        FinishStream(c, helpers);
+        if (!c.runnerUp) return;
+        Coding& other = *c.runnerUp;
+        FinishStream(other, helpers);
+        if (other.frame.data.size() + FixedCost(other.frame) < c.frame.data.size() + FixedCost(c.frame)) {
+            const bool planned = c.frame.plannedControl;
+            c.frame = std::move(other.frame);
+            c.frame.plannedControl = planned;
+        }
+        c.runnerUp.reset();
+    }
+
+    void FinishStream(Coding& c, JobGroup* helpers)
+    {
         const int codeSize = std::max(2, c.frame.bits);
         std::vector<uint8_t>& data = c.frame.data;
-        if (sourcePixels_ == 0)
-            for (const BMPItem* f : doc_.FFrames) sourcePixels_ += f->PixelCount();
-        TunedLzwOptions tuned = TunedLzwOptions::ForPixels(c.indices.size(), sourcePixels_);
+        // (Only read here: two threads may code frames at once.)
+        uint64_t sourcePixels = sourcePixels_;
+        if (sourcePixels == 0)
+            for (const BMPItem* f : doc_.FFrames) sourcePixels += f->PixelCount();
+        TunedLzwOptions tuned = TunedLzwOptions::ForPixels(c.indices.size(), sourcePixels);
         tuned.placeClears = (opt_.techniques & kExactClearPolicy) != 0;
         tuned.greedyFallback = !c.plain;  // a plain coding is that stream
         tuned.jobs = helpers;
@@ -1144,6 +1384,7 @@ private:
     std::vector<size_t> pictureFrame_;  // per picture shown: the source frame that begins it
     size_t pictures_ = 0;
     bool heavy_ = false;
+    bool busy_ = false;
     bool sawClear_ = false;
     bool globalOk_ = true;
     int globalBits_ = 1;
@@ -1166,6 +1407,11 @@ private:
     uint64_t sourcePixels_ = 0;        // of all source frames, for the LZW coder's effort
     std::shared_ptr<JobGroup> jobs_;   // helper threads of the build, when it has any
     std::shared_ptr<JobGroup> lzwJobs_;  // those the tuned coder may use (jobs_, or its own)
+    std::vector<ExactBuilder>* helpers_ = nullptr;  // their scratch, during a pass
+    JobGroup::Batch* choices_ = nullptr;  // the codings that choices wait for, during a pass
+    // Frames whose streams helpers code (or the thread that waits for the build).
+    std::deque<std::pair<size_t, Coding>> finishing_;
+    SpareHands* hands_ = nullptr;      // a thread that waits for the build, when it has no helpers
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "codec/gif_model.h"
 
+class SpareHands;
 class ThreadBudget;
 
 // Techniques of the exact version, each of which can be switched off to measure what it gains.
@@ -24,12 +25,16 @@ enum ExactTechnique : uint32_t {
     kExactColourOrder = 128,  // the global table's order follows the pictures that draw few colours
     kExactRunShapes = 256,    // unchanged pixels clear or drawn so that the rows hold the fewest runs
     kExactSourceShape = 512,  // unchanged pixels clear where the source's own frame left them clear
-    kExactAll = 1023,
+    kExactSourceFrame = 1024,  // the source's own frame, where it draws the same on the same screen
+    kExactAll = 2047,
     // What a run uses. The two row-shape fillings are chosen by the greedy coder's sizes,
     // and once the chosen frames are coded anew by the tuned coder they lose more often
     // than they win (the web animations code a few bytes shorter, and a little faster,
-    // without them): they stay for measuring and for callers that ask for them.
-    kExactDefault = kExactAll & ~(kExactRunShapes | kExactSourceShape),
+    // without them): they stay for measuring and for callers that ask for them. The source's
+    // own frame as a candidate saves a few bytes on the web animations (7 of 47 K) for about
+    // 6 % more of their time, so it too is there for callers that ask for it (and for the
+    // large animations the limits keep out today, where it makes the exact version win).
+    kExactDefault = kExactAll & ~(kExactRunShapes | kExactSourceShape | kExactSourceFrame),
 };
 
 struct ExactOptions {
@@ -44,6 +49,9 @@ struct ExactOptions {
     // In a batch: the budget the helper threads take their places from (they run only while
     // the batch has places to spare).
     ThreadBudget* budget = nullptr;
+    // A thread that waits for the build may take each frame's last coding (the longest
+    // part of a small file's build) when given; the bytes are the same.
+    SpareHands* hands = nullptr;
     // Comment extensions to carry, each the data of one extension (its sub-blocks joined).
     std::vector<std::string> comments;
     // Pictures larger than this many pixels (screen width x height), or frame lists that
@@ -51,8 +59,12 @@ struct ExactOptions {
     uint64_t maxScreenPixels = uint64_t(1) << 23;
     uint64_t maxWorkPixels = uint64_t(1) << 30;
     // An animation whose pictures change more pixels than this in all takes longer to
-    // rebuild than the other versions take together: it is left to them.
+    // rebuild than the other versions take together: it is left to them. (380 pictures of
+    // 472 x 298 that change 4.5 M pixels would gain 0.3 % over their source's frames coded
+    // anew, for twice the time of the whole run.) Given a larger limit, an animation that
+    // changes more than maxFullAnimationPixels has its frames coded in fewer ways.
     uint64_t maxAnimationPixels = uint64_t(3) << 20;
+    uint64_t maxFullAnimationPixels = uint64_t(3) << 20;
     // The same for an animation of so many pixels that each frame is coded one way only,
     // mostly on helper threads (259 pictures of 1000 x 175 are rebuilt).
     uint64_t maxHeavyAnimationPixels = uint64_t(48) << 20;

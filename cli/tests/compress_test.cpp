@@ -491,6 +491,23 @@ TEST_F(CliCompress, PipesQuietAndOutputsThatAreNotFiles)
     ExpectNoTemporaryFiles();
 }
 
+// Trace lines go to standard error only when OMBRELT_TRACE is set, and then the reader's,
+// the trial's and the exact version's are all there; without it there are none.
+TEST_F(CliCompress, TraceLinesOnlyWhenAskedFor)
+{
+    const std::string in = Corpus("animations/icon_lol-6ec199f5.gif");
+    std::string out, err;
+    ASSERT_EQ(Run({in, "-o", Path("plain.gif")}, &out, false, &err), 0) << err;
+    EXPECT_EQ(err.find("trace: "), std::string::npos) << err;
+    setenv("OMBRELT_TRACE", "1", 1);
+    const int traced = Run({in, "-o", Path("traced.gif")}, &out, false, &err);
+    unsetenv("OMBRELT_TRACE");
+    ASSERT_EQ(traced, 0) << err;
+    for (const char* line : {"trace: #0, (0,0,15,15)", "trace: GLOB_PAL=", "trace: EXACT="})
+        EXPECT_NE(err.find(line), std::string::npos) << line << " in:\n" << err;
+    EXPECT_TRUE(ReadAll(Path("traced.gif")) == ReadAll(Path("plain.gif")));
+}
+
 namespace {
 
 // One 2 x 2 frame of a 4-colour picture (code size 2), as a complete image block.

@@ -1,7 +1,8 @@
 // The helper threads' group: jobs handed out from jobs of the same group and waited for as a
 // batch (what the tuned LZW coder does inside a frame coded on a helper) all run, whatever
 // thread takes them; a failure reaches only the wait that asked for it; and a group that
-// drops its jobs still lets a running job finish the batch it waits for.
+// drops its jobs still lets a running job finish the batch it waits for; a batch's job added
+// first goes before the jobs queued earlier.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -84,6 +85,22 @@ TEST(JobGroup, DrainingLeavesTheBatchOfARunningJob)
     group.Drain();                       // must not wait for ever on the batch
     EXPECT_EQ(inner, 6);
     EXPECT_LE(dropped, 1);
+}
+
+TEST(JobGroup, AJobAddedFirstRunsBeforeThoseQueuedEarlier)
+{
+    // One thread: the waiting one takes the queue in order, so the order is the queue's.
+    JobGroup group(1);
+    JobGroup::Batch urgent;
+    std::vector<int> order;
+    group.Add([&](int) { order.push_back(1); });
+    group.Add([&](int) { order.push_back(2); });
+    group.AddFirst(urgent, [&](int) { order.push_back(3); });
+    group.Wait(urgent);
+    EXPECT_EQ(order, std::vector<int>({3}));  // the batch's wait runs its own job alone
+    group.AddFirst(urgent, [&](int) { order.push_back(4); });
+    group.Wait();
+    EXPECT_EQ(order, std::vector<int>({3, 4, 1, 2}));
 }
 
 }  // namespace

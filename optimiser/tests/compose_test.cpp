@@ -92,3 +92,56 @@ TEST(Compose, SameLookComparesRunsOfPicturesAndTheirTimes)
     SetScreen(large, 2, 1);
     EXPECT_FALSE(SameLook(small, large));
 }
+
+TEST(Compose, SameLookOnHelperThreadsGivesTheAnswerOfOne)
+{
+    // A picture large enough to be compared in stripes, and a square that moves from its
+    // top to its bottom; what differs lies in one stripe only, or in the times.
+    const int w = 480, h = 400, side = 20, steps = 12;
+    const std::vector<uint32_t> colours = {0x000000, 0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF, 0x808080, 0x00FFFF, 0xFF00FF};
+    struct Change {
+        int frame = -1, x = 0, y = 0;  // a pixel of that frame drawn in another colour
+        int slowFrame = -1;            // a frame shown for longer
+        bool splitLast = false;        // the last picture shown twice, for half its time each
+    };
+    auto make = [&](const Change& c, GifDocument& d) {
+        SetScreen(d, w, h);
+        TestFrame back{0, 0, w, h, std::vector<uint8_t>(size_t(w) * h), colours, -1, 0, 5};
+        for (size_t k = 0; k < back.pixels.size(); ++k) back.pixels[k] = uint8_t((k * 7 / 5 + k / w) % 8);
+        if (c.frame == 0) back.pixels[size_t(c.y) * w + c.x] ^= 1;
+        AddFrame(d, back);
+        for (int i = 1; i < steps; ++i) {
+            TestFrame dot{i * 30, i * (h - side) / (steps - 1), side, side,
+                          std::vector<uint8_t>(size_t(side) * side, uint8_t(i % 8)), colours, -1, 0, 5};
+            if (i == c.frame) dot.pixels[size_t(c.y) * side + c.x] ^= 1;
+            if (i == c.slowFrame) dot.delay = 9;
+            if (c.splitLast && i == steps - 1) {
+                dot.delay = 2;
+                AddFrame(d, dot);
+                dot.delay = 3;
+            }
+            AddFrame(d, dot);
+        }
+    };
+    struct Case {
+        const char* what;
+        Change change;
+        bool same;
+    };
+    const Case cases[] = {
+        {"the same", {}, true},
+        {"the last picture shown in two halves", {-1, 0, 0, -1, true}, true},
+        {"a pixel of the background near the top", {0, 300, 2}, false},
+        {"a pixel of the square at the bottom", {steps - 1, 19, 19}, false},
+        {"a square in the middle shown for longer", {-1, 0, 0, steps / 2}, false},
+    };
+    GifDocument reference;
+    make({}, reference);
+    for (const Case& c : cases) {
+        GifDocument other;
+        make(c.change, other);
+        EXPECT_EQ(SameLook(reference, other, 1), c.same) << c.what;
+        EXPECT_EQ(SameLook(reference, other, 4), c.same) << c.what << ", on 4 threads";
+        EXPECT_EQ(SameLook(other, reference, 3), c.same) << c.what << ", on 3 threads";
+    }
+}

@@ -116,6 +116,7 @@ TEST_F(ExactVersion, EachTechniqueMakesItWinAndLookTheSame)
         std::vector<TestFrame> frames;
         std::vector<uint32_t> global;
         uint32_t technique;  // the one whose absence makes the version larger (0: none in particular)
+        uint32_t off = 0;    // off in both versions compared: one that does that work as well
     };
     std::vector<Case> cases;
     {
@@ -229,19 +230,17 @@ TEST_F(ExactVersion, EachTechniqueMakesItWinAndLookTheSame)
         cases.push_back(c);
     }
 
-    {
-        // A web animation whose maker left the unchanged pixels clear in a pattern of its
-        // own, better than any the version makes up. (The frames of loadingAnimation that
-        // showed it under the greedy coder code as short without it once the tuned coder
-        // finishes each frame; this small one still gains.)
-        Case c{"the source's own pattern of clear pixels", 0, 0, {}, {}, kExactSourceShape};
+    // A web animation of the corpus, frame by frame as its maker stored it.
+    auto fromCorpus = [&](const char* what, const char* file, uint32_t technique, uint32_t off) {
+        Case c{what, 0, 0, {}, {}, technique, off};
         GifDocument web;
-        ASSERT_TRUE(ReadForCompose(CorpusPath("animations/icon_cry-8f2b60c5.gif"), web));
+        EXPECT_TRUE(ReadForCompose(CorpusPath(file), web)) << file;
         c.w = web.ScreenWidth(), c.h = web.ScreenHeight();
-        for (int k = 0; k < 32; ++k) {
-            const uint8_t* e = web.FSrcGlobalPalette + 3 * k;
-            c.global.push_back(uint32_t(e[0]) | uint32_t(e[1]) << 8 | uint32_t(e[2]) << 16);
-        }
+        if (web.FSrcHeader[HdrPacked] & 0x80)
+            for (int k = 0; k < 2 << (web.FSrcHeader[HdrPacked] & 7); ++k) {
+                const uint8_t* e = web.FSrcGlobalPalette + 3 * k;
+                c.global.push_back(uint32_t(e[0]) | uint32_t(e[1]) << 8 | uint32_t(e[2]) << 16);
+            }
         for (const BMPItem* f : web.FFrames) {
             TestFrame t;
             t.x = f->SrcLeft(), t.y = f->SrcTop(), t.w = f->SrcWidth(), t.h = f->SrcHeight();
@@ -251,7 +250,17 @@ TEST_F(ExactVersion, EachTechniqueMakesItWinAndLookTheSame)
             c.frames.push_back(t);
         }
         cases.push_back(c);
-    }
+    };
+    // A web animation whose maker left the unchanged pixels clear in a pattern of its own,
+    // better than any the version makes up. (The frames of loadingAnimation that showed it
+    // under the greedy coder code as short without it once the tuned coder finishes each
+    // frame; this small one still gains, when the source's own frames are not candidates
+    // themselves.)
+    fromCorpus("the source's own pattern of clear pixels", "animations/icon_cry-8f2b60c5.gif", kExactSourceShape,
+               kExactSourceFrame);
+    // One whose own frames (their rectangles, their clear pixels and the colours they draw
+    // again) code shorter for some pictures than every way the version makes up.
+    fromCorpus("the source's own frames", "animations/ajax-loader-57f3446e.gif", kExactSourceFrame, 0);
 
     for (const Case& c : cases) {
         GifDocument doc;
@@ -271,9 +280,9 @@ TEST_F(ExactVersion, EachTechniqueMakesItWinAndLookTheSame)
         if (c.technique) {
             std::vector<uint8_t> all, without;
             ExactOptions o;
-            o.techniques = kExactAll;
+            o.techniques = kExactAll & ~c.off;
             ASSERT_TRUE(BuildExactVersion(doc, o, all)) << c.what;
-            o.techniques = kExactAll & ~c.technique;
+            o.techniques = kExactAll & ~c.off & ~c.technique;
             ASSERT_TRUE(BuildExactVersion(doc, o, without)) << c.what;
             EXPECT_LT(all.size(), without.size()) << c.what;
         }
