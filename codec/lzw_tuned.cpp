@@ -12,7 +12,10 @@ namespace {
 
 constexpr int kMaxCodes = 4096;
 // The effort by size, as measured over the corpus frames: every search (three lookaheads)
-// on small pictures, about 0.15 s a megapixel (the greedy coder: 0.007 s); one lookahead
+// on the frames of kLookaheadFrame pixels and more of small pictures, about 0.15 s a
+// megapixel (the greedy coder: 0.007 s); on the tiny frames below it (icons, spinners) the
+// other two lookaheads gained about 50 bytes over the web animations for about a tenth of
+// their time, their strings being too short for the parse's guess to matter; one lookahead
 // of two strings on pictures of up to kFullEffortPixels in all; a short look at two
 // prefixes beyond that; the greedy parse with a wider search for the clear points on the
 // large frames of pictures of few (about 0.06 s a megapixel, on one thread), and a coarse
@@ -20,6 +23,7 @@ constexpr int kMaxCodes = 4096;
 // megapixel). Pictures that fill their dictionary take the short look in any case (see
 // TunedLzwOptions::prefixesWhenFull).
 constexpr uint64_t kSmallPicture = uint64_t(1) << 18;
+constexpr size_t kLookaheadFrame = size_t(1) << 11;
 constexpr size_t kSmallFrame = size_t(1) << 16;
 constexpr uint64_t kFullEffortPixels = uint64_t(1) << 20;
 constexpr size_t kLargeFrame = size_t(1) << 18;
@@ -729,7 +733,7 @@ TunedLzwOptions TunedLzwOptions::ForPixels(size_t framePixels, uint64_t totalPix
 {
     TunedLzwOptions o;
     const uint64_t total = std::max<uint64_t>(framePixels, totalPixels);
-    o.tryLookaheads = total <= kSmallPicture && framePixels <= kSmallFrame;
+    o.tryLookaheads = total <= kSmallPicture && framePixels >= kLookaheadFrame && framePixels <= kSmallFrame;
     if (framePixels > kLargeFrame && total <= kLargePicture) {
         // A large frame of a picture of few (a photograph): the greedy parse, the clear
         // points on a grid of two to a fill and a segment up to four fills long, which over

@@ -45,7 +45,8 @@ struct TunedLzwOptions {
     JobGroup* jobs = nullptr;
 
     // What pays for its time on a frame of framePixels pixels, one of totalPixels that the
-    // caller codes in all (a file's frames): everything on small pictures; a shorter look
+    // caller codes in all (a file's frames): everything on small pictures but their tiny
+    // frames, which get a single lookahead; a shorter look
     // at the prefixes on larger ones; on large frames the greedy parse with a coarser
     // search for the clear points.
     static TunedLzwOptions ForPixels(size_t framePixels, uint64_t totalPixels = 0);

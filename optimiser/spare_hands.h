@@ -28,15 +28,7 @@ public:
     {
         std::unique_lock<std::mutex> hold(lock_);
         for (;;) {
-            if (!queue_.empty()) {
-                std::function<void()> job = std::move(queue_.front());
-                queue_.pop_front();
-                ++running_;
-                hold.unlock();
-                Run(job);
-                hold.lock();
-                continue;
-            }
+            if (RunNext(hold)) continue;
             if (running_ == 0) break;
             // The helper's job is short: a few turns of yielding wake faster than a sleep.
             if (++spins_ < kSpins) {
@@ -75,25 +67,28 @@ public:
     {
         std::unique_lock<std::mutex> hold(lock_);
         for (;;) {
-            if (!queue_.empty()) {
-                std::function<void()> job = std::move(queue_.front());
-                queue_.pop_front();
-                ++running_;
-                hold.unlock();
-                Run(job);
-                hold.lock();
-            } else if (closed_) {
-                return;
-            } else {
-                hold.unlock();
-                std::this_thread::yield();
-                hold.lock();
-            }
+            if (RunNext(hold)) continue;
+            if (closed_) return;
+            hold.unlock();
+            std::this_thread::yield();
+            hold.lock();
         }
     }
 
 private:
     static constexpr int kSpins = 2000;
+    // Takes the next queued job and runs it outside the lock; false when none is queued.
+    bool RunNext(std::unique_lock<std::mutex>& hold)
+    {
+        if (queue_.empty()) return false;
+        std::function<void()> job = std::move(queue_.front());
+        queue_.pop_front();
+        ++running_;
+        hold.unlock();
+        Run(job);
+        hold.lock();
+        return true;
+    }
     void Run(std::function<void()>& job)
     {
         bool ok = true;

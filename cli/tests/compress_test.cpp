@@ -686,12 +686,15 @@ TEST_F(CliCompress, AGifIsCompressedWithoutTemporaryFiles)
         Copy(gif, Path("own.gif"));
         std::string out, err;
         ASSERT_EQ(Run(c.args, &out, false, &err, c.input), 0) << c.what << "\n" << err;
-        if (c.usesTemp)
+        if (c.usesTemp) {
             ExpectNoTemporaryFiles();
-        else
+        } else {
             EXPECT_TRUE(FolderEntries(tmp_).empty()) << c.what << ": " << FolderEntries(tmp_).front();
+        }
         GifDocument result;
         EXPECT_TRUE(ReadForCompose(c.result, result)) << c.what;
-        if (c.args[0] != bmp) EXPECT_TRUE(LooksAlike(gif, c.result)) << c.what;
+        if (c.args[0] != bmp) {
+            EXPECT_TRUE(LooksAlike(gif, c.result)) << c.what;
+        }
     }
 }

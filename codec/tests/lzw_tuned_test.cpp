@@ -348,7 +348,7 @@ TEST(TunedLzw, CorpusStreamsAreThoseTheCoderHasAlwaysChosen)
     };
     JobGroup helpers(4);
     size_t threaded = 0;
-    for (const Set set : {Set{"real", 0x7dd003b504df7ac7ull}, Set{"animations", 0xa0e6fbe8af8a8ebbull}}) {
+    for (const Set set : {Set{"real", 0x9c95eeba69ac8c85ull}, Set{"animations", 0xfd1a5544909f7b67ull}}) {
         uint64_t digest = 0xCBF29CE484222325ull;
         size_t frames = 0;
         WalkGifFiles(CorpusPath(set.name), true, [&](const std::string& path) {
