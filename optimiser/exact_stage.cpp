@@ -166,6 +166,18 @@ uint64_t DocumentPixels(const GifDocument& doc)
     return pixels;
 }
 
+// The exact version of the run's document, with the run's interlacing and threads.
+std::shared_ptr<ExactBuild> NewExactBuild(const CompressRun& run)
+{
+    auto build = std::make_shared<ExactBuild>();
+    build->from = &run.doc;
+    build->options.interlace = InterlaceExact(run);
+    build->options.interlaceAsSource = run.settings.webInterlace == 0;
+    build->options.threads = ExactThreads(run);
+    build->options.budget = ExactBudget(run);
+    return build;
+}
+
 }  // namespace
 
 CompressRun::~CompressRun()
@@ -182,12 +194,7 @@ void StartExactVersionEarly(CompressRun& run)
     const CompressSettings& s = run.settings;
     if (s.exactRun || s.FReduceLevel != 0 || s.cbxSmoothingNoise || s.cbxCut || s.cbxManualEditPalette) return;
     if (run.doc.FFrames.empty() || RunMemoryEstimate(run.doc, true) > kMaxRunBytes) return;
-    auto build = std::make_shared<ExactBuild>();
-    build->from = &run.doc;
-    build->options.interlace = InterlaceExact(run);
-    build->options.interlaceAsSource = run.settings.webInterlace == 0;
-    build->options.threads = ExactThreads(run);
-    build->options.budget = ExactBudget(run);
+    std::shared_ptr<ExactBuild> build = NewExactBuild(run);
     run.exactBuild = build;
     if (DocumentPixels(run.doc) < kThreadPixels) return;  // built when collected, at no cost of a thread
     StartExactThread(build, run);  // or, without a thread to be had, built when collected
@@ -197,12 +204,7 @@ void StartExactVersion(CompressRun& run)
 {
     if (run.exactBuild) return;  // started early
     if (run.settings.exactRun || run.candidates.empty()) return;
-    auto build = std::make_shared<ExactBuild>();
-    build->from = &run.doc;
-    build->options.interlace = InterlaceExact(run);
-    build->options.interlaceAsSource = run.settings.webInterlace == 0;
-    build->options.threads = ExactThreads(run);
-    build->options.budget = ExactBudget(run);
+    std::shared_ptr<ExactBuild> build = NewExactBuild(run);
     // With a lossy option the version that the user's choices made is what must be shown;
     // an edited palette is only known once the trial has run, so that build waits for it.
     const bool afterTrial = run.settings.cbxManualEditPalette;
