@@ -2,6 +2,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +17,25 @@
 #include "optimiser/optimiser.h"
 #include "codec/tempfiles.h"
 #include "raster/import.h"
+
+namespace {
+
+// One file's run frees and takes again buffers of megabytes while its helper threads run.
+// Left to itself the allocator unmaps each large buffer when it is freed, and trims the heap
+// at every free: each time the kernel stops every core that runs a thread of the process to
+// drop the mapping, and the next buffer faults its pages in anew (a single 312x442 photograph
+// spent four fifths of its processor time so, twice its wall time). The process ends with the
+// run, so what it frees stays in its heaps until then, to serve the next buffers.
+void KeepFreedMemoryUntilExit()
+{
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest the allocator takes
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_TOP_PAD, 64 << 20);  // a heap grows (and a thread's heap is set up) once, not by pages
+#endif
+}
+
+}  // namespace
 
 void PrintCompressHelp()
 {
@@ -385,6 +407,7 @@ int RunCompress(int argc, char** argv)
         return 0;
     }
     if (a.batch) return CompressBatch(a);
+    KeepFreedMemoryUntilExit();
     // Temporary files of this run in a folder of its own: runs in parallel never meet. Made
     // only when the input needs one.
     ScopedTempDir temp(true);
