@@ -131,6 +131,36 @@ void FewestRuns(const uint8_t* colour, const uint8_t* free, size_t w, uint8_t cl
     }
 }
 
+// out = colour, with `clear` wherever free is set. (Apart arrays and a mask rather than a
+// branch: the compiler codes it a vector at a time.)
+void ClearWhereFree(const uint8_t* __restrict colour, const uint8_t* __restrict free, size_t n, uint8_t clear,
+                    uint8_t* __restrict out)
+{
+    for (size_t k = 0; k < n; ++k) {
+        const uint8_t m = uint8_t(-(free[k] != 0));
+        out[k] = uint8_t((clear & m) | (colour[k] & ~m));
+    }
+}
+
+// Whether any pixel of the row is unchanged (f), and whether any of those is clear (p).
+void AnyUnchanged(const Rgba* __restrict p, const uint8_t* __restrict f, size_t n, bool& any, bool& clear)
+{
+    uint8_t rowFree = 0, rowClear = 0;
+    for (size_t x = 0; x < n; ++x) rowFree |= f[x], rowClear |= uint8_t(f[x] & (p[x] == 0));
+    any |= rowFree != 0;
+    clear |= rowClear != 0;
+}
+
+// f[x] = whether p[x] is what the screen under it shows already (u, or clear without it).
+void MarkUnchanged(const Rgba* __restrict p, const Rgba* __restrict u, uint8_t* __restrict f, size_t n)
+{
+    if (u) {
+        for (size_t x = 0; x < n; ++x) f[x] = p[x] == u[x];
+    } else {
+        for (size_t x = 0; x < n; ++x) f[x] = p[x] == 0;
+    }
+}
+
 struct Rect {
     int x = 0, y = 0, w = 0, h = 0;
     bool Contains(int px, int py) const { return px >= x && px < x + w && py >= y && py < y + h; }
@@ -726,10 +756,21 @@ private:
     bool SameScreen(const std::vector<Rgba>& shown, const std::vector<Rgba>& before, const Rect& prev, int d1,
                     int d2) const
     {
-        for (int y = prev.y; y < prev.y + prev.h; ++y)
-            for (int x = prev.x; x < prev.x + prev.w; ++x)
-                if (Under(shown, before, prev, d1, false, x, y) != Under(shown, before, prev, d2, false, x, y))
-                    return false;
+        // Inside prev, as Under has it: clear for 2, what was under it for 3, else what is shown.
+        auto screen = [&](int d) -> const Rgba* { return d == 2 ? nullptr : d == 3 ? before.data() : shown.data(); };
+        const Rgba* a = screen(d1);
+        const Rgba* b = screen(d2);
+        if (!a) std::swap(a, b);
+        if (prev.w <= 0 || !a) return true;  // (both clear: the same disposal)
+        for (int y = prev.y; y < prev.y + prev.h; ++y) {
+            const size_t at = size_t(y) * W_ + size_t(prev.x);
+            if (b) {
+                if (std::memcmp(a + at, b + at, size_t(prev.w) * sizeof(Rgba)) != 0) return false;
+            } else {
+                for (int x = 0; x < prev.w; ++x)
+                    if (a[at + size_t(x)] != 0) return false;
+            }
+        }
         return true;
     }
 
@@ -752,17 +793,21 @@ private:
     // rectangle disposed of (only inside r, where it can differ from what before holds).
     void ApplyDisposal(const std::vector<Rgba>& shown, std::vector<Rgba>& before, const Rect& prev, int d, const Rect& r) const
     {
+        if (r.w <= 0) return;
+        const int rx1 = r.x + r.w;
         for (int y = r.y; y < r.y + r.h; ++y) {
             Rgba* b = before.data() + size_t(y) * W_;
             const Rgba* s = shown.data() + size_t(y) * W_;
-            for (int x = r.x; x < r.x + r.w; ++x) {
-                if (prev.Contains(x, y)) {
-                    if (d == 2) b[x] = 0;
-                    else if (d != 3) b[x] = s[x];
-                } else {
-                    b[x] = s[x];
-                }
-            }
+            // The row in three runs: before prev, inside it, after it.
+            int px0 = rx1, px1 = rx1;
+            if (prev.w > 0 && prev.h > 0 && y >= prev.y && y < prev.y + prev.h)
+                px0 = std::clamp(prev.x, r.x, rx1), px1 = std::clamp(prev.x + prev.w, r.x, rx1);
+            std::memcpy(b + r.x, s + r.x, size_t(px0 - r.x) * sizeof(Rgba));
+            if (d == 2)
+                std::fill(b + px0, b + px1, Rgba(0));
+            else if (d != 3)
+                std::memcpy(b + px0, s + px0, size_t(px1 - px0) * sizeof(Rgba));
+            std::memcpy(b + px1, s + px1, size_t(rx1 - px1) * sizeof(Rgba));
         }
     }
 
@@ -812,16 +857,28 @@ private:
             const struct { int x0, x1; const Rgba* under; } runs[3] = {
                 {rx0, px0, outside}, {px0, px1, inside}, {px1, rx1, outside}};
             int first_x = -1, last_x = -1;
+            size_t changed = 0;
             for (const auto& run : runs) {
-                const Rgba* u = run.under ? run.under + row : nullptr;
-                for (int x = run.x0; x < run.x1; ++x) {
-                    if (p[x] == (u ? u[x] : 0)) continue;
-                    if (p[x] == 0) return reach;
-                    ++reach.changed;
-                    if (first_x < 0) first_x = x;
-                    last_x = x;
+                if (run.under) {
+                    const Rgba* u = run.under + row;
+                    for (int x = run.x0; x < run.x1; ++x) {
+                        const Rgba v = p[x];
+                        if (v == u[x]) continue;
+                        if (v == 0) return reach;
+                        ++changed;
+                        if (first_x < 0) first_x = x;
+                        last_x = x;
+                    }
+                } else {
+                    for (int x = run.x0; x < run.x1; ++x) {
+                        if (p[x] == 0) continue;
+                        ++changed;
+                        if (first_x < 0) first_x = x;
+                        last_x = x;
+                    }
                 }
             }
+            reach.changed += changed;
             if (first_x >= 0)
                 bx0 = std::min(bx0, first_x), by0 = std::min(by0, y), bx1 = std::max(bx1, last_x), by1 = std::max(by1, y);
         }
@@ -894,19 +951,9 @@ private:
                 px0 = std::clamp(prev.x - r.x, 0, r.w), px1 = std::clamp(prev.x + prev.w - r.x, 0, r.w);
             const struct { int x0, x1; const Rgba* under; } runs[3] = {{0, px0, outside}, {px0, px1, inside}, {px1, r.w, outside}};
             uint8_t* f = free.data() + k;
-            for (const auto& run : runs) {
-                if (run.under) {
-                    const Rgba* u = run.under + row;
-                    for (int x = run.x0; x < run.x1; ++x) f[x] = p[x] == u[x];
-                } else {
-                    for (int x = run.x0; x < run.x1; ++x) f[x] = p[x] == 0;
-                }
-            }
-            for (size_t x = 0; x < w; ++x)
-                if (f[x]) {
-                    anyFree = true;
-                    if (p[x] == 0) mustClear = true;
-                }
+            for (const auto& run : runs)
+                if (run.x1 > run.x0) MarkUnchanged(p + run.x0, run.under ? run.under + row + run.x0 : nullptr, f + run.x0, size_t(run.x1 - run.x0));
+            AnyUnchanged(p, f, w, anyFree, mustClear);
             if (global) {
                 uint8_t* g = known.data() + k;
                 for (size_t x = 0; x < w; ++x) {
@@ -1120,12 +1167,18 @@ private:
         const int limit = 1 << ix.bits;
         std::memcpy(used, must, sizeof used);
         if (clearNeeded || (drawnOnly && ix.clear >= 0)) {
+            // (In locals: the compiler must assume that a byte stored may change any of them.)
+            uint8_t* const colour = ix.colour.data();
+            const Rgba* const w = want.data();
+            const uint8_t* const fr = free.data();
+            const int clear = ix.clear;
+            const bool keepChoice = drawnOnly && clear >= 0;
             for (size_t k = 0; k < n; ++k) {
-                if (want[k] == 0) {
-                    ix.colour[k] = uint8_t(ix.clear);
-                } else if (drawnOnly && free[k] && ix.clear >= 0) {
-                    const int idx = ix.colour[k];
-                    if (idx >= limit || idx == ix.clear) ix.colour[k] = uint8_t(ix.clear);
+                if (w[k] == 0) {
+                    colour[k] = uint8_t(clear);
+                } else if (keepChoice && fr[k]) {
+                    const int idx = colour[k];
+                    if (idx >= limit || idx == clear) colour[k] = uint8_t(clear);
                     else used[idx] = 1;
                 }
             }
@@ -1142,8 +1195,14 @@ private:
         const int first = needClear ? 1 : 0;
         const size_t n = want.size();
         local_.Clear();
-        for (size_t k = 0; k < n; ++k)
-            if (want[k] != 0 && !(drawnOnly && free[k]) && local_.Add(want[k], 256 - first) < 0) return false;
+        // (A colour just added is there already: runs of one colour look it up once.)
+        Rgba added = 0;
+        for (size_t k = 0; k < n; ++k) {
+            const Rgba t = want[k];
+            if (t == 0 || t == added || (drawnOnly && free[k])) continue;
+            if (local_.Add(t, 256 - first) < 0) return false;
+            added = t;
+        }
         const int entries = local_.Count() + first;
         ix.local = true;
         ix.clear = needClear ? 0 : -1;
@@ -1237,9 +1296,8 @@ private:
         if (fill == kAllColour) {
             c.indices = ix.colour;
         } else if (fill == kAllClear) {
-            c.indices = ix.colour;
-            for (size_t k = 0; k < n; ++k)
-                if (free[k]) c.indices[k] = uint8_t(ix.clear);
+            c.indices.resize(n);
+            ClearWhereFree(ix.colour.data(), free.data(), n, uint8_t(ix.clear), c.indices.data());
         } else if (fill == kFewestRuns || fill == kFewestRunsLikeAbove) {
             c.indices.resize(n);
             std::vector<uint8_t> from;
@@ -1250,9 +1308,8 @@ private:
                            at ? c.indices.data() + at - 1 : nullptr, c.indices.data() + at, from);
             }
         } else {
-            alt = ix.colour;
-            for (size_t k = 0; k < n; ++k)
-                if (free[k]) alt[k] = uint8_t(ix.clear);
+            alt.resize(n);
+            ClearWhereFree(ix.colour.data(), free.data(), n, uint8_t(ix.clear), alt.data());
         }
         size_t lzw;
         if (alt.empty()) {
@@ -1263,7 +1320,7 @@ private:
             lzw = ChoiceLzw(ix.colour.data(), alt.data(), n, codeSize, fill == kChooseClear, &f.data, &c.indices);
         }
         if (!lzw) return c;
-        f.transparent = ix.clear >= 0 && std::find(c.indices.begin(), c.indices.end(), uint8_t(ix.clear)) != c.indices.end();
+        f.transparent = ix.clear >= 0 && n > 0 && std::memchr(c.indices.data(), ix.clear, n) != nullptr;
         f.transparentIndex = std::max(ix.clear, 0);
         f.plannedControl = NeedsControl(f);
         c.cost = FixedCost(f) + lzw;
