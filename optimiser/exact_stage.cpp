@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <string>
@@ -106,8 +108,24 @@ struct ExactBuild {
     {
         built = BuildExactVersion(*from, options, gif, &starts);
         ran = true;
+        {
+            std::lock_guard<std::mutex> hold(doneLock);
+            done = true;
+        }
+        doneSignal.notify_all();
         hands.Close();
     }
+    // Until Run has made the version (its thread may still be ending).
+    void WaitDone()
+    {
+        std::unique_lock<std::mutex> hold(doneLock);
+        doneSignal.wait(hold, [this] { return done; });
+    }
+
+private:
+    std::mutex doneLock;
+    std::condition_variable doneSignal;
+    bool done = false;
 };
 
 namespace {
@@ -222,9 +240,25 @@ void TryExactVersion(CompressRun& run)
     std::shared_ptr<ExactBuild> build = std::move(run.exactBuild);
     if (!build) return;
     GifDocument& doc = run.doc;
+    // A thread still ending is joined when the run ends (CompressRun's destructor).
+    struct JoinLater {
+        CompressRun& run;
+        const std::shared_ptr<ExactBuild>& build;
+        ~JoinLater()
+        {
+            if (build->thread.joinable()) run.exactBuild = build;
+        }
+    } joinLater{run, build};
     if (build->thread.joinable()) {
-        if (build->options.hands) build->hands.Help();
-        build->thread.join();
+        if (build->options.hands) {
+            // The version is there as soon as the build says so. Its thread's ending (its
+            // scratch and stack given back to the system) took up to milliseconds on a
+            // busy machine: the run goes on meanwhile.
+            build->hands.Help();
+            build->WaitDone();
+        } else {
+            build->thread.join();
+        }
     } else if (!build->ran) {
         // Built now, from what the trial made of an edited palette when it was accepted.
         if (!run.lossless || run.settings.cbxManualEditPalette) {
