@@ -457,7 +457,7 @@ std::vector<uint16_t> Tune(const uint8_t* px, size_t n, int m, const TunedLzwOpt
     GreedyWork own;
     GreedyWork& greedy = work ? *work : own;
     const bool known = greedy.done;
-    if (!known) greedy.done = true;  // (parses that run at once only read it)
+    greedy.done = true;
     const bool threaded = options.jobs && options.jobs->Threads() > 1 && TunedLzwOptions::PaysThreads(n);
     Parts parts(px, alt, n, m, options, threaded ? options.jobs : nullptr);
     uint8_t* const none = nullptr;
@@ -622,55 +622,26 @@ size_t TunedLzw(const uint8_t* px, size_t n, int m, std::vector<uint8_t>* out, c
             greedy.codes.swap(greedyCodes);
             greedy.streamKnown = true;
         }
+        codes = Tune(px, n, m, options, alt, &values, &greedy);
+        if (codes.empty()) return 0;
+        size_t size = Pack(codes, m, nullptr);
         // Each lookahead is a guess at which parse pays, and none wins everywhere: on small
-        // pictures the others are tried too. The parses are independent once the greedy
-        // parse's results they share are known: given helper threads, they run at once (the
-        // first on its own when it has to find those results), and the shortest is taken in
-        // the same order either way.
-        struct Trial {
-            int lookahead;
-            std::vector<uint16_t> codes;
-            std::vector<uint8_t> values;
-            size_t size = SIZE_MAX;
-        };
-        std::vector<Trial> trials{{options.lookahead, {}, {}}};
-        if (options.tryLookaheads)
-            for (const int lookahead : {1, 3})
-                if (lookahead != options.lookahead) trials.push_back({lookahead, {}, {}});
-        auto tune = [&](Trial& t) {
-            TunedLzwOptions o = options;
-            o.lookahead = t.lookahead;
-            t.codes = Tune(px, n, m, o, alt, &t.values, &greedy);
-            if (!t.codes.empty()) t.size = Pack(t.codes, m, nullptr);
-        };
-        JobGroup* const jobs = trials.size() > 1 && options.jobs && options.jobs->Threads() > 1 ? options.jobs : nullptr;
-        // What the parses share is known already where the dictionary never fills and the
-        // greedy stream is at hand (or not needed).
-        const bool shared = greedy.fillKnown && greedy.fill == n &&
-                            (greedy.streamKnown || options.prefixes <= 0 || !options.greedyFallback);
-        size_t first = 0;
-        if (!jobs || !shared) {
-            tune(trials[0]);  // finds what the others share
-            first = 1;
-        }
-        greedy.done = true;  // each parse only reads it from here on
-        if (jobs) {
-            JobGroup::Batch batch;
-            for (size_t k = first; k < trials.size(); ++k) jobs->Add(batch, [&tune, &trials, k](int) { tune(trials[k]); });
-            jobs->Wait(batch);
-        } else {
-            for (size_t k = first; k < trials.size(); ++k) tune(trials[k]);
-        }
-        if (trials[0].codes.empty()) return 0;
-        size_t size = trials[0].size;
-        codes.swap(trials[0].codes);
-        values.swap(trials[0].values);
-        for (size_t k = 1; k < trials.size(); ++k)
-            if (trials[k].size < size) {
-                size = trials[k].size;
-                codes.swap(trials[k].codes);
-                values.swap(trials[k].values);
+        // pictures the others are tried too.
+        if (options.tryLookaheads) {
+            for (const int lookahead : {1, 3}) {
+                if (lookahead == options.lookahead) continue;
+                TunedLzwOptions other = options;
+                other.lookahead = lookahead;
+                std::vector<uint8_t> otherValues;
+                std::vector<uint16_t> parse = Tune(px, n, m, other, alt, &otherValues, &greedy);
+                const size_t s = parse.empty() ? SIZE_MAX : Pack(parse, m, nullptr);
+                if (s < size) {
+                    size = s;
+                    codes.swap(parse);
+                    values.swap(otherValues);
+                }
             }
+        }
         if (alt) {
             // Choosing along the parse is a guess too: either value throughout may still
             // code shorter.

@@ -358,7 +358,7 @@ TEST(TunedLzw, CorpusStreamsAreThoseTheCoderHasAlwaysChosen)
                 images.emplace_back(px, codeSize);
                 pixels += px.size();
             });
-            int threadedHere = 0, lookaheadsHere = 0;
+            int threadedHere = 0;
             for (const auto& [px, codeSize] : images) {
                 const bool withThreads = TunedLzwOptions::PaysThreads(px.size()) && threadedHere < 2;
                 threadedHere += withThreads;
@@ -375,11 +375,7 @@ TEST(TunedLzw, CorpusStreamsAreThoseTheCoderHasAlwaysChosen)
                         ASSERT_EQ(size, out.size()) << path << " " << s.name;
                         digest = Fnv(digest, out.data(), out.size());
                         digest = Fnv(digest, chosen.data(), chosen.size());
-                        // The lookaheads' parses run at once on helpers: a few frames a file
-                        // show it changes nothing.
-                        const bool lookaheadsAtOnce = !withThreads && options.tryLookaheads && lookaheadsHere < 4;
-                        lookaheadsHere += lookaheadsAtOnce;
-                        if (withThreads || lookaheadsAtOnce) {
+                        if (withThreads) {
                             TunedLzwOptions shared = options;
                             shared.jobs = &helpers;
                             Bytes sharedOut, sharedChosen;
