@@ -12,12 +12,13 @@
 namespace {
 
 constexpr int kMaxCodes = 4096;
-// The effort by size, as measured over the corpus frames: every search (three lookaheads)
-// on the frames of kLookaheadFrame pixels and more of small pictures, about 0.15 s a
-// megapixel (the greedy coder: 0.007 s); on the tiny frames below it (icons, spinners) the
-// other two lookaheads gained about 50 bytes over the web animations for about a tenth of
-// their time, their strings being too short for the parse's guess to matter; one lookahead
-// of two strings on pictures of up to kFullEffortPixels in all; a short look at two
+// The effort by size, as measured over the corpus frames: on the frames of kLookaheadFrame
+// pixels and more of small pictures, one parse that looks at four prefixes three strings
+// ahead (the best of three lookaheads at six prefixes was 0.06 % shorter over the corpus's
+// 131 such frames for half again the time, and longer on the exact version's frames of the
+// web animation of that size); on the tiny frames below it (icons,
+// spinners) six prefixes two strings ahead, their strings being too short for the parse's
+// guess to matter; the same on pictures of up to kFullEffortPixels in all; a short look at two
 // prefixes beyond that; the greedy parse with a wider search for the clear points on the
 // large frames of pictures of few (about 0.06 s a megapixel, on one thread), and a coarse
 // one on large frames of more and in pictures of more than kLargePicture (about 0.03 s a
@@ -671,8 +672,10 @@ TunedLzwOptions TunedLzwOptions::ForPixels(size_t framePixels, uint64_t totalPix
 {
     TunedLzwOptions o;
     const uint64_t total = std::max<uint64_t>(framePixels, totalPixels);
-    o.tryLookaheads = total <= kSmallPicture && framePixels >= kLookaheadFrame && framePixels <= kSmallFrame;
-    if (framePixels > kLargeFrame && total <= kLargePicture) {
+    if (total <= kSmallPicture && framePixels >= kLookaheadFrame && framePixels <= kSmallFrame) {
+        o.prefixes = 4;
+        o.lookahead = 3;
+    } else if (framePixels > kLargeFrame && total <= kLargePicture) {
         // A large frame of a picture of few (a photograph): the greedy parse, the clear
         // points on a grid of two to a fill and a segment up to four fills long, which over
         // the corpus's photographs gained the most bytes for the time (the costs of the
