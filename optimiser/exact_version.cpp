@@ -309,40 +309,51 @@ private:
             if (track) drawn_.emplace_back();
             // Once no global table can be had and a clear pixel was seen, nothing is left to learn.
             if (!globalOk_ && sawClear_) continue;
+            // The counts are kept in locals and added up once a run of one colour (or the
+            // row) ends: counting each pixel in memory made every pixel wait for the one before.
+            DrawnColours* drawn = track ? &drawn_.back() : nullptr;
+            const uint32_t picture = uint32_t(drawn_.size());
+            uint64_t drawnPixels = 0;
+            bool ok = globalOk_, clear = false;
             for (int y = y0; y < y1; ++y) {
                 const Rgba* row = pic.data() + size_t(y) * W_;
                 Rgba* before = track ? shown.data() + size_t(y) * W_ : nullptr;
                 Rgba last = 0;
                 int lastK = 0;
+                uint64_t run = 0;  // pixels of colour lastK not counted yet
                 for (int x = x0; x < x1; ++x) {
                     const Rgba p = row[x];
                     const bool changed = track && before[x] != p;
                     if (changed) before[x] = p;
                     if (p == 0) {
-                        sawClear_ = true;
+                        clear = true;
                         continue;
                     }
-                    if (!globalOk_) continue;
+                    if (!ok) continue;
                     if (p != last) {
+                        if (run) uses_[size_t(lastK)] += run, run = 0;
                         lastK = survey_.Add(p, 256);
                         if (lastK < 0) {
-                            globalOk_ = false;
+                            ok = false;
                             continue;
                         }
                         last = p;
                         if (uses_.size() <= size_t(lastK)) uses_.resize(size_t(lastK) + 1, 0);
                     }
-                    ++uses_[size_t(lastK)];
+                    ++run;
                     if (changed) {
-                        DrawnColours& d = drawn_.back();
-                        ++d.pixels;
-                        if (mark[size_t(lastK)] != drawn_.size()) {
-                            mark[size_t(lastK)] = uint32_t(drawn_.size());
-                            d.colours.push_back(uint8_t(lastK));
+                        ++drawnPixels;
+                        if (mark[size_t(lastK)] != picture) {
+                            mark[size_t(lastK)] = picture;
+                            drawn->colours.push_back(uint8_t(lastK));
                         }
                     }
                 }
+                if (run) uses_[size_t(lastK)] += run;
             }
+            globalOk_ = ok;
+            sawClear_ = sawClear_ || clear;
+            if (drawn) drawn->pixels += drawnPixels;
         }
         pictures_ = delays_.size();
         // Files of very many pixels are coded in fewer ways, to keep the time in bounds.
