@@ -1137,14 +1137,20 @@ private:
         bool clearNeeded = false;  // a pixel that must end up clear
         // The indices that some pixel must be drawn in, then those drawn at all (one byte
         // each: setting one costs less than setting a bit).
-        uint8_t must[256] = {}, used[256];
+        // (Entry 256 takes the marks of the pixels that set none: a store that depends on
+        // no load, where or-ing into the entry made each pixel wait for the one before.)
+        uint8_t must[257] = {}, used[257];
         if (known) {
             std::memcpy(ix.colour.data(), known, n);
+            const Rgba* const w = want.data();
+            const uint8_t* const fr = free.data();
+            uint8_t anyClear = 0;
             for (size_t k = 0; k < n; ++k) {
-                const bool drawn = want[k] != 0;
-                clearNeeded |= !drawn;
-                must[known[k]] |= uint8_t(drawn & !(drawnOnly & (free[k] != 0)));
+                const uint8_t drawn = w[k] != 0;
+                anyClear |= uint8_t(!drawn);
+                must[drawn & !(drawnOnly & (fr[k] != 0)) ? known[k] : 256] = 1;
             }
+            clearNeeded = anyClear != 0;
         } else {
             Rgba last = 0;
             int lastIdx = 0;
@@ -1176,7 +1182,7 @@ private:
             }
         ix.bits = BitsFor(uint32_t(top));
         const int limit = 1 << ix.bits;
-        std::memcpy(used, must, sizeof used);
+        std::memcpy(used, must, 256);
         if (clearNeeded || (drawnOnly && ix.clear >= 0)) {
             // (In locals: the compiler must assume that a byte stored may change any of them.)
             uint8_t* const colour = ix.colour.data();
