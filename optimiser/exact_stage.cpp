@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "codec/tempfiles.h"
+#include "codec/thread_apart.h"
 #include "codec/thread_budget.h"
 #include "optimiser/compose.h"
 #include "optimiser/compress_run.h"
@@ -169,6 +170,8 @@ bool StartExactThread(const std::shared_ptr<ExactBuild>& build, const CompressRu
             build->Run();
             if (budget) budget->Give();
         });
+        // Its own processor: the run's thread goes on with the other stages meanwhile.
+        MoveApart(build->thread);
     } catch (const std::system_error&) {
         build->options.hands = nullptr;  // no thread to wait for
         if (budget) budget->Give();

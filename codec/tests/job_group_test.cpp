@@ -2,15 +2,18 @@
 // batch (what the tuned LZW coder does inside a frame coded on a helper) all run, whatever
 // thread takes them; a failure reaches only the wait that asked for it; and a group that
 // drops its jobs still lets a running job finish the batch it waits for; a batch's job added
-// first goes before the jobs queued earlier.
+// first goes before the jobs queued earlier. A thread moved off its starter's processor is
+// not left pinned.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <future>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "codec/job_group.h"
+#include "codec/thread_apart.h"
 
 namespace {
 
@@ -104,3 +107,27 @@ TEST(JobGroup, AJobAddedFirstRunsBeforeThoseQueuedEarlier)
 }
 
 }  // namespace
+
+// A thread moved off its starter's processor gets every processor it was allowed back at
+// once (it is never left pinned), and runs as any other.
+TEST(MoveApart, LeavesTheThreadFreeToRunAnywhere)
+{
+#ifdef __linux__
+    cpu_set_t before;
+    ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof before, &before), 0);
+    std::promise<void> go;
+    std::shared_future<void> started = go.get_future().share();
+    std::atomic<bool> ran{false};
+    std::thread t([&] {
+        started.wait();
+        ran = true;
+    });
+    MoveApart(t);
+    cpu_set_t after;
+    ASSERT_EQ(pthread_getaffinity_np(t.native_handle(), sizeof after, &after), 0);
+    go.set_value();
+    t.join();
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(CPU_EQUAL(&before, &after));
+#endif
+}
