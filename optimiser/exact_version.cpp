@@ -32,10 +32,10 @@
 #include <thread>
 
 #include "codec/job_group.h"
-#include "codec/thread_apart.h"
 #include "codec/lzw.h"
 #include "codec/lzw_memory.h"
 #include "codec/lzw_tuned.h"
+#include "codec/thread_apart.h"
 #include "optimiser/choice_lzw.h"
 #include "optimiser/compose.h"
 #include "optimiser/gif_comments.h"
@@ -322,9 +322,6 @@ private:
         return pays && pixels >= kExtraHandPixels && pixels < kParallelWork ? 1 : 0;
     }
 
-public:
-
-private:
     // First pass: the pictures' display times and the colours they show.
     bool Survey()
     {
