@@ -28,14 +28,12 @@
 #include <deque>
 #include <memory>
 #include <new>
-#include <system_error>
 #include <thread>
 
 #include "codec/job_group.h"
 #include "codec/lzw.h"
 #include "codec/lzw_memory.h"
 #include "codec/lzw_tuned.h"
-#include "codec/thread_apart.h"
 #include "optimiser/choice_lzw.h"
 #include "optimiser/compose.h"
 #include "optimiser/gif_comments.h"
@@ -208,42 +206,6 @@ constexpr uint64_t kParallelWork = uint64_t(1) << 20;
 constexpr uint64_t kAheadBytes = uint64_t(256) << 20;
 constexpr uint64_t kHeavyPixels = uint64_t(16) << 20;
 
-// An animation of this many pixels (outside a batch) has a thread of its build's own take
-// frames' last codings beside the thread that waits for the build: its tuned codings take
-// longer than that thread can take over, and starting one costs far less (the 416 x 26 x 9
-// loading animation 0.5 ms sooner). A second one gained nothing measurable for more time.
-constexpr uint64_t kExtraHandPixels = uint64_t(48) << 10;
-
-// Threads of a build's own beside the one that waits for it, for the frames' last codings:
-// they take them as they come, like the waiting thread, and leave when the build ends.
-class ExtraHands {
-public:
-    ExtraHands(SpareHands* hands, int count) : hands_(hands)
-    {
-        if (!hands_) return;
-        for (int k = 0; k < count; ++k) {
-            try {
-                threads_.emplace_back([hands] { hands->Assist(); });
-                MoveApart(threads_.back());
-            } catch (const std::system_error&) {
-                break;  // fewer hands, the same bytes
-            }
-        }
-    }
-    ~ExtraHands()
-    {
-        if (threads_.empty()) return;
-        hands_->Dismiss();
-        for (std::thread& t : threads_) t.join();
-    }
-    ExtraHands(const ExtraHands&) = delete;
-    ExtraHands& operator=(const ExtraHands&) = delete;
-
-private:
-    SpareHands* hands_;
-    std::vector<std::thread> threads_;
-};
-
 class ExactBuilder {
 public:
     ExactBuilder(const GifDocument& doc, const ExactOptions& opt) : doc_(doc), opt_(opt), W_(doc.ScreenWidth()), H_(doc.ScreenHeight()) {}
@@ -252,11 +214,9 @@ public:
     {
         if (doc_.FFrames.empty() || W_ == 0 || H_ == 0) return false;
         if (uint64_t(W_) * H_ > opt_.maxScreenPixels) return false;
+        if (!Survey()) return false;
         uint64_t pixels = 0;
         for (const BMPItem* f : doc_.FFrames) pixels += f->PixelCount();
-        // Started before the survey, so that they run by the time the first frame is chosen.
-        ExtraHands extra(opt_.hands, ExtraHandsFor(pixels));
-        if (!Survey()) return false;
         if (opt_.threads > 1 && pictures_ > 1 && pixels >= kParallelWork)
             jobs_ = std::make_shared<JobGroup>(std::min(opt_.threads, 16), opt_.budget);
         // The tuned coder codes a large frame's parts on the same helpers when they are free; a
@@ -314,14 +274,6 @@ public:
     const std::vector<bool>& Starts() const { return starts_; }
 
 private:
-    // Threads of its own for the last codings, by the pixels of the source's frames (a
-    // file of more has helper threads for all its work).
-    int ExtraHandsFor(uint64_t pixels) const
-    {
-        const bool pays = opt_.hands && doc_.FFrames.size() > 1 && opt_.threads > 2;
-        return pays && pixels >= kExtraHandPixels && pixels < kParallelWork ? 1 : 0;
-    }
-
     // First pass: the pictures' display times and the colours they show.
     bool Survey()
     {

@@ -1,7 +1,7 @@
 #pragma once
 // Jobs that a thread hands out while it goes on with its own work, for another thread that
-// would otherwise only wait for it to end (and for threads the owner may start for them
-// when it has much to hand out): each job runs on whichever thread takes it first.
+// would otherwise only wait for it to end: no thread is started for them, and each job
+// runs on whichever of the two takes it first.
 
 #include <condition_variable>
 #include <deque>
@@ -63,29 +63,20 @@ public:
     // Another thread: runs the jobs as they come, until Close. It only yields between
     // them: it has nothing else to do, and a sleeping thread took up to milliseconds to
     // wake for each job on a busy machine, longer than the job.
-    void Help() { Serve(false); }
-    // A thread the owner started for its jobs: as Help, but it also leaves at Dismiss.
-    void Assist() { Serve(true); }
-    // The owner: the threads in Assist return once they have no job left (Help goes on).
-    void Dismiss()
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        dismissed_ = true;
-    }
-
-private:
-    static constexpr int kSpins = 2000;
-    void Serve(bool started)
+    void Help()
     {
         std::unique_lock<std::mutex> hold(lock_);
         for (;;) {
             if (RunNext(hold)) continue;
-            if (closed_ || (started && dismissed_)) return;
+            if (closed_) return;
             hold.unlock();
             std::this_thread::yield();
             hold.lock();
         }
     }
+
+private:
+    static constexpr int kSpins = 2000;
     // Takes the next queued job and runs it outside the lock; false when none is queued.
     bool RunNext(std::unique_lock<std::mutex>& hold)
     {
@@ -121,5 +112,4 @@ private:
     int spins_ = 0;
     bool failed_ = false;
     bool closed_ = false;
-    bool dismissed_ = false;
 };

@@ -121,8 +121,6 @@ TEST(ExactThreads, AWaitingThreadThatCodesFramesChangesNoByte)
         {"a helper takes what it can", block, kExactDefault, 1, true, 3},
         {"tables of their own tried too (more passes)", block, kExactAll, 1, true, 3},
         {"no helper: the build codes them itself", block, kExactDefault, 1, false, 1},
-        {"a helper and a thread the build starts for them", block, kExactDefault, 3, true, 3},
-        {"no helper, a thread the build starts for them", block, kExactDefault, 3, false, 1},
         {"helper threads of the build's own", large, kExactDefault, 3, true, 1},
     };
     for (const Case& c : cases) {
@@ -172,26 +170,4 @@ TEST(SpareHands, EveryJobRunsOnceAndAFailureReachesTheOwner)
         if (other.joinable()) other.join();
         hands.Help();  // closed and empty: returns at once
     }
-}
-
-// Threads the owner starts for its jobs take them beside the waiting thread and leave at
-// Dismiss, while the waiting thread stays until Close.
-TEST(SpareHands, StartedThreadsLeaveAtDismissAndTheHelperStays)
-{
-    SpareHands hands;
-    std::vector<int> runs(300, 0);
-    std::thread helper([&] { hands.Help(); });
-    std::vector<std::thread> started;
-    for (int k = 0; k < 2; ++k) started.emplace_back([&] { hands.Assist(); });
-    for (size_t k = 0; k < runs.size(); ++k) hands.Add([&runs, k] { ++runs[k]; });
-    hands.Settle();
-    hands.Dismiss();
-    for (std::thread& t : started) t.join();  // would hang if Dismiss did not reach them
-    int late = 0;
-    hands.Add([&late] { ++late; });
-    hands.Settle();
-    EXPECT_EQ(std::count(runs.begin(), runs.end(), 1), long(runs.size()));
-    EXPECT_EQ(late, 1);
-    hands.Close();
-    helper.join();
 }
