@@ -542,12 +542,19 @@ private:
 
             const bool choose = kept > 0 && (opt_.techniques & kExactDisposal) && !heavy_;
             Reach reach[4];
+            bool measured[4] = {};
             size_t fewest = SIZE_MAX;
             for (int d : {0, 2, 3}) {
                 if (d != 0 && !choose && kept == 0) continue;
                 // Without the choice the others are wanted only when "leave" cannot reach it.
                 if (d != 0 && !choose && reach[0].ok) continue;
-                reach[d] = Measure(pic, shown, before, prev, d, kept == 0, region);
+                // A disposal that leaves the very screen of one measured already reaches the
+                // picture the same way (only the first frame is measured on a clear screen).
+                int same = -1;
+                for (int e : {0, 2})
+                    if (same < 0 && e < d && measured[e] && kept > 0 && SameScreen(shown, before, prev, e, d)) same = e;
+                reach[d] = same >= 0 ? reach[same] : Measure(pic, shown, before, prev, d, kept == 0, region);
+                measured[d] = true;
                 if (kept == 0 && reach[d].ok) {
                     // The first frame keeps at least the source's first rectangle: some
                     // decoders fill what it leaves out with the background colour.
