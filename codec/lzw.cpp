@@ -210,27 +210,111 @@ done:
 // Encoder
 
 namespace {
-// Each thread reuses one dictionary for every frame it codes.
+
+// The strings of the hashed dictionary, which serves any code size.
+class HashedStrings {
+public:
+    explicit HashedStrings(LzwDictionary& d) : d_(d), slot_(d.slot), mask_(d.Mask()) {}
+    // The code of the longest known string that is p followed by bytes from ip on; ip is
+    // left at the first byte past it (end when the string reaches it).
+    uint32_t Extend(uint32_t p, const uint8_t*& ip, const uint8_t* end) const
+    {
+        for (; ip < end; ++ip) {
+            const uint32_t key = p << 8 | *ip;
+            uint32_t s = d_.Hash(key);
+            uint32_t e;
+            while ((e = slot_[s]) != 0 && (e & 0xFFFFF) != key) s = (s + 1) & mask_;
+            if (!e) break;
+            p = e >> 20;
+        }
+        return p;
+    }
+    void Add(uint32_t prefix, uint32_t byte, uint32_t code) { d_.Add(prefix << 8 | byte, int(code)); }
+    void Reset() { d_.Reset(); }
+
+private:
+    LzwDictionary& d_;
+    const uint32_t* const slot_;
+    const uint32_t mask_;
+};
+
+// The strings of a small alphabet (up to 2^kDirectBits values) in rows: row c holds, for
+// each value, the code of string c followed by it (0: not known yet). A step of the search
+// is then one load where hashing takes a multiply, a load and a compare, and the step
+// waits on the one before it: the search is most of the coder's time. A row is cleared when
+// its code is made, so no other row needs clearing when the dictionary starts over.
+constexpr int kDirectBits = 6;
+
+template <int Bits>
+class DirectStrings {
+public:
+    static constexpr size_t kEntries = size_t(1) << (12 + Bits);
+
+    explicit DirectStrings(uint16_t* next) : next_(next) { Reset(); }
+    uint32_t Extend(uint32_t p, const uint8_t*& ip, const uint8_t* end) const
+    {
+        for (; ip < end; ++ip) {
+            const uint32_t c = next_[p << Bits | *ip];
+            if (!c) break;
+            p = c;
+        }
+        return p;
+    }
+    void Add(uint32_t prefix, uint32_t byte, uint32_t code)
+    {
+        next_[prefix << Bits | byte] = uint16_t(code);
+        std::memset(next_ + (size_t(code) << Bits), 0, sizeof(uint16_t) << Bits);
+    }
+    // Only the roots' rows: every other row is cleared as its code is made.
+    void Reset() { std::memset(next_, 0, sizeof(uint16_t) << (2 * Bits)); }
+
+private:
+    uint16_t* const next_;
+};
+
+// Each thread reuses one dictionary of each kind for every frame it codes.
 thread_local std::unique_ptr<LzwDictionary> tEncoderDict;
+thread_local std::unique_ptr<uint16_t[]> tDirectRows;  // DirectStrings<kDirectBits>::kEntries
+
+uint16_t* DirectRows()
+{
+    if (!tDirectRows) tDirectRows.reset(new (std::nothrow) uint16_t[DirectStrings<kDirectBits>::kEntries]);
+    return tDirectRows.get();
+}
+
 }  // namespace
 
 bool GIFLZW::Encode(int minCodeSize, LzwClear clear)
 {
     if (minCodeSize < 2 || minCodeSize > 11) return false;
+    outOfMemory_ = false;
     std::unique_ptr<uint8_t[]> inBuf(new (std::nothrow) uint8_t[kInChunk]);
+    if (inBuf && minCodeSize <= kDirectBits) {
+        if (uint16_t* rows = DirectRows()) {
+            switch (minCodeSize) {
+            case 2: return EncodeWith(DirectStrings<2>(rows), inBuf.get(), minCodeSize, clear);
+            case 3: return EncodeWith(DirectStrings<3>(rows), inBuf.get(), minCodeSize, clear);
+            case 4: return EncodeWith(DirectStrings<4>(rows), inBuf.get(), minCodeSize, clear);
+            case 5: return EncodeWith(DirectStrings<5>(rows), inBuf.get(), minCodeSize, clear);
+            default: return EncodeWith(DirectStrings<6>(rows), inBuf.get(), minCodeSize, clear);
+            }
+        }
+    }
     // One code is added an input byte at most.
     const size_t input = InputSize();
     const size_t entries = input < size_t(LzwDictionary::kMaxEntries) ? (size_t(1) << minCodeSize) + 2 + input
                                                                       : size_t(LzwDictionary::kMaxEntries);
     LzwDictionary* const dict = LzwDictionary::Empty(tEncoderDict, entries);
-    outOfMemory_ = false;
     if (!inBuf || !dict) {
         outOfMemory_ = true;
         return false;
     }
-    uint8_t* const in = inBuf.get();
-    uint32_t* const table = dict->slot;
-    const uint32_t mask = dict->Mask();
+    return EncodeWith(HashedStrings(*dict), inBuf.get(), minCodeSize, clear);
+}
+
+template <class Strings>
+bool GIFLZW::EncodeWith(Strings&& dict, uint8_t* const in, int minCodeSize, LzwClear clear)
+{
     uint8_t outBuf[256];
     int outLen = 0;
 
@@ -273,7 +357,7 @@ bool GIFLZW::Encode(int minCodeSize, LzwClear clear)
     };
     auto add = [&](int prefix, int byte) {
         if (freeHead == kNoCode) return;
-        dict->Add(uint32_t(prefix) << 8 | uint32_t(byte), freeHead);
+        dict.Add(uint32_t(prefix), uint32_t(byte), uint32_t(freeHead));
         freeHead = freeHead + 1 < kMaxCodes ? freeHead + 1 : kNoCode;
     };
     // A chunk is taken only when every value fits the code size.
@@ -306,16 +390,7 @@ bool GIFLZW::Encode(int minCodeSize, LzwClear clear)
             // Extend the current string as far as the dictionary knows it.
             const uint8_t* ip = in + pos;
             const uint8_t* const iend = in + n;
-            uint32_t p = uint32_t(prefix);
-            for (; ip < iend; ++ip) {
-                const uint32_t key = p << 8 | *ip;
-                uint32_t s = dict->Hash(key);
-                uint32_t e;
-                while ((e = table[s]) != 0 && (e & 0xFFFFF) != key) s = (s + 1) & mask;
-                if (!e) break;
-                p = e >> 20;
-            }
-            prefix = int(p);
+            prefix = int(dict.Extend(uint32_t(prefix), ip, iend));
             pos = int(ip - in);
             if (ip == iend) continue;
 
@@ -339,7 +414,7 @@ bool GIFLZW::Encode(int minCodeSize, LzwClear clear)
                     codeSize = minCodeSize + 1;
                     maxCode = (1 << codeSize) - 1;
                     freeHead = firstFree;
-                    dict->Reset();
+                    dict.Reset();
                     inAtStart = in;
                     outAtStart = outTotal * 8 + uint64_t(bitCount);
                     lastIn = lastOut = 0;
@@ -355,7 +430,7 @@ bool GIFLZW::Encode(int minCodeSize, LzwClear clear)
                 codeSize = minCodeSize + 1;
                 maxCode = (1 << codeSize) - 1;
                 freeHead = firstFree;
-                dict->Reset();
+                dict.Reset();
                 emit(prefix);
                 const int c2 = in[pos++];
                 add(prefix, c2);

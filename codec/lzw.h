@@ -53,6 +53,9 @@ public:
 private:
     enum { kTableSize = 4096, kInBuffer = 4096 };
     bool Refill();
+    // The encoder's work over one kind of dictionary; `in` has room for one input chunk.
+    template <class Strings>
+    bool EncodeWith(Strings&& dict, uint8_t* in, int minCodeSize, LzwClear clear);
 
     // Decoder state, kept in the object so that a frame costs no table allocation.
     uint32_t node_[kTableSize];   // per code: prefix code, last byte and string length

@@ -168,6 +168,10 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"OneByte", {1}, 2, SIZE_MAX},
         EncodeCase{"TwoColoursNoise", Noise(64 * 40, 2, 1), 2, SIZE_MAX},
         EncodeCase{"SixteenColourRuns", Runs(64 * 300, 16, 2), 4, SIZE_MAX},
+        // The largest alphabet coded with a row per string, and one in between.
+        EncodeCase{"SixtyFourColourNoise", Noise(64 * 900, 64, 8), 6, SIZE_MAX},
+        EncodeCase{"SixtyFourColourSmallChunks", Runs(64 * 500, 64, 9), 6, 5},
+        EncodeCase{"EightColourRuns", Runs(64 * 700, 8, 10), 3, SIZE_MAX},
         // Long enough to fill the dictionary many times, across 16384-byte chunks.
         EncodeCase{"FullDictionaryNoise", Noise(64 * 1500, 256, 3), 8, SIZE_MAX},
         EncodeCase{"FullDictionaryRuns", Runs(64 * 2000, 256, 4), 8, SIZE_MAX},
@@ -177,6 +181,24 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"FlatFrame", Bytes(64 * 64 * 16, 3), 2, SIZE_MAX},
         EncodeCase{"WideCodes", Noise(64 * 400, 2048, 7), 11, SIZE_MAX}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Encoder, EveryClearPolicyDecodesBackWithEitherDictionary)
+{
+    // Statistics that change half way, so that starting over can pay; 64 values are coded
+    // with a row per string, 256 by hashing.
+    for (const int codeSize : {6, 8}) {
+        Bytes in = Runs(64 * 1500, 1 << codeSize, 12);
+        const Bytes noise = Noise(64 * 1500, 1 << codeSize, 13);
+        in.insert(in.end(), noise.begin(), noise.end());
+        for (const LzwClear policy : {kClearWhenFull, kClearNever, kClearWhenWorse}) {
+            MemEncoder enc(in);
+            ASSERT_TRUE(enc.Encode(codeSize, policy));
+            MemDecoder dec(enc.out);
+            EXPECT_TRUE(dec.DecodeImage(64, codeSize));
+            EXPECT_EQ(dec.Joined(), in) << codeSize << " " << int(policy);
+        }
+    }
+}
 
 TEST(Encoder, PinnedSmallStreams)
 {
