@@ -55,6 +55,55 @@ bool GIFLZW::Refill()
     return inLen_ > before;
 }
 
+namespace {
+
+// What the decoder has put out since its dictionary last started over, behind the roots'
+// bytes: every string of the dictionary is a stretch of it (the string of the code before
+// and the first byte of the one after), so a code is decoded by copying that stretch
+// instead of walking the string back through its prefixes byte by byte. One per thread,
+// kept from frame to frame.
+class DecodeHistory {
+public:
+    ~DecodeHistory() { std::free(bytes_); }
+    uint8_t* Bytes() const { return bytes_; }
+    size_t Capacity() const { return capacity_; }
+    // Room for at least `need` bytes, the first `keep` of them kept; false without memory.
+    bool Reserve(size_t need, size_t keep)
+    {
+        if (need <= capacity_) return true;
+        size_t grown = std::max(need, capacity_ * 2);
+        uint8_t* p = static_cast<uint8_t*>(std::malloc(grown));
+        if (!p) return false;
+        if (keep) std::memcpy(p, bytes_, keep);
+        std::free(bytes_);
+        bytes_ = p;
+        capacity_ = grown;
+        return true;
+    }
+    bool busy = false;  // a decoder is using it (a consumer decoding in PutRow gets its own)
+
+private:
+    uint8_t* bytes_ = nullptr;
+    size_t capacity_ = 0;
+};
+
+thread_local DecodeHistory tDecodeHistory;
+
+// Copies a string of the history to its end; up to 16 bytes in one go, for which the
+// history keeps 16 bytes of room past what is written.
+inline void CopyString(uint8_t* to, const uint8_t* from, size_t n)
+{
+    if (n <= 16) {
+        uint8_t chunk[16];
+        std::memcpy(chunk, from, 16);
+        std::memcpy(to, chunk, 16);
+    } else {
+        std::memcpy(to, from, n);
+    }
+}
+
+}  // namespace
+
 bool GIFLZW::DecodeImage(int width, int minCodeSize)
 {
     terminator_ = inputEnded_ = outOfMemory_ = false;
@@ -67,22 +116,35 @@ bool GIFLZW::DecodeImage(int width, int minCodeSize)
         return true;
     }
 
-    // Room for one row plus the longest string, so a string is always written in one go.
-    std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[size_t(width) + kMaxCodes + 1]);
-    if (!row) {
-        outOfMemory_ = true;
-        return false;
-    }
-    uint8_t* const out = row.get();
-    size_t fill = 0;
+    DecodeHistory own;
+    DecodeHistory& history = tDecodeHistory.busy ? own : tDecodeHistory;
+    history.busy = true;
+    struct Release {
+        DecodeHistory& h;
+        ~Release() { h.busy = false; }
+    } release{history};
 
-    // node_[c]: prefix code in bits 0-11, last byte in bits 12-19, string length in bits 20-31.
     const int clearCode = 1 << minCodeSize;
     const int endCode = clearCode + 1;
     const int firstFree = clearCode + 2;
+    // Room for the roots, a row, the longest string and the copy's slack to begin with.
+    constexpr size_t kSlack = 16;
+    if (!history.Reserve(std::max<size_t>(size_t(clearCode) + size_t(width) + kMaxCodes + kSlack, 1 << 16), 0)) {
+        outOfMemory_ = true;
+        return false;
+    }
+    uint8_t* hist = history.Bytes();
     // A root stands for its low 8 bits: with code sizes 9 to 11 the roots above 255 cannot
-    // be pixel values, and their full value would spill into the length bits.
-    for (int c = 0; c < clearCode; ++c) node_[c] = uint32_t(c & 0xFF) << 12 | 1u << 20;
+    // be pixel values.
+    for (int c = 0; c < clearCode; ++c) {
+        hist[c] = uint8_t(c);
+        start_[c] = uint32_t(c);
+        length_[c] = 1;
+    }
+    const size_t base = size_t(clearCode);  // output starts behind the roots
+    size_t fill = base;       // end of the output
+    size_t delivered = base;  // start of what is not yet handed out as rows
+    size_t referenced = base; // end of the last string the dictionary holds
 
     int codeSize = minCodeSize + 1;
     uint32_t codeMask = (1u << codeSize) - 1;
@@ -92,7 +154,8 @@ bool GIFLZW::DecodeImage(int width, int minCodeSize)
     int bitCount = 0;
     bool ok = true;
     bool afterReset = true;  // the next code starts a string of its own
-    int old = 0;
+    size_t oldAt = 0;        // where the previous code's string was put out, and its length
+    size_t oldLength = 0;
     const uint8_t* p = in_;
     const uint8_t* end = in_;
 
@@ -128,81 +191,88 @@ bool GIFLZW::DecodeImage(int width, int minCodeSize)
         }
 
         size_t len;
-        if (code < nextFree && code != clearCode && code != endCode && !afterReset) {
-            // A string in the table (a root code is a string of one byte).
-            uint32_t e = node_[code];
-            len = e >> 20;
-            uint8_t* q = out + fill + len - 1;
-            int c = code;
-            while (c >= firstFree) {
-                *q-- = uint8_t(e >> 12);
-                c = int(e & 0xFFF);
-                e = node_[c];
-            }
-            *q = uint8_t(c);
-            if (nextFree < kMaxCodes) {
-                node_[nextFree] = uint32_t(old) | uint32_t(c & 0xFF) << 12 | ((node_[old] >> 20) + 1) << 20;
-                ++nextFree;
-            }
-        } else if (code == clearCode) {
+        if (code == clearCode) {
             codeSize = minCodeSize + 1;
             codeMask = (1u << codeSize) - 1;
             codesRead = firstFree;
             nextFree = firstFree;
             afterReset = true;
+            // The strings before are forgotten: only what is not yet delivered stays.
+            const size_t pending = fill - delivered;
+            if (pending && delivered != base) std::memmove(hist + base, hist + delivered, pending);
+            delivered = referenced = base;
+            fill = base + pending;
             continue;
-        } else if (code == endCode) {
-            break;
-        } else if (afterReset) {
+        }
+        if (code == endCode) break;
+        // The longest string is shorter than kMaxCodes; make room for it behind the output.
+        if (fill + kMaxCodes + kSlack > history.Capacity()) {
+            if (nextFree == kMaxCodes && delivered > referenced) {
+                // A full dictionary defines nothing more: what it has put out since need
+                // not stay once delivered.
+                const size_t pending = fill - delivered;
+                std::memmove(hist + referenced, hist + delivered, pending);
+                if (oldAt >= delivered) oldAt -= delivered - referenced;
+                delivered = referenced;
+                fill = referenced + pending;
+            }
+            if (!history.Reserve(fill + kMaxCodes + kSlack, fill)) {
+                outOfMemory_ = true;
+                ok = false;
+                break;
+            }
+            hist = history.Bytes();
+        }
+        if (afterReset) {
             if (code > endCode) {  // nothing is defined yet beyond the roots
                 ok = false;
                 break;
             }
-            out[fill] = uint8_t(code);
+            hist[fill] = uint8_t(code);
             len = 1;
             afterReset = false;
+        } else if (code < nextFree) {
+            // A string in the table (a root code is a string of one byte).
+            len = length_[code];
+            CopyString(hist + fill, hist + start_[code], len);
+            if (nextFree < kMaxCodes) {
+                start_[nextFree] = uint32_t(oldAt);
+                length_[nextFree] = uint16_t(oldLength + 1);
+                referenced = oldAt + oldLength + 1;
+                ++nextFree;
+            }
         } else if (code == nextFree) {
             // The string being defined: the previous one followed by its own first byte.
-            int c = old;
-            uint32_t e = node_[c];
-            len = (e >> 20) + 1;
-            uint8_t* q = out + fill + len - 2;
-            while (c >= firstFree) {
-                *q-- = uint8_t(e >> 12);
-                c = int(e & 0xFFF);
-                e = node_[c];
-            }
-            *q = uint8_t(c);
-            out[fill + len - 1] = uint8_t(c);
+            len = oldLength + 1;
+            CopyString(hist + fill, hist + oldAt, oldLength);
+            hist[fill + oldLength] = hist[oldAt];
             if (nextFree < kMaxCodes) {
-                node_[nextFree] = uint32_t(old) | uint32_t(c & 0xFF) << 12 | ((node_[old] >> 20) + 1) << 20;
+                start_[nextFree] = uint32_t(oldAt);
+                length_[nextFree] = uint16_t(len);
+                referenced = oldAt + len;
                 ++nextFree;
             }
         } else {
             ok = false;  // a code beyond the next free slot cannot come from an encoder
             break;
         }
-        old = code;
+        oldAt = fill;
+        oldLength = len;
         fill += len;
-        if (fill >= size_t(width)) {
-            size_t off = 0;
-            while (fill - off >= size_t(width)) {
-                PutRow(out + off, width);
-                off += width;
-                if (!RowsWanted()) {
-                    // The consumer is full: what remains would be decoded only to be dropped.
-                    fill = 0;
-                    goto done;
-                }
+        while (fill - delivered >= size_t(width)) {
+            PutRow(hist + delivered, width);
+            delivered += size_t(width);
+            if (!RowsWanted()) {
+                // The consumer is full: what remains would be decoded only to be dropped.
+                fill = delivered;
+                goto done;
             }
-            fill -= off;
-            if (fill) std::memmove(out, out + off, fill);
         }
     }
 done:
     inPos_ = int(p - in_);
-    if (!ok) fill = 0;  // a damaged stream keeps only its complete rows
-    if (fill) PutRow(out, int(fill));
+    if (!ok) fill = delivered;  // a damaged stream keeps only its complete rows
+    if (fill > delivered) PutRow(hist + delivered, int(fill - delivered));
     return ok;
 }
 

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <random>
+#include <thread>
 
 #include "codec/lzw.h"
 #include "codec/tests/lzw_support.h"
@@ -354,6 +355,39 @@ TEST(Decoder, FullTableKeepsTwelveBitCodes)
     MemDecoder full(put.Blocks());
     EXPECT_TRUE(full.DecodeImage(50, 8));
     EXPECT_EQ(full.Joined(), expected);
+}
+
+TEST(Decoder, LongOutputsBetweenClears)
+{
+    // The decoder keeps what it put out since the last clear, for its strings to be copied
+    // from: a flat picture's strings grow to thousands of bytes (megabytes between two
+    // clears), and with a full dictionary that is never cleared the output goes on long
+    // after the last string was defined. Each decodes back, in narrow and in wide rows.
+    struct Case {
+        const char* name;
+        Bytes input;
+        int codeSize;
+        LzwClear clear;
+    };
+    Bytes flat(9 << 20, 2);
+    Bytes runs = Runs(3 << 20, 4, 14);
+    const Case cases[] = {
+        {"FlatFrame", flat, 2, kClearWhenFull},
+        {"FullDictionaryNeverCleared", runs, 2, kClearNever},
+        {"NoiseNeverCleared", Noise(1 << 20, 256, 15), 8, kClearNever},
+    };
+    for (const Case& c : cases) {
+        MemEncoder enc(c.input);
+        ASSERT_TRUE(enc.Encode(c.codeSize, c.clear)) << c.name;
+        for (const int width : {7, 65535}) {
+            // On a thread of its own, whose decoder starts with little room.
+            MemDecoder dec(enc.out);
+            bool decoded = false;
+            std::thread([&] { decoded = dec.DecodeImage(width, c.codeSize); }).join();
+            EXPECT_TRUE(decoded) << c.name << " " << width;
+            EXPECT_TRUE(dec.Joined() == c.input) << c.name << " " << width;
+        }
+    }
 }
 
 // A consumer that takes `limit` rows and then wants no more; it counts every row it is given
