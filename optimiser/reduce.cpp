@@ -92,28 +92,6 @@ int ReduceColors(CodecHost& host, uint32_t level, int bits, uint8_t* pixels, uin
     }
     const int first = transparent ? 1 : 0;
 
-    // The new colour of a pixel depends only on its old index, so each old index is
-    // searched once, when it first turns up (entries are made in that order); then every
-    // pixel is mapped through the table in one pass of its own.
-    int16_t mapped[256];
-    std::fill(std::begin(mapped), std::end(mapped), int16_t(-1));
-    if (transparent) mapped[t] = 0;
-    for (size_t k = 0; k < count; ++k) {
-        const uint8_t p = pixels[k];
-        if (mapped[p] >= 0) continue;
-        const uint8_t r = palette[3 * p] | mask, g = palette[3 * p + 1] | mask, b = palette[3 * p + 2] | mask;
-        int e = first;
-        while (e < used && !(fresh[3 * e] == r && fresh[3 * e + 1] == g && fresh[3 * e + 2] == b)) ++e;
-        if (e == used) {
-            fresh[3 * e] = r;
-            fresh[3 * e + 1] = g;
-            fresh[3 * e + 2] = b;
-            ++used;
-        }
-        mapped[p] = int16_t(e);
-    }
-    uint8_t to[256];
-    for (int p = 0; p < 256; ++p) to[p] = uint8_t(mapped[p]);
     // How often each old index is used counts only where entries are merged; the
     // transparent index is not counted.
     uint32_t uses[256] = {};
@@ -121,7 +99,28 @@ int ReduceColors(CodecHost& host, uint32_t level, int bits, uint8_t* pixels, uin
         for (size_t k = 0; k < count; ++k) ++uses[pixels[k]];
         if (transparent) uses[t] = 0;
     }
-    for (size_t k = 0; k < count; ++k) pixels[k] = to[pixels[k]];
+    // The new colour of a pixel depends only on its old index, so each old index is
+    // searched once, when it first turns up (entries are made in that order); later
+    // pixels reuse that answer. The transparent index becomes entry 0.
+    int16_t mapped[256];
+    std::fill(std::begin(mapped), std::end(mapped), int16_t(-1));
+    if (transparent) mapped[t] = 0;
+    for (size_t k = 0; k < count; ++k) {
+        const uint8_t p = pixels[k];
+        if (mapped[p] < 0) {
+            const uint8_t r = palette[3 * p] | mask, g = palette[3 * p + 1] | mask, b = palette[3 * p + 2] | mask;
+            int e = first;
+            while (e < used && !(fresh[3 * e] == r && fresh[3 * e + 1] == g && fresh[3 * e + 2] == b)) ++e;
+            if (e == used) {
+                fresh[3 * e] = r;
+                fresh[3 * e + 1] = g;
+                fresh[3 * e + 2] = b;
+                ++used;
+            }
+            mapped[p] = int16_t(e);
+        }
+        pixels[k] = uint8_t(mapped[p]);
+    }
     // An empty frame still gets a 2-entry table.
     const int highest = std::max(used - 1, 0);
 
