@@ -33,12 +33,12 @@ void RemapFrames(GifDocument& doc, Lookup lookup)
         const bool t = FrameTransparent(*f);
         int16_t mapped[256];
         std::fill(std::begin(mapped), std::end(mapped), int16_t(-1));
+        if (t) mapped[0] = 0;  // the transparent index stays
         int highest = 1;
         uint8_t* px = f->OutPixels.get();
         const size_t n = OutCount(*f);
         for (size_t k = 0; k < n; ++k) {
             const uint8_t p = px[k];
-            if (t && p == 0) continue;
             if (mapped[p] < 0) {
                 mapped[p] = int16_t(lookup(f->OutPalette, p));
                 highest = std::max<int>(highest, mapped[p]);
@@ -145,9 +145,10 @@ void CollectGlobalPalette(GifDocument& doc, CodecHost& host, const uint8_t* pixe
     const bool t = FrameTransparent(*doc.FFrames[frame]);
     const int first = doc.GlobalTransparentSlot ? 1 : 0;
     bool seen[256] = {};
+    seen[0] = t;  // the transparent index has its slot already
     for (size_t k = 0; k < count; ++k) {
         const uint8_t p = pixels[k];
-        if ((t && p == 0) || seen[p]) continue;
+        if (seen[p]) continue;
         seen[p] = true;
         const uint32_t rgb = ColourAt(framePalette, p);
         if (FindColor(first, doc.FOutGlobalPalette, doc.FGlobalUsed, rgb) >= 0) continue;
