@@ -385,8 +385,12 @@ bool GIFLZW::Encode(int minCodeSize, LzwClear clear)
 template <class Strings>
 bool GIFLZW::EncodeWith(Strings&& dict, uint8_t* const in, int minCodeSize, LzwClear clear)
 {
-    uint8_t outBuf[256];
-    int outLen = 0;
+    // Codes are packed 32 bits at a time into a run of whole sub-blocks' worth of bytes,
+    // cut into sub-blocks as it fills (and at the end).
+    constexpr size_t kBlock = 255, kRaw = kBlock * 16;
+    uint8_t raw[kRaw + 8];
+    size_t rawLen = 0;
+    uint64_t handedOut = 0;  // bytes given to PutRow as sub-blocks before those in raw
 
     const int clearCode = 1 << minCodeSize;
     const int endCode = clearCode + 1;
@@ -394,31 +398,40 @@ bool GIFLZW::EncodeWith(Strings&& dict, uint8_t* const in, int minCodeSize, LzwC
     int codeSize = minCodeSize + 1;
     int maxCode = (1 << codeSize) - 1;
     int freeHead = firstFree;  // next code to assign, kNoCode once all are taken
-    uint32_t bits = 0;
+    uint64_t bits = 0;
     int bitCount = 0;
     bool ok = true;
 
     // For kClearWhenWorse: input and output counted from the start and from the last clear.
     constexpr int kCheckEvery = 2048;
-    uint64_t inTotal = 0, outTotal = 0, inAtStart = 0, outAtStart = 0, lastIn = 0, lastOut = 0;
+    uint64_t inTotal = 0, inAtStart = 0, outAtStart = 0, lastIn = 0, lastOut = 0;
     int sinceCheck = 0, lastPos = 0;
-    auto writeBlock = [&] {
-        uint8_t n = uint8_t(outLen);
-        PutRow(&n, 1);
-        PutRow(outBuf, outLen);
-        outLen = 0;
+    auto bitsOut = [&] { return (handedOut + rawLen) * 8 + uint64_t(bitCount); };
+    // Every whole sub-block of raw goes out; with `all`, the short one at the end too.
+    auto writeBlocks = [&](bool all) {
+        size_t at = 0;
+        while (rawLen - at >= kBlock || (all && rawLen > at)) {
+            const uint8_t n = uint8_t(std::min(kBlock, rawLen - at));
+            PutRow(&n, 1);
+            PutRow(raw + at, n);
+            at += n;
+        }
+        handedOut += at;
+        rawLen -= at;
+        if (rawLen) std::memmove(raw, raw + at, rawLen);
     };
     // A code goes out with the current width; the width grows once the next code to assign
     // no longer fits it, so the code after this one is wider.
     auto emit = [&](int code) {
-        bits |= uint32_t(code) << bitCount;
+        bits |= uint64_t(code) << bitCount;
         bitCount += codeSize;
-        while (bitCount >= 8) {
-            if (outLen == 255) writeBlock();
-            outBuf[outLen++] = uint8_t(bits);
-            ++outTotal;
-            bits >>= 8;
-            bitCount -= 8;
+        if (bitCount >= 32) {
+            const uint8_t four[4] = {uint8_t(bits), uint8_t(bits >> 8), uint8_t(bits >> 16), uint8_t(bits >> 24)};
+            std::memcpy(raw + rawLen, four, 4);
+            rawLen += 4;
+            bits >>= 32;
+            bitCount -= 32;
+            if (rawLen > kRaw - 4) writeBlocks(false);
         }
         if (freeHead > maxCode && codeSize < kMaxCodeSize) {
             ++codeSize;
@@ -476,7 +489,7 @@ bool GIFLZW::EncodeWith(Strings&& dict, uint8_t* const in, int minCodeSize, LzwC
                 lastPos = pos;
                 if (sinceCheck < kCheckEvery) continue;
                 sinceCheck = 0;
-                const uint64_t outBits = outTotal * 8 + uint64_t(bitCount);
+                const uint64_t outBits = bitsOut();
                 // in / out compared as cross products: in * lastOut < lastIn * out means worse.
                 const uint64_t in = inTotal + uint64_t(pos), out = outBits - outAtStart;
                 if (lastIn && (in - inAtStart) * lastOut < lastIn * out) {
@@ -486,7 +499,7 @@ bool GIFLZW::EncodeWith(Strings&& dict, uint8_t* const in, int minCodeSize, LzwC
                     freeHead = firstFree;
                     dict.Reset();
                     inAtStart = in;
-                    outAtStart = outTotal * 8 + uint64_t(bitCount);
+                    outAtStart = bitsOut();
                     lastIn = lastOut = 0;
                 } else {
                     lastIn = in - inAtStart;
@@ -510,11 +523,9 @@ bool GIFLZW::EncodeWith(Strings&& dict, uint8_t* const in, int minCodeSize, LzwC
         emit(prefix);
     }
     emit(endCode);
-    if (bitCount) {
-        codeSize = 8 - bitCount;
-        emit(0);
-    }
-    if (outLen) writeBlock();
+    // The last byte is filled up with zero bits.
+    for (; bitCount > 0; bitCount -= 8, bits >>= 8) raw[rawLen++] = uint8_t(bits);
+    writeBlocks(true);
     const uint8_t terminator = 0;
     PutRow(&terminator, 1);
     return ok;
