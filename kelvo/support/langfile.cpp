@@ -86,22 +86,30 @@ constexpr FormatText kFormats[] = {
 
 }  // namespace
 
-uint32_t LangCrc32(const uint8_t* data, size_t size)
-{
-    // Eight tables, so that eight bytes take eight independent look-ups (every start of
-    // the command-line tool checks the whole file).
-    static const auto table = [] {
-        std::vector<uint32_t> t(8 * 256);
+namespace {
+
+// Eight tables, so that eight bytes take eight independent look-ups (every start of the
+// command-line tool checks the whole file); made by the compiler, not at each start.
+struct Crc32Tables {
+    uint32_t t[8 * 256] = {};
+    constexpr Crc32Tables()
+    {
         for (uint32_t i = 0; i < 256; ++i) {
             uint32_t c = i;
             for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
             t[i] = c;
         }
-        for (uint32_t i = 0; i < 256; ++i)
-            for (int k = 1; k < 8; ++k) t[256 * k + i] = t[t[256 * (k - 1) + i] & 0xFF] ^ (t[256 * (k - 1) + i] >> 8);
-        return t;
-    }();
-    const uint32_t* t = table.data();
+        for (int k = 1; k < 8; ++k)
+            for (uint32_t i = 0; i < 256; ++i) t[256 * k + i] = t[t[256 * (k - 1) + i] & 0xFF] ^ (t[256 * (k - 1) + i] >> 8);
+    }
+};
+constexpr Crc32Tables kCrc32;
+
+}  // namespace
+
+uint32_t LangCrc32(const uint8_t* data, size_t size)
+{
+    const uint32_t* t = kCrc32.t;
     uint32_t crc = 0xFFFFFFFFu;
     size_t i = 0;
     for (; i + 8 <= size; i += 8) {
