@@ -10,6 +10,8 @@
 // a code it can add, and the slots come cleared from the allocator: a small frame neither
 // clears nor touches memory it has no use for.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -75,4 +77,68 @@ private:
     int used_ = 0;
     int shift_ = 32 - kBits;
     uint32_t mask_ = (1u << kBits) - 1;
+};
+
+// A dictionary in which every (prefix code, value) pair has its own slot, so that a look-up
+// is one load with no hashing or probing (the coders that try many parses look up far more
+// than they add). A code's children take a row of 2^codeSize slots, so that small code
+// sizes keep the table small enough for the cache; starting over clears only the slots
+// that were filled.
+// The table has only the rows the input can reach (one code is added per string at most,
+// so a short frame never reaches far past its first free code): a small picture neither
+// clears nor touches the memory a full dictionary of 8-bit values takes. Its memory stays
+// for the next frame, always all clear between two uses.
+class LzwChildTable {
+public:
+    static constexpr int kMaxEntries = 4096;
+    ~LzwChildTable() { std::free(child_); }
+    void Reset()
+    {
+        for (int i = 0; i < used_; ++i) child_[taken_[i]] = 0;
+        used_ = 0;
+    }
+    // Codes are never 0, so 0 marks a free slot.
+    int Find(int prefix, uint8_t value) const
+    {
+        const uint16_t c = child_[uint32_t(prefix) << shift_ | value];
+        return c ? int(c) : -1;
+    }
+    // Callers add at most kMaxEntries codes between two resets. A string the parse stopped
+    // short of may be defined again under a new code: the first code stays the one found
+    // (the later one is never reached, as a greedy walk would never take it).
+    void Add(int prefix, uint8_t value, int code)
+    {
+        const uint32_t at = uint32_t(prefix) << shift_ | value;
+        if (child_[at]) return;
+        child_[at] = uint16_t(code);
+        if (used_ < kMaxEntries) taken_[used_++] = at;
+    }
+    // An empty table for values of up to codeSize (at most 8) bits and `pixels` of input
+    // after a clear code of minCodeSize; null when there is no memory for it.
+    static LzwChildTable* Empty(std::unique_ptr<LzwChildTable>& holder, int codeSize, int minCodeSize, size_t pixels)
+    {
+        if (!holder) holder.reset(new (std::nothrow) LzwChildTable());
+        if (!holder) return nullptr;
+        LzwChildTable& t = *holder;
+        t.Reset();
+        const size_t codes = std::min<size_t>(kMaxEntries, (size_t(1) << minCodeSize) + 2 + pixels);
+        const size_t slots = std::max<size_t>(codes << codeSize, size_t(1) << codeSize);
+        if (slots > t.slots_) {
+            // Zeroed memory fresh from the system is only mapped where it is touched.
+            uint16_t* grown = static_cast<uint16_t*>(std::calloc(slots, sizeof(uint16_t)));
+            if (!grown) return nullptr;
+            std::free(t.child_);
+            t.child_ = grown;
+            t.slots_ = slots;
+        }
+        t.shift_ = codeSize;
+        return &t;
+    }
+
+private:
+    uint16_t* child_ = nullptr;
+    size_t slots_ = 0;
+    uint32_t taken_[kMaxEntries] = {};
+    int used_ = 0;
+    int shift_ = 8;
 };

@@ -7,16 +7,18 @@
 #include <new>
 
 #include "codec/job_group.h"
+#include "codec/lzw_dictionary.h"
 
 namespace {
 
 constexpr int kMaxCodes = 4096;
-// The effort by size, as measured over the corpus frames: every search (three lookaheads)
-// on the frames of kLookaheadFrame pixels and more of small pictures, about 0.15 s a
-// megapixel (the greedy coder: 0.007 s); on the tiny frames below it (icons, spinners) the
-// other two lookaheads gained about 50 bytes over the web animations for about a tenth of
-// their time, their strings being too short for the parse's guess to matter; one lookahead
-// of two strings on pictures of up to kFullEffortPixels in all; a short look at two
+// The effort by size, as measured over the corpus frames: on the frames of kLookaheadFrame
+// pixels and more of small pictures, one parse that looks at four prefixes three strings
+// ahead (the best of three lookaheads at six prefixes was 0.06 % shorter over the corpus's
+// 131 such frames for half again the time, and longer on the exact version's frames of the
+// web animation of that size); on the tiny frames below it (icons,
+// spinners) six prefixes two strings ahead, their strings being too short for the parse's
+// guess to matter; the same on pictures of up to kFullEffortPixels in all; a short look at two
 // prefixes beyond that; the greedy parse with a wider search for the clear points on the
 // large frames of pictures of few (about 0.06 s a megapixel, on one thread), and a coarse
 // one on large frames of more and in pictures of more than kLargePicture (about 0.03 s a
@@ -31,71 +33,8 @@ constexpr uint64_t kLargePicture = uint64_t(1) << 22;
 // Frames of this many pixels and more have their parts coded on helper threads.
 constexpr size_t kThreadedFrame = size_t(1) << 17;
 
-// The tuner's dictionary: every (prefix code, value) pair has its own slot, so that a look-up
-// is one load with no hashing or probing (the parse looks up far more than it adds). A
-// code's children take a row of 2^codeSize slots, so that small code sizes keep the table
-// small enough for the cache; starting over clears only the slots that were filled.
-// The table has only the rows the input can reach (one code is added per string at most,
-// so a short frame never reaches far past its first free code): a small picture neither
-// clears nor touches the memory a full dictionary of 8-bit values takes. Its memory stays
-// for the next frame, always all clear between two uses.
-class ChildTable {
-public:
-    static constexpr int kMaxEntries = 4096;
-    ~ChildTable() { std::free(child_); }
-    void Reset()
-    {
-        for (int i = 0; i < used_; ++i) child_[taken_[i]] = 0;
-        used_ = 0;
-    }
-    // Codes are never 0, so 0 marks a free slot.
-    int Find(int prefix, uint8_t value) const
-    {
-        const uint16_t c = child_[uint32_t(prefix) << shift_ | value];
-        return c ? int(c) : -1;
-    }
-    // Callers add at most kMaxEntries codes between two resets. A string the parse stopped
-    // short of may be defined again under a new code: the first code stays the one found
-    // (the later one is never reached, as a greedy walk would never take it).
-    void Add(int prefix, uint8_t value, int code)
-    {
-        const uint32_t at = uint32_t(prefix) << shift_ | value;
-        if (child_[at]) return;
-        child_[at] = uint16_t(code);
-        if (used_ < kMaxEntries) taken_[used_++] = at;
-    }
-    // An empty table for values of up to codeSize (at most 8) bits and `pixels` of input
-    // after a clear code of minCodeSize; null when there is no memory for it.
-    static ChildTable* Empty(std::unique_ptr<ChildTable>& holder, int codeSize, int minCodeSize, size_t pixels)
-    {
-        if (!holder) holder.reset(new (std::nothrow) ChildTable());
-        if (!holder) return nullptr;
-        ChildTable& t = *holder;
-        t.Reset();
-        const size_t codes = std::min<size_t>(kMaxEntries, (size_t(1) << minCodeSize) + 2 + pixels);
-        const size_t slots = std::max<size_t>(codes << codeSize, size_t(1) << codeSize);
-        if (slots > t.slots_) {
-            // Zeroed memory fresh from the system is only mapped where it is touched.
-            uint16_t* grown = static_cast<uint16_t*>(std::calloc(slots, sizeof(uint16_t)));
-            if (!grown) return nullptr;
-            std::free(t.child_);
-            t.child_ = grown;
-            t.slots_ = slots;
-        }
-        t.shift_ = codeSize;
-        return &t;
-    }
-
-private:
-    uint16_t* child_ = nullptr;
-    size_t slots_ = 0;
-    uint32_t taken_[kMaxEntries] = {};
-    int used_ = 0;
-    int shift_ = 8;
-};
-
 // Each thread reuses one dictionary for every frame it codes.
-thread_local std::unique_ptr<ChildTable> tTunedTable;
+thread_local std::unique_ptr<LzwChildTable> tTunedTable;
 
 // Width of the k-th code after a clear (k = 0: the clear itself at the very start): the
 // width grows once the next entry to assign no longer fits it, up to 12 bits.
@@ -107,7 +46,7 @@ inline int Width(int m, uint32_t k)
 
 class Tuner {
 public:
-    Tuner(const uint8_t* px, const uint8_t* alt, size_t n, int m, ChildTable& dict, int depth, bool preferAlt)
+    Tuner(const uint8_t* px, const uint8_t* alt, size_t n, int m, LzwChildTable& dict, int depth, bool preferAlt)
         : px_(px), alt_(alt), n_(n), m_(m), clear_(1 << m), firstFree_((1 << m) + 2), depth_(depth),
           preferAlt_(preferAlt), dict_(dict)
     {
@@ -350,7 +289,7 @@ private:
     size_t n_;
     int m_, clear_, firstFree_, depth_;
     bool preferAlt_;
-    ChildTable& dict_;
+    LzwChildTable& dict_;
     uint8_t* chosen_ = nullptr;  // of the parse under way (two values per pixel only)
     size_t chosenFrom_ = 0;
     struct Known {
@@ -407,7 +346,7 @@ size_t Pack(const std::vector<uint16_t>& codes, int m, std::vector<uint8_t>* out
 // never does, that coding is the greedy stream itself: its codes are appended to *codes.
 size_t FillPoint(const uint8_t* px, size_t n, int m, std::vector<uint16_t>& codes)
 {
-    ChildTable* const dict = ChildTable::Empty(tTunedTable, std::min(m, 8), m, n);
+    LzwChildTable* const dict = LzwChildTable::Empty(tTunedTable, std::min(m, 8), m, n);
     if (!dict) return n;
     const size_t at = codes.size();
     int next = (1 << m) + 2;
@@ -491,7 +430,7 @@ public:
     template <class Work>
     void Now(Work& work) const
     {
-        ChildTable* const dict = ChildTable::Empty(tTunedTable, std::min(m_, 8), m_, n_);
+        LzwChildTable* const dict = LzwChildTable::Empty(tTunedTable, std::min(m_, 8), m_, n_);
         if (!dict) throw std::bad_alloc();
         Tuner tuner(px_, alt_, n_, m_, *dict, depth_, preferAlt_);
         work(tuner);
@@ -733,8 +672,10 @@ TunedLzwOptions TunedLzwOptions::ForPixels(size_t framePixels, uint64_t totalPix
 {
     TunedLzwOptions o;
     const uint64_t total = std::max<uint64_t>(framePixels, totalPixels);
-    o.tryLookaheads = total <= kSmallPicture && framePixels >= kLookaheadFrame && framePixels <= kSmallFrame;
-    if (framePixels > kLargeFrame && total <= kLargePicture) {
+    if (total <= kSmallPicture && framePixels >= kLookaheadFrame && framePixels <= kSmallFrame) {
+        o.prefixes = 4;
+        o.lookahead = 3;
+    } else if (framePixels > kLargeFrame && total <= kLargePicture) {
         // A large frame of a picture of few (a photograph): the greedy parse, the clear
         // points on a grid of two to a fill and a segment up to four fills long, which over
         // the corpus's photographs gained the most bytes for the time (the costs of the

@@ -45,10 +45,10 @@ struct TunedLzwOptions {
     JobGroup* jobs = nullptr;
 
     // What pays for its time on a frame of framePixels pixels, one of totalPixels that the
-    // caller codes in all (a file's frames): everything on small pictures but their tiny
-    // frames, which get a single lookahead; a shorter look
-    // at the prefixes on larger ones; on large frames the greedy parse with a coarser
-    // search for the clear points.
+    // caller codes in all (a file's frames): the longest look at the prefixes on small
+    // pictures (six of them two strings ahead on tiny frames, four three strings ahead on
+    // the others); a shorter look on larger ones; on large frames the greedy parse with a
+    // coarser search for the clear points.
     static TunedLzwOptions ForPixels(size_t framePixels, uint64_t totalPixels = 0);
     // Whether a frame of this many pixels is coded on the helper threads when there are
     // any: below it, waking them costs more than the work they take over.

@@ -8,9 +8,9 @@
 
 namespace {
 
-using Dictionary = LzwDictionary;
+using Dictionary = LzwChildTable;
 // Each thread reuses one dictionary for every frame it codes.
-thread_local std::unique_ptr<LzwDictionary> tChoiceDict;
+thread_local std::unique_ptr<LzwChildTable> tChoiceDict;
 
 constexpr int kMaxCodes = 4096;
 
@@ -21,9 +21,8 @@ size_t Reach(const Dictionary& dict, const uint8_t* first, const uint8_t* second
     const size_t end = std::min(n, i + 64);
     size_t j = i;
     for (; j < end; ++j) {
-        const uint32_t base = uint32_t(code) << 8;
-        int c = dict.Find(base | first[j]);
-        if (c < 0 && second[j] != first[j]) c = dict.Find(base | second[j]);
+        int c = dict.Find(code, first[j]);
+        if (c < 0 && second[j] != first[j]) c = dict.Find(code, second[j]);
         if (c < 0) break;
         code = c;
     }
@@ -37,10 +36,13 @@ size_t ChoiceLzw(const uint8_t* first, const uint8_t* second, size_t n, int minC
 {
     if (minCodeSize < 2 || minCodeSize > 8) return 0;
     const int clearCode = 1 << minCodeSize, endCode = clearCode + 1, firstFree = clearCode + 2;
-    for (size_t i = 0; i < n; ++i)
-        if (first[i] >= clearCode || second[i] >= clearCode) return 0;
+    // Every value is below clearCode, a power of two, when their union has no higher bit
+    // (a loop the compiler runs many bytes at a time).
+    uint8_t all = 0;
+    for (size_t i = 0; i < n; ++i) all |= uint8_t(first[i] | second[i]);
+    if (all >= clearCode) return 0;
     // One code is added a pixel at most.
-    Dictionary* const dict = LzwDictionary::Empty(tChoiceDict, std::min<size_t>(LzwDictionary::kMaxEntries, size_t(firstFree) + n));
+    Dictionary* const dict = LzwChildTable::Empty(tChoiceDict, minCodeSize, minCodeSize, n);
     if (!dict) return 0;
     if (chosen) chosen->resize(n);
 
@@ -80,11 +82,10 @@ size_t ChoiceLzw(const uint8_t* first, const uint8_t* second, size_t n, int minC
         if (chosen) (*chosen)[0] = uint8_t(prefix);
         for (size_t i = 1; i < n; ++i) {
             const uint8_t a = first[i], b = second[i];
-            const uint32_t base = uint32_t(prefix) << 8;
-            int code = dict->Find(base | a);
+            int code = dict->Find(prefix, a);
             uint8_t took = a;
             if (b != a) {
-                const int alt = dict->Find(base | b);
+                const int alt = dict->Find(prefix, b);
                 if (alt >= 0 && (code < 0 || Reach(*dict, first, second, n, i + 1, alt) > Reach(*dict, first, second, n, i + 1, code)))
                     code = alt, took = b;
             }
@@ -97,7 +98,7 @@ size_t ChoiceLzw(const uint8_t* first, const uint8_t* second, size_t n, int minC
             if (chosen) (*chosen)[i] = c;
             emit(prefix);
             if (next < kMaxCodes) {
-                dict->Add(base | c, next++);
+                dict->Add(prefix, c, next++);
             } else {
                 emit(clearCode);
                 codeSize = minCodeSize + 1;

@@ -34,7 +34,14 @@ enum ExactTechnique : uint32_t {
     // own frame as a candidate saves a few bytes on the web animations (7 of 47 K) for about
     // 6 % more of their time, so it too is there for callers that ask for it (and for the
     // large animations the limits keep out today, where it makes the exact version win).
-    kExactDefault = kExactAll & ~(kExactRunShapes | kExactSourceShape | kExactSourceFrame),
+    // Each unchanged pixel's value chosen along the greedy parse, and a frame's own table
+    // tried next to the global one where both can draw it, were a fifth of the version's
+    // work on the web animations, and with every frame finished by the tuned coder they
+    // gain nothing over both corpus sets (5 bytes fewer on the web animations without them,
+    // 4 more on the real set): a frame still takes a table of its own when the global one
+    // cannot draw it.
+    kExactDefault = kExactAll & ~(kExactRunShapes | kExactSourceShape | kExactSourceFrame | kExactRunFill |
+                                  kExactLocalTables),
 };
 
 struct ExactOptions {

@@ -348,7 +348,7 @@ TEST(TunedLzw, CorpusStreamsAreThoseTheCoderHasAlwaysChosen)
     };
     JobGroup helpers(4);
     size_t threaded = 0;
-    for (const Set set : {Set{"real", 0x9c95eeba69ac8c85ull}, Set{"animations", 0xfd1a5544909f7b67ull}}) {
+    for (const Set set : {Set{"real", 0xecbf3e1c2f13b2aull}, Set{"animations", 0xd9e5852bf9bd1435ull}}) {
         uint64_t digest = 0xCBF29CE484222325ull;
         size_t frames = 0;
         WalkGifFiles(CorpusPath(set.name), true, [&](const std::string& path) {
