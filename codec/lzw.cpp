@@ -80,9 +80,19 @@ public:
         capacity_ = grown;
         return true;
     }
+    // Lets go of a large buffer (a long flat stretch between two clears), so that a thread
+    // does not hold megabytes from one odd frame to the next.
+    void Trim()
+    {
+        if (capacity_ <= kKeep) return;
+        std::free(bytes_);
+        bytes_ = nullptr;
+        capacity_ = 0;
+    }
     bool busy = false;  // a decoder is using it (a consumer decoding in PutRow gets its own)
 
 private:
+    static constexpr size_t kKeep = size_t(4) << 20;
     uint8_t* bytes_ = nullptr;
     size_t capacity_ = 0;
 };
@@ -121,7 +131,11 @@ bool GIFLZW::DecodeImage(int width, int minCodeSize)
     history.busy = true;
     struct Release {
         DecodeHistory& h;
-        ~Release() { h.busy = false; }
+        ~Release()
+        {
+            h.Trim();
+            h.busy = false;
+        }
     } release{history};
 
     const int clearCode = 1 << minCodeSize;
