@@ -13,19 +13,22 @@ namespace {
 constexpr size_t kMaxText = 1023;  // as the program loads its strings
 
 // The English language file, read once. Null (with one warning) when it is missing or
-// damaged; the commands then refuse to run (CliTextsReady).
+// damaged; the commands then refuse to run (CliTextsReady). It serves until the process
+// ends, which frees it as a whole: taking its hundreds of texts apart one by one at exit
+// would cost each run of the tool more than a small file's compression step.
 const TLangRes* English()
 {
-    static std::unique_ptr<TLangRes> file;
+    static const TLangRes* file = nullptr;
     static bool tried = false;
     if (!tried) {
         tried = true;
         std::string why, path = LangFilePath(9);
-        file = TLangRes::Load(path, &why);
-        if (file && !(why = LangFormatFault(*file)).empty()) file.reset();
-        if (!file) std::fprintf(stderr, "ombrelt-cli: cannot use %s: %s\n", path.c_str(), why.c_str());
+        std::unique_ptr<TLangRes> loaded = TLangRes::Load(path, &why);
+        if (loaded && !(why = LangFormatFault(*loaded)).empty()) loaded.reset();
+        if (!loaded) std::fprintf(stderr, "ombrelt-cli: cannot use %s: %s\n", path.c_str(), why.c_str());
+        file = loaded.release();
     }
-    return file.get();
+    return file;
 }
 
 }  // namespace
@@ -101,7 +104,7 @@ const char* CliHost::Text(int id)
 {
     lastText_ = id;
     // Kept for the life of the process, so the pointers handed out stay valid.
-    static std::map<int, std::string> texts;
+    static std::map<int, std::string>& texts = *new std::map<int, std::string>;  // kept to the end, as the file
     auto it = texts.find(id);
     if (it == texts.end()) {
         const std::string* text = English() && id >= 0 ? English()->Find(uint32_t(id)) : nullptr;

@@ -81,7 +81,7 @@ struct Args {
     CompressSettings settings;
     std::string in, out, batchDir;
     bool haveOut = false, batch = false, recurse = false, save = false, help = false;
-    int jobs = BatchDefaultJobs();
+    int jobs = 0;  // -j; 0: one file a core, counted only when a batch runs
 };
 
 bool SplitMargins(const std::string& text, CompressSettings& s)
@@ -385,7 +385,7 @@ int CompressBatch(const Args& a)
     // The files' texts come from a host of their own, so that what they ask for never
     // colours the batch's own closing lines.
     CliHost texts;
-    if (!RunBatchFiles(files, a.jobs, texts, work, deliver)) {
+    if (!RunBatchFiles(files, a.jobs > 0 ? a.jobs : BatchDefaultJobs(), texts, work, deliver)) {
         ReportLine(host, host.Text(5112), a.batchDir.c_str());
         return 1;
     }

@@ -55,6 +55,65 @@ bool GIFLZW::Refill()
     return inLen_ > before;
 }
 
+namespace {
+
+// What the decoder has put out since its dictionary last started over, behind the roots'
+// bytes: every string of the dictionary is a stretch of it (the string of the code before
+// and the first byte of the one after), so a code is decoded by copying that stretch
+// instead of walking the string back through its prefixes byte by byte. One per thread,
+// kept from frame to frame.
+class DecodeHistory {
+public:
+    ~DecodeHistory() { std::free(bytes_); }
+    uint8_t* Bytes() const { return bytes_; }
+    size_t Capacity() const { return capacity_; }
+    // Room for at least `need` bytes, the first `keep` of them kept; false without memory.
+    bool Reserve(size_t need, size_t keep)
+    {
+        if (need <= capacity_) return true;
+        size_t grown = std::max(need, capacity_ * 2);
+        uint8_t* p = static_cast<uint8_t*>(std::malloc(grown));
+        if (!p) return false;
+        if (keep) std::memcpy(p, bytes_, keep);
+        std::free(bytes_);
+        bytes_ = p;
+        capacity_ = grown;
+        return true;
+    }
+    // Lets go of a large buffer (a long flat stretch between two clears), so that a thread
+    // does not hold megabytes from one odd frame to the next.
+    void Trim()
+    {
+        if (capacity_ <= kKeep) return;
+        std::free(bytes_);
+        bytes_ = nullptr;
+        capacity_ = 0;
+    }
+    bool busy = false;  // a decoder is using it (a consumer decoding in PutRow gets its own)
+
+private:
+    static constexpr size_t kKeep = size_t(4) << 20;
+    uint8_t* bytes_ = nullptr;
+    size_t capacity_ = 0;
+};
+
+thread_local DecodeHistory tDecodeHistory;
+
+// Copies a string of the history to its end; up to 16 bytes in one go, for which the
+// history keeps 16 bytes of room past what is written.
+inline void CopyString(uint8_t* to, const uint8_t* from, size_t n)
+{
+    if (n <= 16) {
+        uint8_t chunk[16];
+        std::memcpy(chunk, from, 16);
+        std::memcpy(to, chunk, 16);
+    } else {
+        std::memcpy(to, from, n);
+    }
+}
+
+}  // namespace
+
 bool GIFLZW::DecodeImage(int width, int minCodeSize)
 {
     terminator_ = inputEnded_ = outOfMemory_ = false;
@@ -67,22 +126,39 @@ bool GIFLZW::DecodeImage(int width, int minCodeSize)
         return true;
     }
 
-    // Room for one row plus the longest string, so a string is always written in one go.
-    std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[size_t(width) + kMaxCodes + 1]);
-    if (!row) {
-        outOfMemory_ = true;
-        return false;
-    }
-    uint8_t* const out = row.get();
-    size_t fill = 0;
+    DecodeHistory own;
+    DecodeHistory& history = tDecodeHistory.busy ? own : tDecodeHistory;
+    history.busy = true;
+    struct Release {
+        DecodeHistory& h;
+        ~Release()
+        {
+            h.Trim();
+            h.busy = false;
+        }
+    } release{history};
 
-    // node_[c]: prefix code in bits 0-11, last byte in bits 12-19, string length in bits 20-31.
     const int clearCode = 1 << minCodeSize;
     const int endCode = clearCode + 1;
     const int firstFree = clearCode + 2;
+    // Room for the roots, a row, the longest string and the copy's slack to begin with.
+    constexpr size_t kSlack = 16;
+    if (!history.Reserve(std::max<size_t>(size_t(clearCode) + size_t(width) + kMaxCodes + kSlack, 1 << 16), 0)) {
+        outOfMemory_ = true;
+        return false;
+    }
+    uint8_t* hist = history.Bytes();
     // A root stands for its low 8 bits: with code sizes 9 to 11 the roots above 255 cannot
-    // be pixel values, and their full value would spill into the length bits.
-    for (int c = 0; c < clearCode; ++c) node_[c] = uint32_t(c & 0xFF) << 12 | 1u << 20;
+    // be pixel values.
+    for (int c = 0; c < clearCode; ++c) {
+        hist[c] = uint8_t(c);
+        start_[c] = uint32_t(c);
+        length_[c] = 1;
+    }
+    const size_t base = size_t(clearCode);  // output starts behind the roots
+    size_t fill = base;       // end of the output
+    size_t delivered = base;  // start of what is not yet handed out as rows
+    size_t referenced = base; // end of the last string the dictionary holds
 
     int codeSize = minCodeSize + 1;
     uint32_t codeMask = (1u << codeSize) - 1;
@@ -92,7 +168,8 @@ bool GIFLZW::DecodeImage(int width, int minCodeSize)
     int bitCount = 0;
     bool ok = true;
     bool afterReset = true;  // the next code starts a string of its own
-    int old = 0;
+    size_t oldAt = 0;        // where the previous code's string was put out, and its length
+    size_t oldLength = 0;
     const uint8_t* p = in_;
     const uint8_t* end = in_;
 
@@ -128,81 +205,88 @@ bool GIFLZW::DecodeImage(int width, int minCodeSize)
         }
 
         size_t len;
-        if (code < nextFree && code != clearCode && code != endCode && !afterReset) {
-            // A string in the table (a root code is a string of one byte).
-            uint32_t e = node_[code];
-            len = e >> 20;
-            uint8_t* q = out + fill + len - 1;
-            int c = code;
-            while (c >= firstFree) {
-                *q-- = uint8_t(e >> 12);
-                c = int(e & 0xFFF);
-                e = node_[c];
-            }
-            *q = uint8_t(c);
-            if (nextFree < kMaxCodes) {
-                node_[nextFree] = uint32_t(old) | uint32_t(c & 0xFF) << 12 | ((node_[old] >> 20) + 1) << 20;
-                ++nextFree;
-            }
-        } else if (code == clearCode) {
+        if (code == clearCode) {
             codeSize = minCodeSize + 1;
             codeMask = (1u << codeSize) - 1;
             codesRead = firstFree;
             nextFree = firstFree;
             afterReset = true;
+            // The strings before are forgotten: only what is not yet delivered stays.
+            const size_t pending = fill - delivered;
+            if (pending && delivered != base) std::memmove(hist + base, hist + delivered, pending);
+            delivered = referenced = base;
+            fill = base + pending;
             continue;
-        } else if (code == endCode) {
-            break;
-        } else if (afterReset) {
+        }
+        if (code == endCode) break;
+        // The longest string is shorter than kMaxCodes; make room for it behind the output.
+        if (fill + kMaxCodes + kSlack > history.Capacity()) {
+            if (nextFree == kMaxCodes && delivered > referenced) {
+                // A full dictionary defines nothing more: what it has put out since need
+                // not stay once delivered.
+                const size_t pending = fill - delivered;
+                std::memmove(hist + referenced, hist + delivered, pending);
+                if (oldAt >= delivered) oldAt -= delivered - referenced;
+                delivered = referenced;
+                fill = referenced + pending;
+            }
+            if (!history.Reserve(fill + kMaxCodes + kSlack, fill)) {
+                outOfMemory_ = true;
+                ok = false;
+                break;
+            }
+            hist = history.Bytes();
+        }
+        if (afterReset) {
             if (code > endCode) {  // nothing is defined yet beyond the roots
                 ok = false;
                 break;
             }
-            out[fill] = uint8_t(code);
+            hist[fill] = uint8_t(code);
             len = 1;
             afterReset = false;
+        } else if (code < nextFree) {
+            // A string in the table (a root code is a string of one byte).
+            len = length_[code];
+            CopyString(hist + fill, hist + start_[code], len);
+            if (nextFree < kMaxCodes) {
+                start_[nextFree] = uint32_t(oldAt);
+                length_[nextFree] = uint16_t(oldLength + 1);
+                referenced = oldAt + oldLength + 1;
+                ++nextFree;
+            }
         } else if (code == nextFree) {
             // The string being defined: the previous one followed by its own first byte.
-            int c = old;
-            uint32_t e = node_[c];
-            len = (e >> 20) + 1;
-            uint8_t* q = out + fill + len - 2;
-            while (c >= firstFree) {
-                *q-- = uint8_t(e >> 12);
-                c = int(e & 0xFFF);
-                e = node_[c];
-            }
-            *q = uint8_t(c);
-            out[fill + len - 1] = uint8_t(c);
+            len = oldLength + 1;
+            CopyString(hist + fill, hist + oldAt, oldLength);
+            hist[fill + oldLength] = hist[oldAt];
             if (nextFree < kMaxCodes) {
-                node_[nextFree] = uint32_t(old) | uint32_t(c & 0xFF) << 12 | ((node_[old] >> 20) + 1) << 20;
+                start_[nextFree] = uint32_t(oldAt);
+                length_[nextFree] = uint16_t(len);
+                referenced = oldAt + len;
                 ++nextFree;
             }
         } else {
             ok = false;  // a code beyond the next free slot cannot come from an encoder
             break;
         }
-        old = code;
+        oldAt = fill;
+        oldLength = len;
         fill += len;
-        if (fill >= size_t(width)) {
-            size_t off = 0;
-            while (fill - off >= size_t(width)) {
-                PutRow(out + off, width);
-                off += width;
-                if (!RowsWanted()) {
-                    // The consumer is full: what remains would be decoded only to be dropped.
-                    fill = 0;
-                    goto done;
-                }
+        while (fill - delivered >= size_t(width)) {
+            PutRow(hist + delivered, width);
+            delivered += size_t(width);
+            if (!RowsWanted()) {
+                // The consumer is full: what remains would be decoded only to be dropped.
+                fill = delivered;
+                goto done;
             }
-            fill -= off;
-            if (fill) std::memmove(out, out + off, fill);
         }
     }
 done:
     inPos_ = int(p - in_);
-    if (!ok) fill = 0;  // a damaged stream keeps only its complete rows
-    if (fill) PutRow(out, int(fill));
+    if (!ok) fill = delivered;  // a damaged stream keeps only its complete rows
+    if (fill > delivered) PutRow(hist + delivered, int(fill - delivered));
     return ok;
 }
 
@@ -210,29 +294,117 @@ done:
 // Encoder
 
 namespace {
-// Each thread reuses one dictionary for every frame it codes.
+
+// The strings of the hashed dictionary, which serves any code size.
+class HashedStrings {
+public:
+    explicit HashedStrings(LzwDictionary& d) : d_(d), slot_(d.slot), mask_(d.Mask()) {}
+    // The code of the longest known string that is p followed by bytes from ip on; ip is
+    // left at the first byte past it (end when the string reaches it).
+    uint32_t Extend(uint32_t p, const uint8_t*& ip, const uint8_t* end) const
+    {
+        for (; ip < end; ++ip) {
+            const uint32_t key = p << 8 | *ip;
+            uint32_t s = d_.Hash(key);
+            uint32_t e;
+            while ((e = slot_[s]) != 0 && (e & 0xFFFFF) != key) s = (s + 1) & mask_;
+            if (!e) break;
+            p = e >> 20;
+        }
+        return p;
+    }
+    void Add(uint32_t prefix, uint32_t byte, uint32_t code) { d_.Add(prefix << 8 | byte, int(code)); }
+    void Reset() { d_.Reset(); }
+
+private:
+    LzwDictionary& d_;
+    const uint32_t* const slot_;
+    const uint32_t mask_;
+};
+
+// The strings of a small alphabet (up to 2^kDirectBits values) in rows: row c holds, for
+// each value, the code of string c followed by it (0: not known yet). A step of the search
+// is then one load where hashing takes a multiply, a load and a compare, and the step
+// waits on the one before it: the search is most of the coder's time. A row is cleared when
+// its code is made, so no other row needs clearing when the dictionary starts over.
+constexpr int kDirectBits = 6;
+
+template <int Bits>
+class DirectStrings {
+public:
+    static constexpr size_t kEntries = size_t(1) << (12 + Bits);
+
+    explicit DirectStrings(uint16_t* next) : next_(next) { Reset(); }
+    uint32_t Extend(uint32_t p, const uint8_t*& ip, const uint8_t* end) const
+    {
+        for (; ip < end; ++ip) {
+            const uint32_t c = next_[p << Bits | *ip];
+            if (!c) break;
+            p = c;
+        }
+        return p;
+    }
+    void Add(uint32_t prefix, uint32_t byte, uint32_t code)
+    {
+        next_[prefix << Bits | byte] = uint16_t(code);
+        std::memset(next_ + (size_t(code) << Bits), 0, sizeof(uint16_t) << Bits);
+    }
+    // Only the roots' rows: every other row is cleared as its code is made.
+    void Reset() { std::memset(next_, 0, sizeof(uint16_t) << (2 * Bits)); }
+
+private:
+    uint16_t* const next_;
+};
+
+// Each thread reuses one dictionary of each kind for every frame it codes.
 thread_local std::unique_ptr<LzwDictionary> tEncoderDict;
+thread_local std::unique_ptr<uint16_t[]> tDirectRows;  // DirectStrings<kDirectBits>::kEntries
+
+uint16_t* DirectRows()
+{
+    if (!tDirectRows) tDirectRows.reset(new (std::nothrow) uint16_t[DirectStrings<kDirectBits>::kEntries]);
+    return tDirectRows.get();
+}
+
 }  // namespace
 
 bool GIFLZW::Encode(int minCodeSize, LzwClear clear)
 {
     if (minCodeSize < 2 || minCodeSize > 11) return false;
+    outOfMemory_ = false;
     std::unique_ptr<uint8_t[]> inBuf(new (std::nothrow) uint8_t[kInChunk]);
+    if (inBuf && minCodeSize <= kDirectBits) {
+        if (uint16_t* rows = DirectRows()) {
+            switch (minCodeSize) {
+            case 2: return EncodeWith(DirectStrings<2>(rows), inBuf.get(), minCodeSize, clear);
+            case 3: return EncodeWith(DirectStrings<3>(rows), inBuf.get(), minCodeSize, clear);
+            case 4: return EncodeWith(DirectStrings<4>(rows), inBuf.get(), minCodeSize, clear);
+            case 5: return EncodeWith(DirectStrings<5>(rows), inBuf.get(), minCodeSize, clear);
+            default: return EncodeWith(DirectStrings<6>(rows), inBuf.get(), minCodeSize, clear);
+            }
+        }
+    }
     // One code is added an input byte at most.
     const size_t input = InputSize();
     const size_t entries = input < size_t(LzwDictionary::kMaxEntries) ? (size_t(1) << minCodeSize) + 2 + input
                                                                       : size_t(LzwDictionary::kMaxEntries);
     LzwDictionary* const dict = LzwDictionary::Empty(tEncoderDict, entries);
-    outOfMemory_ = false;
     if (!inBuf || !dict) {
         outOfMemory_ = true;
         return false;
     }
-    uint8_t* const in = inBuf.get();
-    uint32_t* const table = dict->slot;
-    const uint32_t mask = dict->Mask();
-    uint8_t outBuf[256];
-    int outLen = 0;
+    return EncodeWith(HashedStrings(*dict), inBuf.get(), minCodeSize, clear);
+}
+
+template <class Strings>
+bool GIFLZW::EncodeWith(Strings&& dict, uint8_t* const in, int minCodeSize, LzwClear clear)
+{
+    // Codes are packed 32 bits at a time into a run of whole sub-blocks' worth of bytes,
+    // cut into sub-blocks as it fills (and at the end).
+    constexpr size_t kBlock = 255, kRaw = kBlock * 16;
+    uint8_t raw[kRaw + 8];
+    size_t rawLen = 0;
+    uint64_t handedOut = 0;  // bytes given to PutRow as sub-blocks before those in raw
 
     const int clearCode = 1 << minCodeSize;
     const int endCode = clearCode + 1;
@@ -240,31 +412,40 @@ bool GIFLZW::Encode(int minCodeSize, LzwClear clear)
     int codeSize = minCodeSize + 1;
     int maxCode = (1 << codeSize) - 1;
     int freeHead = firstFree;  // next code to assign, kNoCode once all are taken
-    uint32_t bits = 0;
+    uint64_t bits = 0;
     int bitCount = 0;
     bool ok = true;
 
     // For kClearWhenWorse: input and output counted from the start and from the last clear.
     constexpr int kCheckEvery = 2048;
-    uint64_t inTotal = 0, outTotal = 0, inAtStart = 0, outAtStart = 0, lastIn = 0, lastOut = 0;
+    uint64_t inTotal = 0, inAtStart = 0, outAtStart = 0, lastIn = 0, lastOut = 0;
     int sinceCheck = 0, lastPos = 0;
-    auto writeBlock = [&] {
-        uint8_t n = uint8_t(outLen);
-        PutRow(&n, 1);
-        PutRow(outBuf, outLen);
-        outLen = 0;
+    auto bitsOut = [&] { return (handedOut + rawLen) * 8 + uint64_t(bitCount); };
+    // Every whole sub-block of raw goes out; with `all`, the short one at the end too.
+    auto writeBlocks = [&](bool all) {
+        size_t at = 0;
+        while (rawLen - at >= kBlock || (all && rawLen > at)) {
+            const uint8_t n = uint8_t(std::min(kBlock, rawLen - at));
+            PutRow(&n, 1);
+            PutRow(raw + at, n);
+            at += n;
+        }
+        handedOut += at;
+        rawLen -= at;
+        if (rawLen) std::memmove(raw, raw + at, rawLen);
     };
     // A code goes out with the current width; the width grows once the next code to assign
     // no longer fits it, so the code after this one is wider.
     auto emit = [&](int code) {
-        bits |= uint32_t(code) << bitCount;
+        bits |= uint64_t(code) << bitCount;
         bitCount += codeSize;
-        while (bitCount >= 8) {
-            if (outLen == 255) writeBlock();
-            outBuf[outLen++] = uint8_t(bits);
-            ++outTotal;
-            bits >>= 8;
-            bitCount -= 8;
+        if (bitCount >= 32) {
+            const uint8_t four[4] = {uint8_t(bits), uint8_t(bits >> 8), uint8_t(bits >> 16), uint8_t(bits >> 24)};
+            std::memcpy(raw + rawLen, four, 4);
+            rawLen += 4;
+            bits >>= 32;
+            bitCount -= 32;
+            if (rawLen > kRaw - 4) writeBlocks(false);
         }
         if (freeHead > maxCode && codeSize < kMaxCodeSize) {
             ++codeSize;
@@ -273,7 +454,7 @@ bool GIFLZW::Encode(int minCodeSize, LzwClear clear)
     };
     auto add = [&](int prefix, int byte) {
         if (freeHead == kNoCode) return;
-        dict->Add(uint32_t(prefix) << 8 | uint32_t(byte), freeHead);
+        dict.Add(uint32_t(prefix), uint32_t(byte), uint32_t(freeHead));
         freeHead = freeHead + 1 < kMaxCodes ? freeHead + 1 : kNoCode;
     };
     // A chunk is taken only when every value fits the code size.
@@ -306,16 +487,7 @@ bool GIFLZW::Encode(int minCodeSize, LzwClear clear)
             // Extend the current string as far as the dictionary knows it.
             const uint8_t* ip = in + pos;
             const uint8_t* const iend = in + n;
-            uint32_t p = uint32_t(prefix);
-            for (; ip < iend; ++ip) {
-                const uint32_t key = p << 8 | *ip;
-                uint32_t s = dict->Hash(key);
-                uint32_t e;
-                while ((e = table[s]) != 0 && (e & 0xFFFFF) != key) s = (s + 1) & mask;
-                if (!e) break;
-                p = e >> 20;
-            }
-            prefix = int(p);
+            prefix = int(dict.Extend(uint32_t(prefix), ip, iend));
             pos = int(ip - in);
             if (ip == iend) continue;
 
@@ -331,7 +503,7 @@ bool GIFLZW::Encode(int minCodeSize, LzwClear clear)
                 lastPos = pos;
                 if (sinceCheck < kCheckEvery) continue;
                 sinceCheck = 0;
-                const uint64_t outBits = outTotal * 8 + uint64_t(bitCount);
+                const uint64_t outBits = bitsOut();
                 // in / out compared as cross products: in * lastOut < lastIn * out means worse.
                 const uint64_t in = inTotal + uint64_t(pos), out = outBits - outAtStart;
                 if (lastIn && (in - inAtStart) * lastOut < lastIn * out) {
@@ -339,9 +511,9 @@ bool GIFLZW::Encode(int minCodeSize, LzwClear clear)
                     codeSize = minCodeSize + 1;
                     maxCode = (1 << codeSize) - 1;
                     freeHead = firstFree;
-                    dict->Reset();
+                    dict.Reset();
                     inAtStart = in;
-                    outAtStart = outTotal * 8 + uint64_t(bitCount);
+                    outAtStart = bitsOut();
                     lastIn = lastOut = 0;
                 } else {
                     lastIn = in - inAtStart;
@@ -355,7 +527,7 @@ bool GIFLZW::Encode(int minCodeSize, LzwClear clear)
                 codeSize = minCodeSize + 1;
                 maxCode = (1 << codeSize) - 1;
                 freeHead = firstFree;
-                dict->Reset();
+                dict.Reset();
                 emit(prefix);
                 const int c2 = in[pos++];
                 add(prefix, c2);
@@ -365,11 +537,9 @@ bool GIFLZW::Encode(int minCodeSize, LzwClear clear)
         emit(prefix);
     }
     emit(endCode);
-    if (bitCount) {
-        codeSize = 8 - bitCount;
-        emit(0);
-    }
-    if (outLen) writeBlock();
+    // The last byte is filled up with zero bits.
+    for (; bitCount > 0; bitCount -= 8, bits >>= 8) raw[rawLen++] = uint8_t(bits);
+    writeBlocks(true);
     const uint8_t terminator = 0;
     PutRow(&terminator, 1);
     return ok;

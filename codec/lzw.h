@@ -53,9 +53,14 @@ public:
 private:
     enum { kTableSize = 4096, kInBuffer = 4096 };
     bool Refill();
+    // The encoder's work over one kind of dictionary; `in` has room for one input chunk.
+    template <class Strings>
+    bool EncodeWith(Strings&& dict, uint8_t* in, int minCodeSize, LzwClear clear);
 
     // Decoder state, kept in the object so that a frame costs no table allocation.
-    uint32_t node_[kTableSize];   // per code: prefix code, last byte and string length
+    // Per code: where its string lies in what the decoder put out, and its length.
+    uint32_t start_[kTableSize];
+    uint16_t length_[kTableSize];
     uint8_t in_[kInBuffer + 8];   // data of several sub-blocks, end to end
     int inLen_ = 0;
     int inPos_ = 0;

@@ -305,6 +305,38 @@ private:
     uint16_t path_[kMaxCodes + 1];
 };
 
+// The bytes Pack gives the codes, found from the widths alone: between two clears the k-th
+// code's width only grows, so each run of codes of one width is counted at once.
+size_t PackedSize(const std::vector<uint16_t>& codes, int m)
+{
+    const uint16_t clear = uint16_t(1 << m);
+    uint64_t bits = 0;
+    // Codes [from, to) of one dictionary, the first of them the k0-th after its clear.
+    auto segment = [&](uint32_t k0, uint64_t count) {
+        uint32_t k = k0;
+        while (count > 0) {
+            const int w = Width(m, k);
+            // The last k of this width: (1 << m) + k < 1 << w, or every k from 12 bits on.
+            const uint64_t room = w >= 12 ? count : std::min<uint64_t>(count, (uint64_t(1) << w) - (uint64_t(1) << m) - k);
+            bits += room * uint64_t(w);
+            count -= room;
+            k += uint32_t(room);
+        }
+    };
+    uint32_t k0 = 0;
+    size_t from = 0;
+    for (size_t i = 0; i < codes.size(); ++i) {
+        if (codes[i] != clear) continue;
+        // The clear itself is the last code of the dictionary before it.
+        segment(k0, uint64_t(i + 1 - from));
+        k0 = 1;
+        from = i + 1;
+    }
+    segment(k0, uint64_t(codes.size() - from));
+    const size_t bytes = size_t((bits + 7) / 8);
+    return bytes + (bytes + 254) / 255 + 1;
+}
+
 // The codes (clears among them) as sub-blocks and terminator.
 size_t Pack(const std::vector<uint16_t>& codes, int m, std::vector<uint8_t>* out)
 {
@@ -577,7 +609,7 @@ std::vector<uint16_t> Tune(const uint8_t* px, size_t n, int m, const TunedLzwOpt
             if (y < n) planned.push_back(uint16_t(clear));
         }
         planned.push_back(uint16_t(clear + 1));
-        if (codes.size() < 3 || Pack(planned, m, nullptr) < Pack(codes, m, nullptr)) {
+        if (codes.size() < 3 || PackedSize(planned, m) < PackedSize(codes, m)) {
             codes.swap(planned);
             bestValues.swap(plannedValues);
         }
@@ -625,7 +657,7 @@ size_t TunedLzw(const uint8_t* px, size_t n, int m, std::vector<uint8_t>* out, c
         }
         codes = Tune(px, n, m, options, alt, &values, &greedy);
         if (codes.empty()) return 0;
-        size_t size = Pack(codes, m, nullptr);
+        size_t size = PackedSize(codes, m);
         // Each lookahead is a guess at which parse pays, and none wins everywhere: on small
         // pictures the others are tried too.
         if (options.tryLookaheads) {
@@ -635,7 +667,7 @@ size_t TunedLzw(const uint8_t* px, size_t n, int m, std::vector<uint8_t>* out, c
                 other.lookahead = lookahead;
                 std::vector<uint8_t> otherValues;
                 std::vector<uint16_t> parse = Tune(px, n, m, other, alt, &otherValues, &greedy);
-                const size_t s = parse.empty() ? SIZE_MAX : Pack(parse, m, nullptr);
+                const size_t s = parse.empty() ? SIZE_MAX : PackedSize(parse, m);
                 if (s < size) {
                     size = s;
                     codes.swap(parse);
@@ -648,7 +680,7 @@ size_t TunedLzw(const uint8_t* px, size_t n, int m, std::vector<uint8_t>* out, c
             // code shorter.
             for (const uint8_t* only : {px, alt}) {
                 std::vector<uint16_t> fixed = Tune(only, n, m, options, nullptr, nullptr);
-                const size_t s = fixed.empty() ? SIZE_MAX : Pack(fixed, m, nullptr);
+                const size_t s = fixed.empty() ? SIZE_MAX : PackedSize(fixed, m);
                 if (s < size) {
                     size = s;
                     codes.swap(fixed);

@@ -87,6 +87,7 @@ namespace {
 class QuietHost : public CodecHost {
 public:
     void Report(const char*) override {}
+    bool Traces() const override { return false; }
 };
 
 }  // namespace

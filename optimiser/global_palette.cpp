@@ -16,6 +16,40 @@ uint32_t ColourAt(const uint8_t* palette, int index)
 
 bool FrameTransparent(const BMPItem& f) { return f.OutTransparent(); }
 
+// The entries of a palette by colour, each colour at the first entry that has it: what
+// FindColor finds, without walking the palette for every colour of every frame.
+class ColourIndex {
+public:
+    // Entries [first, count) of palette.
+    ColourIndex(const uint8_t* palette, int first, int count)
+    {
+        for (int k = std::max(first, 0); k < count && k < 256; ++k) Add(ColourAt(palette, k), k);
+    }
+    // Keeps the entry found first when the colour is there already.
+    void Add(uint32_t rgb, int entry)
+    {
+        uint32_t s = Slot(rgb);
+        while (key_[s] && key_[s] != (rgb | kUsed)) s = (s + 1) & (kSlots - 1);
+        if (!key_[s]) {
+            key_[s] = rgb | kUsed;
+            entry_[s] = int16_t(entry);
+        }
+    }
+    // The entry, or -1.
+    int Find(uint32_t rgb) const
+    {
+        for (uint32_t s = Slot(rgb); key_[s]; s = (s + 1) & (kSlots - 1))
+            if (key_[s] == (rgb | kUsed)) return entry_[s];
+        return -1;
+    }
+
+private:
+    static constexpr uint32_t kSlots = 512, kUsed = 1u << 24;
+    static uint32_t Slot(uint32_t rgb) { return (rgb * 0x9E3779B1u) >> 23; }
+    uint32_t key_[kSlots] = {};
+    int16_t entry_[kSlots];
+};
+
 size_t OutCount(const BMPItem& f) { return size_t(f.OutWidth()) * f.OutHeight(); }
 
 void SetSizeField(BMPItem& f, int bits)
@@ -33,12 +67,12 @@ void RemapFrames(GifDocument& doc, Lookup lookup)
         const bool t = FrameTransparent(*f);
         int16_t mapped[256];
         std::fill(std::begin(mapped), std::end(mapped), int16_t(-1));
+        if (t) mapped[0] = 0;  // the transparent index stays
         int highest = 1;
         uint8_t* px = f->OutPixels.get();
         const size_t n = OutCount(*f);
         for (size_t k = 0; k < n; ++k) {
             const uint8_t p = px[k];
-            if (t && p == 0) continue;
             if (mapped[p] < 0) {
                 mapped[p] = int16_t(lookup(f->OutPalette, p));
                 highest = std::max<int>(highest, mapped[p]);
@@ -144,19 +178,22 @@ void CollectGlobalPalette(GifDocument& doc, CodecHost& host, const uint8_t* pixe
 
     const bool t = FrameTransparent(*doc.FFrames[frame]);
     const int first = doc.GlobalTransparentSlot ? 1 : 0;
+    ColourIndex known(doc.FOutGlobalPalette, first, doc.FGlobalUsed);
     bool seen[256] = {};
+    seen[0] = t;  // the transparent index has its slot already
     for (size_t k = 0; k < count; ++k) {
         const uint8_t p = pixels[k];
-        if ((t && p == 0) || seen[p]) continue;
+        if (seen[p]) continue;
         seen[p] = true;
         const uint32_t rgb = ColourAt(framePalette, p);
-        if (FindColor(first, doc.FOutGlobalPalette, doc.FGlobalUsed, rgb) >= 0) continue;
+        if (known.Find(rgb) >= 0) continue;
         if (doc.FGlobalUsed == 256) {
             TraceLine(host, "Глобальная палитра не получится!!! (%d)", int(frame));
             doc.FGlobalUsed = -1;
             return;
         }
         std::memcpy(doc.FOutGlobalPalette + 3 * doc.FGlobalUsed, framePalette + 3 * p, 3);
+        known.Add(rgb, doc.FGlobalUsed);
         ++doc.FGlobalUsed;
     }
 }
@@ -179,9 +216,10 @@ bool ApplyGlobalPalette(GifDocument& doc, CodecHost& host, bool manualEdit, Pale
     const int first = doc.GlobalTransparentSlot ? 1 : 0;
     const int count = doc.FGlobalUsed + 1;
     const uint8_t* global = doc.FOutGlobalPalette;
+    const ColourIndex known(global, first, count);
     RemapFrames(doc, [&](const uint8_t* pal, int p) {
         const uint32_t rgb = ColourAt(pal, p);
-        const int k = FindColor(first, global, count, rgb);
+        const int k = known.Find(rgb);
         // Every colour is there, since the palette was built from these very frames.
         return k >= 0 ? k : first + NearestColor(rgb, global + 3 * first, std::max(count - first, 1));
     });

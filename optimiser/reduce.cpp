@@ -92,18 +92,21 @@ int ReduceColors(CodecHost& host, uint32_t level, int bits, uint8_t* pixels, uin
     }
     const int first = transparent ? 1 : 0;
 
-    // The new colour of a pixel depends only on its old index, so each old index is
-    // searched once, when it first turns up; later pixels reuse that answer.
+    // How often each old index is used counts only where entries are merged; the
+    // transparent index is not counted.
     uint32_t uses[256] = {};
+    if (mask != 0) {
+        for (size_t k = 0; k < count; ++k) ++uses[pixels[k]];
+        if (transparent) uses[t] = 0;
+    }
+    // The new colour of a pixel depends only on its old index, so each old index is
+    // searched once, when it first turns up (entries are made in that order); later
+    // pixels reuse that answer. The transparent index becomes entry 0.
     int16_t mapped[256];
     std::fill(std::begin(mapped), std::end(mapped), int16_t(-1));
+    if (transparent) mapped[t] = 0;
     for (size_t k = 0; k < count; ++k) {
         const uint8_t p = pixels[k];
-        if (transparent && p == t) {
-            pixels[k] = 0;
-            continue;
-        }
-        ++uses[p];
         if (mapped[p] < 0) {
             const uint8_t r = palette[3 * p] | mask, g = palette[3 * p + 1] | mask, b = palette[3 * p + 2] | mask;
             int e = first;

@@ -67,8 +67,12 @@ public:
         for (int yy = v.y; yy < v.y + v.h; ++yy) {
             const uint8_t* src = px + size_t(yy - r.y) * r.w + (v.x - r.x);
             uint16_t* dst = Cell(v.x, yy);
-            for (int c = 0; c < v.w; ++c)
-                if (!(transparent && src[c] == 0)) dst[c] = src[c];
+            // Written as a select over the whole row, which the compiler does many cells at a time.
+            if (transparent) {
+                for (int c = 0; c < v.w; ++c) dst[c] = src[c] ? uint16_t(src[c]) : dst[c];
+            } else {
+                for (int c = 0; c < v.w; ++c) dst[c] = src[c];
+            }
         }
     }
 

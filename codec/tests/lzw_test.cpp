@@ -4,6 +4,7 @@
 
 #include <map>
 #include <random>
+#include <thread>
 
 #include "codec/lzw.h"
 #include "codec/tests/lzw_support.h"
@@ -168,6 +169,10 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"OneByte", {1}, 2, SIZE_MAX},
         EncodeCase{"TwoColoursNoise", Noise(64 * 40, 2, 1), 2, SIZE_MAX},
         EncodeCase{"SixteenColourRuns", Runs(64 * 300, 16, 2), 4, SIZE_MAX},
+        // The largest alphabet coded with a row per string, and one in between.
+        EncodeCase{"SixtyFourColourNoise", Noise(64 * 900, 64, 8), 6, SIZE_MAX},
+        EncodeCase{"SixtyFourColourSmallChunks", Runs(64 * 500, 64, 9), 6, 5},
+        EncodeCase{"EightColourRuns", Runs(64 * 700, 8, 10), 3, SIZE_MAX},
         // Long enough to fill the dictionary many times, across 16384-byte chunks.
         EncodeCase{"FullDictionaryNoise", Noise(64 * 1500, 256, 3), 8, SIZE_MAX},
         EncodeCase{"FullDictionaryRuns", Runs(64 * 2000, 256, 4), 8, SIZE_MAX},
@@ -177,6 +182,24 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"FlatFrame", Bytes(64 * 64 * 16, 3), 2, SIZE_MAX},
         EncodeCase{"WideCodes", Noise(64 * 400, 2048, 7), 11, SIZE_MAX}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Encoder, EveryClearPolicyDecodesBackWithEitherDictionary)
+{
+    // Statistics that change half way, so that starting over can pay; 64 values are coded
+    // with a row per string, 256 by hashing.
+    for (const int codeSize : {6, 8}) {
+        Bytes in = Runs(64 * 1500, 1 << codeSize, 12);
+        const Bytes noise = Noise(64 * 1500, 1 << codeSize, 13);
+        in.insert(in.end(), noise.begin(), noise.end());
+        for (const LzwClear policy : {kClearWhenFull, kClearNever, kClearWhenWorse}) {
+            MemEncoder enc(in);
+            ASSERT_TRUE(enc.Encode(codeSize, policy));
+            MemDecoder dec(enc.out);
+            EXPECT_TRUE(dec.DecodeImage(64, codeSize));
+            EXPECT_EQ(dec.Joined(), in) << codeSize << " " << int(policy);
+        }
+    }
+}
 
 TEST(Encoder, PinnedSmallStreams)
 {
@@ -332,6 +355,39 @@ TEST(Decoder, FullTableKeepsTwelveBitCodes)
     MemDecoder full(put.Blocks());
     EXPECT_TRUE(full.DecodeImage(50, 8));
     EXPECT_EQ(full.Joined(), expected);
+}
+
+TEST(Decoder, LongOutputsBetweenClears)
+{
+    // The decoder keeps what it put out since the last clear, for its strings to be copied
+    // from: a flat picture's strings grow to thousands of bytes (megabytes between two
+    // clears), and with a full dictionary that is never cleared the output goes on long
+    // after the last string was defined. Each decodes back, in narrow and in wide rows.
+    struct Case {
+        const char* name;
+        Bytes input;
+        int codeSize;
+        LzwClear clear;
+    };
+    Bytes flat(9 << 20, 2);
+    Bytes runs = Runs(3 << 20, 4, 14);
+    const Case cases[] = {
+        {"FlatFrame", flat, 2, kClearWhenFull},
+        {"FullDictionaryNeverCleared", runs, 2, kClearNever},
+        {"NoiseNeverCleared", Noise(1 << 20, 256, 15), 8, kClearNever},
+    };
+    for (const Case& c : cases) {
+        MemEncoder enc(c.input);
+        ASSERT_TRUE(enc.Encode(c.codeSize, c.clear)) << c.name;
+        for (const int width : {7, 65535}) {
+            // On a thread of its own, whose decoder starts with little room.
+            MemDecoder dec(enc.out);
+            bool decoded = false;
+            std::thread([&] { decoded = dec.DecodeImage(width, c.codeSize); }).join();
+            EXPECT_TRUE(decoded) << c.name << " " << width;
+            EXPECT_TRUE(dec.Joined() == c.input) << c.name << " " << width;
+        }
+    }
 }
 
 // A consumer that takes `limit` rows and then wants no more; it counts every row it is given

@@ -86,19 +86,39 @@ constexpr FormatText kFormats[] = {
 
 }  // namespace
 
-uint32_t LangCrc32(const uint8_t* data, size_t size)
-{
-    static const auto table = [] {
-        std::vector<uint32_t> t(256);
+namespace {
+
+// Eight tables, so that eight bytes take eight independent look-ups (every start of the
+// command-line tool checks the whole file); made by the compiler, not at each start.
+struct Crc32Tables {
+    uint32_t t[8 * 256] = {};
+    constexpr Crc32Tables()
+    {
         for (uint32_t i = 0; i < 256; ++i) {
             uint32_t c = i;
             for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
             t[i] = c;
         }
-        return t;
-    }();
+        for (int k = 1; k < 8; ++k)
+            for (uint32_t i = 0; i < 256; ++i) t[256 * k + i] = t[t[256 * (k - 1) + i] & 0xFF] ^ (t[256 * (k - 1) + i] >> 8);
+    }
+};
+constexpr Crc32Tables kCrc32;
+
+}  // namespace
+
+uint32_t LangCrc32(const uint8_t* data, size_t size)
+{
+    const uint32_t* t = kCrc32.t;
     uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < size; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        const uint8_t* b = data + i;
+        const uint32_t lo = crc ^ (uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+        crc = t[7 * 256 + (lo & 0xFF)] ^ t[6 * 256 + ((lo >> 8) & 0xFF)] ^ t[5 * 256 + ((lo >> 16) & 0xFF)] ^
+              t[4 * 256 + (lo >> 24)] ^ t[3 * 256 + b[4]] ^ t[2 * 256 + b[5]] ^ t[256 + b[6]] ^ t[b[7]];
+    }
+    for (; i < size; ++i) crc = t[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
     return crc ^ 0xFFFFFFFFu;
 }
 
@@ -107,6 +127,12 @@ bool IsValidUtf8(std::string_view text)
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     size_t n = text.size();
     for (size_t i = 0; i < n;) {
+        // Most of it is ASCII: eight such bytes at a time.
+        uint64_t eight;
+        if (n - i >= 8 && (std::memcpy(&eight, p + i, 8), (eight & 0x8080808080808080ull) == 0)) {
+            i += 8;
+            continue;
+        }
         unsigned c = p[i];
         if (c < 0x80) { ++i; continue; }
         size_t extra;

@@ -273,6 +273,44 @@ TEST(LangContainer, EveryTruncationAndEveryFlippedBitIsRefused)
     }
 }
 
+TEST(LangContainer, ChecksumIsCrc32AtEveryLengthAndAlignment)
+{
+    // The standard check value, and a bit-by-bit CRC-32 over every length and start.
+    const char* nine = "123456789";
+    EXPECT_EQ(LangCrc32(reinterpret_cast<const uint8_t*>(nine), 9), 0xCBF43926u);
+    std::vector<uint8_t> data(80);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 37 + 11);
+    for (size_t from = 0; from < 8; ++from)
+        for (size_t n = 0; from + n <= data.size(); ++n) {
+            uint32_t crc = 0xFFFFFFFFu;
+            for (size_t i = from; i < from + n; ++i) {
+                crc ^= data[i];
+                for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+            }
+            ASSERT_EQ(LangCrc32(data.data() + from, n), crc ^ 0xFFFFFFFFu) << from << " " << n;
+        }
+}
+
+TEST(LangContainer, Utf8IsCheckedWhereverItStandsAmongAscii)
+{
+    // A faulty or a good sequence at every place in runs of ASCII longer and shorter than 8.
+    struct Case {
+        const char* bytes;
+        bool valid;
+    };
+    const Case pieces[] = {
+        {"\xD0\x96", true}, {"\xE2\x82\xAC", true}, {"\xF0\x9F\x98\x80", true}, {"\x80", false},
+        {"\xC0\xAF", false}, {"\xED\xA0\x80", false}, {"\xD0", false}, {"\xF4\x90\x80\x80", false},
+    };
+    for (const Case& c : pieces)
+        for (size_t before = 0; before < 18; ++before)
+            for (size_t after : {0, 1, 7, 8, 9}) {
+                const std::string text = std::string(before, 'a') + c.bytes + std::string(after, 'b');
+                EXPECT_EQ(IsValidUtf8(text), c.valid) << before << " " << after << " " << c.valid;
+            }
+    EXPECT_TRUE(IsValidUtf8(std::string(40, 'x')));
+}
+
 TEST(LangContainer, InconsistentTablesAreRefusedEvenWithAMatchingChecksum)
 {
     // Two strings and one raw text: string entries at 32 and 44, the raw entry at 56,
