@@ -785,8 +785,10 @@ private:
             if (b) {
                 if (std::memcmp(a + at, b + at, size_t(prev.w) * sizeof(Rgba)) != 0) return false;
             } else {
-                for (int x = 0; x < prev.w; ++x)
-                    if (a[at + size_t(x)] != 0) return false;
+                // (Or-ed over the row without a branch: the compiler does it a vector at a time.)
+                Rgba any = 0;
+                for (int x = 0; x < prev.w; ++x) any |= a[at + size_t(x)];
+                if (any != 0) return false;
             }
         }
         return true;
