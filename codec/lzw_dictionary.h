@@ -16,35 +16,13 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
-#include <sys/mman.h>
-
-// Cleared memory for a dictionary's slots, nullptr when there is none. Large tables come
-// straight from the system as pages that are mapped only where they are touched: calloc
-// would clear every page first (a run that keeps its heap's top cannot hand out memory it
-// knows to be zero), and a small frame of many colours touches a few rows of a table of
-// hundreds of KiB. The size is needed again to let it go.
-inline void* ClearedSlots(size_t bytes)
-{
-    if (bytes < (size_t(64) << 10)) return std::calloc(bytes, 1);
-    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return p == MAP_FAILED ? nullptr : p;
-}
-inline void FreeSlots(void* p, size_t bytes)
-{
-    if (!p) return;
-    if (bytes < (size_t(64) << 10))
-        std::free(p);
-    else
-        munmap(p, bytes);
-}
 
 class LzwDictionary {
 public:
     static constexpr int kBits = 14;
     static constexpr int kMaxEntries = 4096;
-    static constexpr size_t kSlotBytes = (size_t(1) << kBits) * sizeof(uint32_t);
 
-    ~LzwDictionary() { FreeSlots(slot, kSlotBytes); }
+    ~LzwDictionary() { std::free(slot); }
 
     // The slot a key's probe starts at, and the mask of the slots in use.
     uint32_t Hash(uint32_t key) const { return (key * 0x9E3779B1u) >> shift_; }
@@ -78,7 +56,7 @@ public:
     {
         if (!holder) {
             holder.reset(new (std::nothrow) LzwDictionary());
-            if (holder && !(holder->slot = static_cast<uint32_t*>(ClearedSlots(kSlotBytes))))
+            if (holder && !(holder->slot = static_cast<uint32_t*>(std::calloc(size_t(1) << kBits, sizeof(uint32_t)))))
                 holder.reset();
         }
         if (!holder) return nullptr;
@@ -113,7 +91,7 @@ private:
 class LzwChildTable {
 public:
     static constexpr int kMaxEntries = 4096;
-    ~LzwChildTable() { FreeSlots(child_, slots_ * sizeof(uint16_t)); }
+    ~LzwChildTable() { std::free(child_); }
     void Reset()
     {
         for (int i = 0; i < used_; ++i) child_[taken_[i]] = 0;
@@ -146,9 +124,10 @@ public:
         const size_t codes = std::min<size_t>(kMaxEntries, (size_t(1) << minCodeSize) + 2 + pixels);
         const size_t slots = std::max<size_t>(codes << codeSize, size_t(1) << codeSize);
         if (slots > t.slots_) {
-            uint16_t* grown = static_cast<uint16_t*>(ClearedSlots(slots * sizeof(uint16_t)));
+            // Zeroed memory fresh from the system is only mapped where it is touched.
+            uint16_t* grown = static_cast<uint16_t*>(std::calloc(slots, sizeof(uint16_t)));
             if (!grown) return nullptr;
-            FreeSlots(t.child_, t.slots_ * sizeof(uint16_t));
+            std::free(t.child_);
             t.child_ = grown;
             t.slots_ = slots;
         }
