@@ -13,14 +13,15 @@
 
 class ThreadBudget {
 public:
-    explicit ThreadBudget(int places) : free_(places) {}
+    explicit ThreadBudget(int places) : places_(places), free_(places) {}
     ThreadBudget(const ThreadBudget&) = delete;
     ThreadBudget& operator=(const ThreadBudget&) = delete;
 
     // Takes one place when one is free.
     bool TryTake();
-    // Places free just now (others may take them at any time).
+    // Places free just now (others may take them at any time), and in all.
     int Free() const { return free_.load(); }
+    int Places() const { return places_; }
     // Gives one back and tells those waiting for one.
     void Give();
 
@@ -45,6 +46,7 @@ public:
     };
 
 private:
+    const int places_;
     std::atomic<int> free_;
     std::mutex lock_;  // over listeners_
     std::list<std::function<void()>> listeners_;

@@ -156,13 +156,17 @@ ThreadBudget* ExactBudget(const CompressRun& run)
 // Starts the build on a thread of its own, alongside the run's other stages. In a batch
 // that thread takes a place of the batch's budget for as long as it runs, when one is free,
 // so that helpers do not crowd in beside it. Without one it runs all the same, as the
-// file's second thread: a batch of fewer jobs than cores leaves them idle otherwise (-j 2
-// took a tenth longer with the build on the file's own thread), and on every core the
-// system shares them out as it would the file's own stages.
+// file's second thread, in a batch of fewer jobs than cores, which leaves them idle
+// otherwise (-j 2 took a tenth longer with the build on the file's own thread). A batch
+// with a job for every core has none to spare: a second thread for each of its files only
+// made them take turns (-j 15 on 15 cores took about a twentieth longer).
 bool StartExactThread(const std::shared_ptr<ExactBuild>& build, const CompressRun& run)
 {
     ThreadBudget* budget = ExactBudget(run);
-    if (budget && !budget->TryTake()) budget = nullptr;  // none to give back
+    if (budget && !budget->TryTake()) {
+        if (budget->Places() >= int(std::max(std::thread::hardware_concurrency(), 1u))) return false;
+        budget = nullptr;  // none to give back
+    }
     // Outside a batch the run's thread, once it only waits, codes frames of the build too.
     if (!run.doc.FBatchRunning) build->options.hands = &build->hands;
     try {
