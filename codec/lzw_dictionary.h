@@ -124,7 +124,9 @@ public:
         const size_t codes = std::min<size_t>(kMaxEntries, (size_t(1) << minCodeSize) + 2 + pixels);
         const size_t slots = std::max<size_t>(codes << codeSize, size_t(1) << codeSize);
         if (slots > t.slots_) {
-            // Zeroed memory fresh from the system is only mapped where it is touched.
+            // (calloc clears the whole table where the heap keeps its top, as ombrelt-cli's
+            // does; mapping it straight from the system spared those pages on small files
+            // but made every batch thread that ends unmap its own, which stalls all cores.)
             uint16_t* grown = static_cast<uint16_t*>(std::calloc(slots, sizeof(uint16_t)));
             if (!grown) return nullptr;
             std::free(t.child_);
