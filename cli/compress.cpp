@@ -385,7 +385,9 @@ int CompressBatch(const Args& a)
     // The files' texts come from a host of their own, so that what they ask for never
     // colours the batch's own closing lines.
     CliHost texts;
-    if (!RunBatchFiles(files, a.jobs > 0 ? a.jobs : BatchDefaultJobs(), texts, work, deliver)) {
+    BatchControl control;
+    control.endsProcess = true;
+    if (!RunBatchFiles(files, a.jobs > 0 ? a.jobs : BatchDefaultJobs(), texts, work, deliver, control)) {
         ReportLine(host, host.Text(5112), a.batchDir.c_str());
         return 1;
     }

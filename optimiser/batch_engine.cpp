@@ -38,7 +38,9 @@ constexpr int kPadAfterBatch = 128 << 10;
 
 class BatchAllocator {
 public:
-    BatchAllocator()
+    // giveBack false: the process ends soon after the batch, and the system takes back all
+    // its memory at once then; handing it back page by page first only delays the end.
+    explicit BatchAllocator(bool giveBack) : giveBack_(giveBack)
     {
         std::lock_guard<std::mutex> hold(lock_);
         if (running_++ > 0 && !released_) return;
@@ -56,15 +58,16 @@ public:
         std::lock_guard<std::mutex> hold(lock_);
         if (--running_ > 0) return;
         KeepAsAfter();
-        Trim();  // what the batch kept goes back now
+        if (giveBack_) Trim();  // what the batch kept goes back now
     }
     // Once no file is left to start, nothing more is gained by keeping memory: each worker
     // left without a file gives back what the files done so far left free, while the
     // others finish the last files. Handing gigabytes back to the system takes a good part
     // of a second, page by page: on one thread after the last file, it stretched the
     // batch's end; so the last worker has only what the last files freed left to give.
-    static void Release()
+    void Release() const
     {
+        if (!giveBack_) return;
         {
             std::lock_guard<std::mutex> hold(lock_);
             if (running_ != 1) return;  // another batch still takes files
@@ -88,6 +91,7 @@ private:
         mallopt(M_TOP_PAD, kPadAfterBatch);
         mallopt(M_TRIM_THRESHOLD, kKeptAfterBatch);
     }
+    const bool giveBack_;
     static std::mutex lock_;
     static int running_;     // batches under way in this process
     static bool released_;   // the allocator already keeps as after a batch
@@ -193,7 +197,7 @@ bool RunBatchFiles(const std::vector<std::string>& files, int jobs, CodecHost& t
         if (folders.back()->Path().empty()) return false;
     }
     std::mutex textLock;
-    const BatchAllocator allocator;
+    const BatchAllocator allocator(!control.endsProcess);
 
     // Every worker holds a place until it has no file left; the places of the workers that
     // fewer files than jobs leave out are free from the start. With one thread asked for,
@@ -268,7 +272,7 @@ bool RunBatchFiles(const std::vector<std::string>& files, int jobs, CodecHost& t
             const size_t taken = next.fetch_add(1);
             if (taken >= order.size()) {
                 if (budgeted) budget.Give();
-                BatchAllocator::Release();
+                allocator.Release();
                 return;
             }
             const size_t i = order[taken];

@@ -57,6 +57,10 @@ struct BatchControl {
     // Called every few milliseconds while the next outcome is not ready (a window lets its
     // events run here). With it the work never runs on the calling thread, even for one job.
     std::function<void()> idle;
+    // The process ends once the batch has returned (a command-line run): the memory kept for
+    // the files is left for the system to take back at the end. Handing gigabytes back page
+    // by page took a good part of a second on many cores, after the last file was done.
+    bool endsProcess = false;
 };
 
 // Runs work for every file on up to `jobs` threads (1: all on the calling thread) and hands
