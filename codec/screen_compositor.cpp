@@ -79,13 +79,33 @@ void ScreenCompositor::DrawRow(int row, const uint8_t* indices, int n)
     uint32_t* dst = screen_ + size_t(y) * stride_ + shown_.x;
     const uint32_t* lut = lut_;
     const int w = shown_.w;
+    int c = 0;
     if (transparent_ < 0) {
-        for (int c = 0; c < w; ++c) dst[c] = lut[src[c]];
-    } else {
-        const uint8_t t = uint8_t(transparent_);
-        for (int c = 0; c < w; ++c)
-            if (src[c] != t) dst[c] = lut[src[c]];
+        for (; c + 4 <= w; c += 4) {
+            const uint32_t a = lut[src[c]], b = lut[src[c + 1]], d = lut[src[c + 2]], e = lut[src[c + 3]];
+            dst[c] = a, dst[c + 1] = b, dst[c + 2] = d, dst[c + 3] = e;
+        }
+        for (; c < w; ++c) dst[c] = lut[src[c]];
+        return;
     }
+    // Eight indices at a time: the clear ones come in runs (what a frame leaves as it was),
+    // and a run of eight is skipped, eight without one drawn whole, without a branch a pixel.
+    const uint8_t t = uint8_t(transparent_);
+    const uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull, all = ones * t;
+    for (; c + 8 <= w; c += 8) {
+        uint64_t v;
+        std::memcpy(&v, src + c, 8);
+        const uint64_t x = v ^ all;  // a zero byte where the index is the clear one
+        if (x == 0) continue;
+        if (((x - ones) & ~x & highs) == 0) {
+            for (int k = 0; k < 8; ++k) dst[c + k] = lut[src[c + k]];
+            continue;
+        }
+        for (int k = 0; k < 8; ++k)
+            if (src[c + k] != t) dst[c + k] = lut[src[c + k]];
+    }
+    for (; c < w; ++c)
+        if (src[c] != t) dst[c] = lut[src[c]];
 }
 
 void ScreenCompositor::DrawFrame(const uint8_t* pixels)

@@ -50,10 +50,54 @@ namespace {
     return lzw.Size();
 }
 
+// The usual encoder over memory, for a coding that only counts when it comes out shorter
+// than `bound` bytes: once that many are out it takes no more input, and the coding is
+// known to lose (what a stream puts out before its input ends is what the whole stream
+// begins with, so the whole one would be longer still).
+class BoundedLzw : public GIFLZW {
+public:
+    BoundedLzw(const uint8_t* input, size_t count, size_t bound, std::vector<uint8_t>* sink)
+        : in_(input), left_(count), total_(count), bound_(bound), sink_(sink) {}
+    int ReadBytes(uint8_t* buffer, int n) override
+    {
+        if (size_ >= bound_) {
+            cut_ = true;
+            return 0;
+        }
+        const size_t take = std::min(size_t(std::max(n, 0)), left_);
+        if (take) std::memcpy(buffer, in_, take);
+        in_ += take;
+        left_ -= take;
+        return int(take);
+    }
+    void PutRow(const uint8_t* bytes, int n) override
+    {
+        if (n <= 0) return;
+        if (!cut_) sink_->insert(sink_->end(), bytes, bytes + n);
+        size_ += size_t(n);
+    }
+    // All of it, as the plain coder is told: the dictionary is sized the same.
+    size_t InputSize() const override { return total_; }
+    // The stream's bytes, or 0 when it was cut off (or could not be coded).
+    size_t Code(int codeSize)
+    {
+        if (!Encode(codeSize, kClearWhenFull) || cut_) return 0;
+        return size_;
+    }
+
+private:
+    const uint8_t* in_;
+    size_t left_, total_, bound_;
+    std::vector<uint8_t>* sink_;
+    size_t size_ = 0;
+    bool cut_ = false;
+};
+
 // Colour (never 0, the clear token) to a small number, open addressing.
 class ColourMap {
 public:
-    explicit ColourMap(int slotsLog2 = 10) : mask_((1u << slotsLog2) - 1), keys_(size_t(mask_) + 1, 0), vals_(keys_.size(), 0) {}
+    explicit ColourMap(int slotsLog2 = 10)
+        : mask_((1u << slotsLog2) - 1), shift_(32 - slotsLog2), keys_(size_t(mask_) + 1, 0), vals_(keys_.size(), 0) {}
     int Find(Rgba c) const
     {
         for (uint32_t s = Hash(c);; s = (s + 1) & mask_) {
@@ -75,6 +119,28 @@ public:
     }
     int Count() const { return count_; }
     Rgba Colour(int number) const { return colours_[size_t(number)]; }
+
+    // Find over the map as it stands, for loops that store bytes between lookups: held
+    // apart from the map, its pointers need not be read again after each store. Stays
+    // valid while colours are added (the slots never move).
+    class Reader {
+    public:
+        explicit Reader(const ColourMap& m) : keys_(m.keys_.data()), vals_(m.vals_.data()), mask_(m.mask_), shift_(m.shift_) {}
+        int Find(Rgba c) const
+        {
+            for (uint32_t s = (c * 0x9E3779B1u) >> shift_;; s = (s + 1) & mask_) {
+                const Rgba k = keys_[s];
+                if (k == c) return vals_[s];
+                if (k == 0) return -1;
+            }
+        }
+
+    private:
+        const Rgba* keys_;
+        const int* vals_;
+        uint32_t mask_;
+        int shift_;
+    };
     void Clear()
     {
         // Every key goes, so emptying the slots one by one leaves no probe run broken.
@@ -88,8 +154,11 @@ public:
     }
 
 private:
-    uint32_t Hash(Rgba c) const { return (c * 0x9E3779B1u) >> 16 & mask_; }
+    // The top bits of the product: they depend on every bit of the colour (the middle ones
+    // did not see blue's top bits, and colours differing only there took one run of slots).
+    uint32_t Hash(Rgba c) const { return (c * 0x9E3779B1u) >> shift_; }
     uint32_t mask_;
+    int shift_;
     std::vector<Rgba> keys_;
     std::vector<int> vals_;
     std::vector<Rgba> colours_;
@@ -1058,26 +1127,47 @@ private:
 
         // Way 1: each unchanged pixel takes what lets the coder's string go on.
         const bool choices = clearFree && tr && (opt_.techniques & kExactRunFill) && !heavy_ && !busy_;
-        Coding byTable[2];
-        for (int t = 0; t < count; ++t) {
-            byTable[t] = Encode(tables[t], free, choices ? kChooseColour : (clearFree && tr ? kAllClear : kAllColour), r, delay);
-            if (tables[t].local && byTable[t].ok) lastLocalCost_ = std::min(lastLocalCost_, byTable[t].cost);
-            if (localTableBits_ && byTable[t].ok)
-                lastLocalCost_ = std::min(lastLocalCost_, byTable[t].cost + (size_t(3) << localTableBits_));
-            Consider(best, Coding(byTable[t]));
+        // Unchanged pixels all clear, then all in their colours: the first is kept on a tie.
+        const bool pair = clearFree && tr && !choices;
+        // What a table of the frame's own would have cost is asked only when such tables
+        // may replace the global one in a version of their own.
+        const bool localCostWanted = allowGlobal && (opt_.techniques & kExactLocalTables);
+        if (pair && count == 1 && !localCostWanted && colourFirst_) {
+            // The way that won the last frame is coded first, so that the other one can
+            // stop once it is no shorter; the one kept is the same either way.
+            Coding colour = Encode(tables[0], free, kAllColour, r, delay);
+            Coding clear = Encode(tables[0], free, kAllClear, r, delay, colour.ok ? colour.cost + 1 : SIZE_MAX);
+            colourFirst_ = !clear.ok;
+            Consider(best, std::move(clear));
+            Consider(best, std::move(colour));
+            ConsiderOwn(best, own ? &ownClear : nullptr, want, known, lace, r, delay);
+            return best;
         }
-        const Indexed& table = (count == 2 && byTable[1].ok && (!byTable[0].ok || byTable[1].cost < byTable[0].cost))
-                                   ? tables[1] : tables[0];
-        if (clearFree && tr && !choices) Consider(best, Encode(table, free, kAllColour, r, delay));
+        bool byOk[2] = {};
+        size_t byCost[2] = {};
+        for (int t = 0; t < count; ++t) {
+            Coding coded = Encode(tables[t], free, choices ? kChooseColour : (pair ? kAllClear : kAllColour), r, delay);
+            byOk[t] = coded.ok, byCost[t] = coded.cost;
+            if (tables[t].local && coded.ok) lastLocalCost_ = std::min(lastLocalCost_, coded.cost);
+            if (localTableBits_ && coded.ok) lastLocalCost_ = std::min(lastLocalCost_, coded.cost + (size_t(3) << localTableBits_));
+            Consider(best, std::move(coded));
+        }
+        const Indexed& table = (count == 2 && byOk[1] && (!byOk[0] || byCost[1] < byCost[0])) ? tables[1] : tables[0];
+        if (pair) {
+            const size_t before = best.cost;
+            const bool had = best.ok;
+            Consider(best, EncodeToBeat(best, table, free, kAllColour, r, delay));
+            colourFirst_ = best.ok && (!had || best.cost < before);
+        }
         if (choices) {
             // Every unchanged pixel in its own colour never beat the choices over both
             // corpus sets: only the two ways that do are tried (large frames: one).
             if (!large) Consider(best, Encode(table, free, kChooseClear, r, delay));
-            Consider(best, Encode(table, free, kAllClear, r, delay));
-            if (!hint.empty()) Consider(best, Encode(table, hint, kAllClear, r, delay));
+            Consider(best, EncodeToBeat(best, table, free, kAllClear, r, delay));
+            if (!hint.empty()) Consider(best, EncodeToBeat(best, table, hint, kAllClear, r, delay));
             if (opt_.techniques & kExactRunShapes) {
-                Consider(best, Encode(table, free, kFewestRuns, r, delay));
-                Consider(best, Encode(table, free, kFewestRunsLikeAbove, r, delay));
+                Consider(best, EncodeToBeat(best, table, free, kFewestRuns, r, delay));
+                Consider(best, EncodeToBeat(best, table, free, kFewestRunsLikeAbove, r, delay));
             }
         }
         ConsiderOwn(best, own ? &ownClear : nullptr, want, known, lace, r, delay);
@@ -1221,13 +1311,33 @@ private:
         const int first = needClear ? 1 : 0;
         const size_t n = want.size();
         local_.Clear();
-        // (A colour just added is there already: runs of one colour look it up once.)
-        Rgba added = 0;
-        for (size_t k = 0; k < n; ++k) {
-            const Rgba t = want[k];
-            if (t == 0 || t == added || (drawnOnly && free[k])) continue;
-            if (local_.Add(t, 256 - first) < 0) return false;
-            added = t;
+        ix.colour.resize(n);
+        uint8_t* const colour = ix.colour.data();
+        const Rgba* const w = want.data();
+        const uint8_t* const fr = free.data();
+        // One pass numbers the colours as first met and gives each pixel its index. (The
+        // colour of the pixel before is looked up once: runs of one colour cost no lookup.)
+        // With drawnOnly the unchanged pixels are left for the pass below: only the
+        // colours that must be drawn are numbered here.
+        {
+            const int limit = 256 - first;
+            const ColourMap::Reader known(local_);
+            Rgba last = 0;
+            uint8_t lastIdx = 0;
+            for (size_t k = 0; k < n; ++k) {
+                const Rgba t = w[k];
+                if (t == 0 || (drawnOnly && fr[k])) {
+                    colour[k] = 0;
+                    continue;
+                }
+                if (t != last) {
+                    int number = known.Find(t);
+                    if (number < 0 && (number = local_.Add(t, limit)) < 0) return false;
+                    last = t;
+                    lastIdx = uint8_t(first + number);
+                }
+                colour[k] = lastIdx;
+            }
         }
         const int entries = local_.Count() + first;
         ix.local = true;
@@ -1235,11 +1345,23 @@ private:
         ix.bits = BitsFor(uint32_t(std::max(entries - 1, 1)));
         if (drawnOnly) {
             // The table's size leaves room past the drawn colours: unchanged pixels' colours
-            // take it, first come first; the others stay clear.
+            // take it, first come first; the others stay clear. (Once the room is full a
+            // colour not in the table never gets in, so each pixel's answer is final.)
             const int room = (1 << ix.bits) - first;
+            const ColourMap::Reader known(local_);
             Rgba last = 0;
-            for (size_t k = 0; k < n && local_.Count() < room; ++k)
-                if (free[k] && want[k] != 0 && want[k] != last) local_.Add(want[k], room), last = want[k];
+            uint8_t lastIdx = 0;
+            for (size_t k = 0; k < n; ++k) {
+                const Rgba t = w[k];
+                if (!fr[k] || t == 0) continue;
+                if (t != last) {
+                    int number = known.Find(t);
+                    if (number < 0 && local_.Count() < room) number = local_.Add(t, room);
+                    last = t;
+                    lastIdx = number < 0 ? 0 : uint8_t(first + number);
+                }
+                colour[k] = lastIdx;
+            }
         }
         ix.entries = local_.Count() + first;
         ix.table.assign(size_t(3) << ix.bits, 0);
@@ -1247,22 +1369,6 @@ private:
             const Rgba t = local_.Colour(c);
             uint8_t* e = ix.table.data() + size_t(3 * (first + c));
             e[0] = uint8_t(t), e[1] = uint8_t(t >> 8), e[2] = uint8_t(t >> 16);
-        }
-        ix.colour.resize(n);
-        Rgba last = 0;
-        int lastIdx = 0;
-        for (size_t k = 0; k < n; ++k) {
-            const Rgba t = want[k];
-            if (t == 0) {
-                ix.colour[k] = 0;
-                continue;
-            }
-            if (t != last) {
-                const int number = local_.Find(t);
-                lastIdx = number < 0 ? 0 : first + number;  // (only unchanged pixels are missing)
-                last = t;
-            }
-            ix.colour[k] = uint8_t(lastIdx);
         }
         return true;
     }
@@ -1304,7 +1410,18 @@ private:
         return cost;
     }
 
-    Coding Encode(const Indexed& ix, const std::vector<uint8_t>& free, Fill fill, const Rect& r, uint32_t delay) const
+    // A way that only counts when it codes shorter than `rival` (the best so far, which a
+    // tie keeps): the plain codings stop as soon as they cannot be.
+    Coding EncodeToBeat(const Coding& rival, const Indexed& ix, const std::vector<uint8_t>& free, Fill fill, const Rect& r,
+                        uint32_t delay) const
+    {
+        return Encode(ix, free, fill, r, delay, rival.ok ? rival.cost : SIZE_MAX);
+    }
+
+    // The frame coded one way; with a bound, a plain coding whose cost would reach it is
+    // left unmade (not ok).
+    Coding Encode(const Indexed& ix, const std::vector<uint8_t>& free, Fill fill, const Rect& r, uint32_t delay,
+                  size_t bound = SIZE_MAX) const
     {
         if (ix.clear < 0) fill = kAllColour;  // every index is drawn: nothing can be clear
         Coding c;
@@ -1319,8 +1436,8 @@ private:
         f.data.assign(1, uint8_t(codeSize));
         const size_t n = ix.colour.size();
         std::vector<uint8_t> alt;
+        // (All colour: coded from the frame's indices, copied only once the coding counts.)
         if (fill == kAllColour) {
-            c.indices = ix.colour;
         } else if (fill == kAllClear) {
             c.indices.resize(n);
             ClearWhereFree(ix.colour.data(), free.data(), n, uint8_t(ix.clear), c.indices.data());
@@ -1339,16 +1456,24 @@ private:
         }
         size_t lzw;
         if (alt.empty()) {
-            MemoryLzw coder(c.indices.data(), n, &f.data);
-            lzw = coder.Encode(codeSize, kClearWhenFull) ? coder.Size() : 0;
+            const uint8_t* const indices = fill == kAllColour ? ix.colour.data() : c.indices.data();
+            f.transparent = ix.clear >= 0 && n > 0 && std::memchr(indices, ix.clear, n) != nullptr;
+            f.transparentIndex = std::max(ix.clear, 0);
+            f.plannedControl = NeedsControl(f);
+            const size_t fixed = FixedCost(f);
+            if (bound <= fixed) return c;
+            BoundedLzw coder(indices, n, bound == SIZE_MAX ? SIZE_MAX : bound - fixed, &f.data);
+            lzw = coder.Code(codeSize);
             c.plain = true;
+            if (!lzw) return c;
+            if (fill == kAllColour) c.indices = ix.colour;
         } else {
             lzw = ChoiceLzw(ix.colour.data(), alt.data(), n, codeSize, fill == kChooseClear, &f.data, &c.indices);
+            if (!lzw) return c;
+            f.transparent = ix.clear >= 0 && n > 0 && std::memchr(c.indices.data(), ix.clear, n) != nullptr;
+            f.transparentIndex = std::max(ix.clear, 0);
+            f.plannedControl = NeedsControl(f);
         }
-        if (!lzw) return c;
-        f.transparent = ix.clear >= 0 && n > 0 && std::memchr(c.indices.data(), ix.clear, n) != nullptr;
-        f.transparentIndex = std::max(ix.clear, 0);
-        f.plannedControl = NeedsControl(f);
         c.cost = FixedCost(f) + lzw;
         c.ok = true;
         return c;
@@ -1485,6 +1610,9 @@ private:
     int background_ = 0;  // global index of the source's background colour
     ColourMap local_{10};
     size_t lastLocalCost_ = SIZE_MAX;
+    // The last frame coded with every unchanged pixel in its colour came out shorter than
+    // with them clear (which of the two is coded first; the one kept is the same).
+    bool colourFirst_ = false;
     int localTableBits_ = 0;  // the last CodeFrame's shortest coding with a table of its own
     size_t localPenalty_ = 0;          // over a pass: what own tables would have cost more
     uint64_t sourcePixels_ = 0;        // of all source frames, for the LZW coder's effort

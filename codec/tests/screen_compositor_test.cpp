@@ -80,4 +80,45 @@ TEST(ScreenCompositor, ShortRowsAreCompletedWithIndexZero)
     EXPECT_EQ(screen, (std::vector<uint32_t>{108, 100, 100, 100}));
 }
 
+TEST(ScreenCompositor, RowsOfEveryLengthDrawOnlyTheirOpaqueIndices)
+{
+    // Rows are drawn several indices at a time: every length up to a few of those blocks,
+    // every position of the clear index inside one, runs of it and rows without it must
+    // draw exactly what one pixel at a time draws.
+    std::vector<uint32_t> lut(256);
+    for (int i = 0; i < 256; ++i) lut[size_t(i)] = uint32_t(1000 + i);
+    struct Pattern {
+        const char* what;
+        uint8_t (*index)(int x, int variant);
+    };
+    const Pattern patterns[] = {
+        {"no clear index", [](int x, int) { return uint8_t(10 + x % 7); }},
+        {"all clear", [](int, int) { return uint8_t(5); }},
+        {"one clear index at each position", [](int x, int v) { return uint8_t(x == v ? 5 : 20 + x); }},
+        {"runs of clear ones", [](int x, int v) { return uint8_t((x + v) / 5 % 2 ? 5 : 30 + x % 3); }},
+        {"every other one clear", [](int x, int v) { return uint8_t((x + v) % 2 ? 5 : 255); }},
+        {"index 0 against clear 5", [](int x, int v) { return uint8_t((x * 7 + v) % 3 == 0 ? 5 : 0); }},
+    };
+    for (const Pattern& p : patterns) {
+        for (int width = 1; width <= 27; ++width) {
+            for (int variant = 0; variant < 9; ++variant) {
+                for (int transparent : {-1, 5}) {
+                    std::vector<uint8_t> row(static_cast<size_t>(width));
+                    for (int x = 0; x < width; ++x) row[size_t(x)] = p.index(x, variant);
+                    // The screen is one pixel wider on each side: nothing may be drawn there.
+                    std::vector<uint32_t> screen(size_t(width) + 2, 7), want = screen;
+                    for (int x = 0; x < width; ++x)
+                        if (row[size_t(x)] != transparent) want[size_t(x) + 1] = lut[row[size_t(x)]];
+                    ScreenCompositor c;
+                    c.Attach(screen.data() + 1, width, 1, size_t(width));
+                    c.BeginFrame(0, 0, width, 1, 0, transparent, lut.data());
+                    c.DrawRow(0, row.data(), width);
+                    ASSERT_EQ(screen, want) << p.what << ", width " << width << ", variant " << variant
+                                            << ", transparent " << transparent;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
