@@ -42,7 +42,10 @@ struct BMPItem {
     uint8_t OutDescriptor[10] = {};
     uint8_t SrcPalette[768] = {};
     uint8_t OutPalette[768] = {};
-    // width x height bytes each (SrcDescriptor's size), cleared when allocated.
+    // width x height bytes each (SrcDescriptor's size). SrcPixels is cleared when allocated
+    // (a damaged frame's missing pixels read as 0); OutPixels is not: a compression run
+    // writes it from SrcPixels before anything reads it, and the many documents that are
+    // only read to compose their pictures never touch it.
     std::unique_ptr<uint8_t[]> SrcPixels;
     std::unique_ptr<uint8_t[]> OutPixels;
 

@@ -1011,8 +1011,12 @@ private:
         // pixel may be drawn in its colour or not at all (on a clear cell only the latter).
         const size_t n = size_t(r.w) * r.h;
         const size_t w = size_t(r.w);
-        std::vector<Rgba> want(n);
-        std::vector<uint8_t> free(n);
+        // (The builder's own buffers: every byte of both is written below, and what a
+        // frame leaves there is never read by the next.)
+        std::vector<Rgba>& want = scratch_.want;
+        std::vector<uint8_t>& free = scratch_.free;
+        want.resize(n);
+        free.resize(n);
         // The global index of each pixel's colour (where it has one), for every indexing.
         const bool global = allowGlobal && globalOk_;
         std::vector<uint8_t> known(global ? n : 0);
@@ -1100,7 +1104,7 @@ private:
         }
         const bool large = n > kLargeFrame;
         if (!allowGlobal || !globalOk_ || count == 0 || ((opt_.techniques & kExactLocalTables) && !(large && count))) {
-            if (IndexLocal(want, free, clearFree, tables[count])) {
+            if (IndexLocal(want, free, clearFree, tables[count], w)) {
                 ++count;
             } else if (clearFree) {
                 // Too many colours with the unchanged pixels: only the changed ones, the
@@ -1108,7 +1112,7 @@ private:
                 std::vector<Rgba> changed = want;
                 for (size_t i = 0; i < n; ++i)
                     if (free[i]) changed[i] = 0;
-                if (IndexLocal(changed, free, true, tables[count])) {
+                if (IndexLocal(changed, free, true, tables[count], w)) {
                     Consider(best, Encode(tables[count], free, kAllClear, r, delay));
                     ConsiderOwn(best, own ? &ownClear : nullptr, want, known, lace, r, delay);
                     return best;
@@ -1132,6 +1136,15 @@ private:
         // What a table of the frame's own would have cost is asked only when such tables
         // may replace the global one in a version of their own.
         const bool localCostWanted = allowGlobal && (opt_.techniques & kExactLocalTables);
+        if (pair && count == 1 && ClearingChangesNothing(tables[0], free)) {
+            // Every unchanged pixel is clear already (its colour has no index within the
+            // code size): both ways are the same indices, and the first would be kept.
+            Consider(best, Encode(tables[0], free, kAllColour, r, delay));
+            if (tables[0].local && best.ok) lastLocalCost_ = std::min(lastLocalCost_, best.cost);
+            if (localTableBits_ && best.ok) lastLocalCost_ = std::min(lastLocalCost_, best.cost + (size_t(3) << localTableBits_));
+            ConsiderOwn(best, own ? &ownClear : nullptr, want, known, lace, r, delay);
+            return best;
+        }
         if (pair && count == 1 && !localCostWanted && colourFirst_) {
             // The way that won the last frame is coded first, so that the other one can
             // stop once it is no shorter; the one kept is the same either way.
@@ -1153,7 +1166,7 @@ private:
             Consider(best, std::move(coded));
         }
         const Indexed& table = (count == 2 && byOk[1] && (!byOk[0] || byCost[1] < byCost[0])) ? tables[1] : tables[0];
-        if (pair) {
+        if (pair && !ClearingChangesNothing(table, free)) {
             const size_t before = best.cost;
             const bool had = best.ok;
             Consider(best, EncodeToBeat(best, table, free, kAllColour, r, delay));
@@ -1188,7 +1201,7 @@ private:
         const std::vector<uint8_t> none(n, 0);
         Indexed ix;
         ix.interlaced = lace;
-        if (!(!known.empty() && IndexGlobal(drawn, none, false, ix, known.data())) && !IndexLocal(drawn, none, false, ix)) return;
+        if (!(!known.empty() && IndexGlobal(drawn, none, false, ix, known.data())) && !IndexLocal(drawn, none, false, ix, size_t(r.w))) return;
         // The same pixels with the same table as a way already tried: nothing to code twice.
         if (best.ok && best.frame.bits == ix.bits && best.frame.local == ix.local && best.indices == ix.colour &&
             (!ix.local || best.frame.table == ix.table))
@@ -1304,7 +1317,10 @@ private:
         return true;
     }
 
-    bool IndexLocal(const std::vector<Rgba>& want, const std::vector<uint8_t>& free, bool clearFree, Indexed& ix)
+    // width: the pixels from one row of want to the next (a pixel's colour is most often
+    // the one of the pixel before or above it, looked up already).
+    bool IndexLocal(const std::vector<Rgba>& want, const std::vector<uint8_t>& free, bool clearFree, Indexed& ix,
+                    size_t width)
     {
         const bool needClear = clearFree || std::find(want.begin(), want.end(), Rgba(0)) != want.end();
         const bool drawnOnly = DrawnOnly(clearFree);
@@ -1315,29 +1331,54 @@ private:
         uint8_t* const colour = ix.colour.data();
         const Rgba* const w = want.data();
         const uint8_t* const fr = free.data();
-        // One pass numbers the colours as first met and gives each pixel its index. (The
-        // colour of the pixel before is looked up once: runs of one colour cost no lookup.)
-        // With drawnOnly the unchanged pixels are left for the pass below: only the
-        // colours that must be drawn are numbered here.
+        constexpr uint64_t kAllFree = 0x0101010101010101ull;
+        auto freeBlock = [fr](size_t k) {
+            uint64_t v;
+            std::memcpy(&v, fr + k, 8);
+            return v;
+        };
+        // One pass numbers the colours as first met and gives each pixel its index. With
+        // drawnOnly the unchanged pixels are left for the pass below (given 0 here): only the
+        // colours that must be drawn are numbered here. A pixel of the colour of the one
+        // before it, or of the one above it when that has its index already, costs no lookup.
         {
             const int limit = 256 - first;
             const ColourMap::Reader known(local_);
             Rgba last = 0;
             uint8_t lastIdx = 0;
-            for (size_t k = 0; k < n; ++k) {
+            bool ok = true;
+            auto one = [&](size_t k) {
                 const Rgba t = w[k];
                 if (t == 0 || (drawnOnly && fr[k])) {
                     colour[k] = 0;
-                    continue;
+                    return;
                 }
                 if (t != last) {
-                    int number = known.Find(t);
-                    if (number < 0 && (number = local_.Add(t, limit)) < 0) return false;
                     last = t;
-                    lastIdx = uint8_t(first + number);
+                    if (k >= width && w[k - width] == t && !(drawnOnly && fr[k - width])) {
+                        lastIdx = colour[k - width];
+                    } else {
+                        int number = known.Find(t);
+                        if (number < 0 && (number = local_.Add(t, limit)) < 0) {
+                            ok = false;
+                            number = 0;
+                        }
+                        lastIdx = uint8_t(first + number);
+                    }
                 }
                 colour[k] = lastIdx;
+            };
+            size_t k = 0;
+            for (; k + 8 <= n && ok; k += 8) {
+                if (drawnOnly && freeBlock(k) == kAllFree) {
+                    std::memset(colour + k, 0, 8);
+                    continue;
+                }
+                for (size_t e = k + 8; k < e; ++k) one(k);
+                k -= 8;
             }
+            for (; k < n && ok; ++k) one(k);
+            if (!ok) return false;
         }
         const int entries = local_.Count() + first;
         ix.local = true;
@@ -1347,20 +1388,54 @@ private:
             // The table's size leaves room past the drawn colours: unchanged pixels' colours
             // take it, first come first; the others stay clear. (Once the room is full a
             // colour not in the table never gets in, so each pixel's answer is final.)
+            // (Any pixel looked at before has its final index: that of the one above, of
+            // the same colour, stands for this one too.)
             const int room = (1 << ix.bits) - first;
             const ColourMap::Reader known(local_);
-            Rgba last = 0;
-            uint8_t lastIdx = 0;
-            for (size_t k = 0; k < n; ++k) {
-                const Rgba t = w[k];
-                if (!fr[k] || t == 0) continue;
-                if (t != last) {
-                    int number = known.Find(t);
-                    if (number < 0 && local_.Count() < room) number = local_.Add(t, room);
-                    last = t;
-                    lastIdx = number < 0 ? 0 : uint8_t(first + number);
+            if (local_.Count() >= room) {
+                // No colour can join the table: an unchanged pixel keeps the index of its
+                // colour where the table has it, and stays clear (0, as the pass above left
+                // it) elsewhere, as most do. A filter of the table's colours (a bit for each
+                // of 2^16 hashes) turns those away without a lookup, and without a branch
+                // that goes either way.
+                uint64_t filter[1024] = {};
+                auto hash16 = [](Rgba c) { return (c * 0x2545F491u) >> 16; };
+                for (int c = 0; c < local_.Count(); ++c) {
+                    const uint32_t h = hash16(local_.Colour(c));
+                    filter[h >> 6] |= uint64_t(1) << (h & 63);
                 }
-                colour[k] = lastIdx;
+                for (size_t k = 0; k < n; ++k) {
+                    const Rgba t = w[k];
+                    const uint32_t h = hash16(t);
+                    if (!((fr[k] != 0) & (t != 0) & uint32_t(filter[h >> 6] >> (h & 63)))) continue;
+                    const int number = known.Find(t);
+                    colour[k] = number < 0 ? 0 : uint8_t(first + number);
+                }
+            } else {
+                Rgba last = 0;
+                uint8_t lastIdx = 0;
+                auto one = [&](size_t k) {
+                    const Rgba t = w[k];
+                    if (!fr[k] || t == 0) return;
+                    if (t != last) {
+                        last = t;
+                        if (k >= width && w[k - width] == t) {
+                            lastIdx = colour[k - width];
+                        } else {
+                            int number = known.Find(t);
+                            if (number < 0 && local_.Count() < room) number = local_.Add(t, room);
+                            lastIdx = number < 0 ? 0 : uint8_t(first + number);
+                        }
+                    }
+                    colour[k] = lastIdx;
+                };
+                size_t k = 0;
+                for (; k + 8 <= n; k += 8) {
+                    if (freeBlock(k) == 0) continue;
+                    for (size_t e = k + 8; k < e; ++k) one(k);
+                    k -= 8;
+                }
+                for (; k < n; ++k) one(k);
             }
         }
         ix.entries = local_.Count() + first;
@@ -1371,6 +1446,20 @@ private:
             e[0] = uint8_t(t), e[1] = uint8_t(t >> 8), e[2] = uint8_t(t >> 16);
         }
         return true;
+    }
+
+    // Whether the unchanged pixels made clear give the very indices the frame has: every
+    // one has the clear index already, or there is none (then Encode draws every pixel in
+    // its colour either way). (Or-ed without a branch: the compiler does it a vector at a time.)
+    static bool ClearingChangesNothing(const Indexed& ix, const std::vector<uint8_t>& free)
+    {
+        if (ix.clear < 0) return true;
+        const uint8_t clear = uint8_t(ix.clear);
+        const uint8_t* const c = ix.colour.data();
+        const uint8_t* const f = free.data();
+        uint8_t drawn = 0;
+        for (size_t k = 0; k < ix.colour.size(); ++k) drawn |= uint8_t((f[k] != 0) & (c[k] != clear));
+        return drawn == 0;
     }
 
     enum Fill { kAllColour, kAllClear, kChooseColour, kChooseClear, kFewestRuns, kFewestRunsLikeAbove };
@@ -1609,6 +1698,17 @@ private:
     bool globalMissed_ = false;  // a frame found no transparent index in the global table
     int background_ = 0;  // global index of the source's background colour
     ColourMap local_{10};
+    // A frame's pixels and which of them are unchanged, kept from one frame to the next so
+    // that they are not allocated and cleared each time. Each thread codes with a builder
+    // of its own; a copy of a builder starts without them.
+    struct Scratch {
+        std::vector<Rgba> want;
+        std::vector<uint8_t> free;
+        Scratch() = default;
+        Scratch(const Scratch&) {}
+        Scratch& operator=(const Scratch&) { return *this; }
+    };
+    Scratch scratch_;
     size_t lastLocalCost_ = SIZE_MAX;
     // The last frame coded with every unchanged pixel in its colour came out shorter than
     // with them clear (which of the two is coded first; the one kept is the same).
