@@ -230,6 +230,21 @@ void MarkUnchanged(const Rgba* __restrict p, const Rgba* __restrict u, uint8_t* 
     }
 }
 
+// Whether eight pixels are the same as eight others, or all clear. (Or-ed without a branch:
+// the compiler does it a vector at a time.)
+inline bool SameEight(const Rgba* __restrict a, const Rgba* __restrict b)
+{
+    Rgba d = 0;
+    for (int k = 0; k < 8; ++k) d |= a[k] ^ b[k];
+    return d == 0;
+}
+inline bool ClearEight(const Rgba* a)
+{
+    Rgba d = 0;
+    for (int k = 0; k < 8; ++k) d |= a[k];
+    return d == 0;
+}
+
 struct Rect {
     int x = 0, y = 0, w = 0, h = 0;
     bool Contains(int px, int py) const { return px >= x && px < x + w && py >= y && py < y + h; }
@@ -948,22 +963,37 @@ private:
             int first_x = -1, last_x = -1;
             size_t changed = 0;
             for (const auto& run : runs) {
+                // Eight pixels at a time where they all are as the screen has them (most
+                // of a frame that changes little), one at a time where some differ.
+                int x = run.x0;
                 if (run.under) {
                     const Rgba* u = run.under + row;
-                    for (int x = run.x0; x < run.x1; ++x) {
-                        const Rgba v = p[x];
-                        if (v == u[x]) continue;
-                        if (v == 0) return reach;
-                        ++changed;
-                        if (first_x < 0) first_x = x;
-                        last_x = x;
+                    for (;;) {
+                        for (; x + 8 <= run.x1 && SameEight(p + x, u + x); x += 8) {
+                        }
+                        const int end = std::min(x + 8, run.x1);
+                        if (x >= end) break;
+                        for (; x < end; ++x) {
+                            const Rgba v = p[x];
+                            if (v == u[x]) continue;
+                            if (v == 0) return reach;
+                            ++changed;
+                            if (first_x < 0) first_x = x;
+                            last_x = x;
+                        }
                     }
                 } else {
-                    for (int x = run.x0; x < run.x1; ++x) {
-                        if (p[x] == 0) continue;
-                        ++changed;
-                        if (first_x < 0) first_x = x;
-                        last_x = x;
+                    for (;;) {
+                        for (; x + 8 <= run.x1 && ClearEight(p + x); x += 8) {
+                        }
+                        const int end = std::min(x + 8, run.x1);
+                        if (x >= end) break;
+                        for (; x < end; ++x) {
+                            if (p[x] == 0) continue;
+                            ++changed;
+                            if (first_x < 0) first_x = x;
+                            last_x = x;
+                        }
                     }
                 }
             }
