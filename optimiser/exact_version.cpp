@@ -244,6 +244,18 @@ inline bool ClearEight(const Rgba* a)
     for (int k = 0; k < 8; ++k) d |= a[k];
     return d == 0;
 }
+// Whether each of eight pixels is drawn (not clear) and differs from the screen under it
+// (b; none: a clear screen).
+inline bool DrawnEight(const Rgba* __restrict a, const Rgba* __restrict b)
+{
+    uint32_t all = 1;
+    if (b) {
+        for (int k = 0; k < 8; ++k) all &= uint32_t(a[k] != 0) & uint32_t(a[k] != b[k]);
+    } else {
+        for (int k = 0; k < 8; ++k) all &= uint32_t(a[k] != 0);
+    }
+    return all != 0;
+}
 
 struct Rect {
     int x = 0, y = 0, w = 0, h = 0;
@@ -374,6 +386,7 @@ private:
         const bool track = doc_.FFrames.size() > 1 && (opt_.techniques & kExactColourOrder);
         std::vector<Rgba> shown(track ? size_t(W_) * H_ : 0, 0);
         std::vector<uint32_t> mark(256, 0);
+        uses_.assign(256, 0);  // one count for each number a colour can have
         while (c.Next()) {
             int x0, y0, x1, y1;
             c.TakeDirty(x0, y0, x1, y1);
@@ -397,6 +410,10 @@ private:
             // row) ends: counting each pixel in memory made every pixel wait for the one before.
             DrawnColours* drawn = track ? &drawn_.back() : nullptr;
             const uint32_t picture = uint32_t(drawn_.size());
+            // (The map and the counts read through locals: stores into the pictures' bytes
+            // would make the compiler read the members again for every pixel.)
+            const ColourMap::Reader seen(survey_);
+            uint64_t* const uses = uses_.data();
             uint64_t drawnPixels = 0;
             bool ok = globalOk_, clear = false;
             for (int y = y0; y < y1; ++y) {
@@ -415,14 +432,14 @@ private:
                     }
                     if (!ok) continue;
                     if (p != last) {
-                        if (run) uses_[size_t(lastK)] += run, run = 0;
-                        lastK = survey_.Add(p, 256);
+                        if (run) uses[lastK] += run, run = 0;
+                        lastK = seen.Find(p);
+                        if (lastK < 0) lastK = survey_.Add(p, 256);
                         if (lastK < 0) {
                             ok = false;
                             continue;
                         }
                         last = p;
-                        if (uses_.size() <= size_t(lastK)) uses_.resize(size_t(lastK) + 1, 0);
                     }
                     ++run;
                     if (changed) {
@@ -433,7 +450,7 @@ private:
                         }
                     }
                 }
-                if (run) uses_[size_t(lastK)] += run;
+                if (run) uses[lastK] += run;
             }
             globalOk_ = ok;
             sawClear_ = sawClear_ || clear;
@@ -969,7 +986,12 @@ private:
                 if (run.under) {
                     const Rgba* u = run.under + row;
                     for (;;) {
-                        for (; x + 8 <= run.x1 && SameEight(p + x, u + x); x += 8) {
+                        for (; x + 8 <= run.x1; x += 8) {
+                            if (SameEight(p + x, u + x)) continue;
+                            if (!DrawnEight(p + x, u + x)) break;
+                            changed += 8;
+                            if (first_x < 0) first_x = x;
+                            last_x = x + 7;
                         }
                         const int end = std::min(x + 8, run.x1);
                         if (x >= end) break;
@@ -984,7 +1006,12 @@ private:
                     }
                 } else {
                     for (;;) {
-                        for (; x + 8 <= run.x1 && ClearEight(p + x); x += 8) {
+                        for (; x + 8 <= run.x1; x += 8) {
+                            if (ClearEight(p + x)) continue;
+                            if (!DrawnEight(p + x, nullptr)) break;
+                            changed += 8;
+                            if (first_x < 0) first_x = x;
+                            last_x = x + 7;
                         }
                         const int end = std::min(x + 8, run.x1);
                         if (x >= end) break;
@@ -1716,7 +1743,7 @@ private:
     bool globalOk_ = true;
     int globalBits_ = 1;
     ColourMap survey_{12};         // every colour shown, numbered as first seen
-    std::vector<uint64_t> uses_;   // pixels of each, over the parts that changed
+    std::vector<uint64_t> uses_;   // pixels of each colour number, over the parts that changed
     struct DrawnColours {
         std::vector<uint8_t> colours;  // colour numbers, as first drawn
         uint64_t pixels = 0;
