@@ -24,11 +24,17 @@
 #include "optimiser/exact_version.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <deque>
 #include <memory>
 #include <new>
 #include <thread>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "codec/job_group.h"
 #include "codec/lzw.h"
@@ -230,32 +236,39 @@ void MarkUnchanged(const Rgba* __restrict p, const Rgba* __restrict u, uint8_t* 
     }
 }
 
-// Whether eight pixels are the same as eight others, or all clear. (Or-ed without a branch:
-// the compiler does it a vector at a time.)
-inline bool SameEight(const Rgba* __restrict a, const Rgba* __restrict b)
+// Of eight pixels, as bits (bit k: pixel k): those that differ from the screen under them
+// (b; none: a clear screen), and those that differ and are clear. SSE2, which every x86-64
+// processor has, compares four pixels an instruction; elsewhere the plain loop.
+inline void DifferEight(const Rgba* a, const Rgba* b, uint32_t& differ, uint32_t& clearDiffer)
 {
-    Rgba d = 0;
-    for (int k = 0; k < 8; ++k) d |= a[k] ^ b[k];
-    return d == 0;
-}
-inline bool ClearEight(const Rgba* a)
-{
-    Rgba d = 0;
-    for (int k = 0; k < 8; ++k) d |= a[k];
-    return d == 0;
-}
-// Whether each of eight pixels is drawn (not clear) and differs from the screen under it
-// (b; none: a clear screen).
-inline bool DrawnEight(const Rgba* __restrict a, const Rgba* __restrict b)
-{
-    uint32_t all = 1;
-    if (b) {
-        for (int k = 0; k < 8; ++k) all &= uint32_t(a[k] != 0) & uint32_t(a[k] != b[k]);
-    } else {
-        for (int k = 0; k < 8; ++k) all &= uint32_t(a[k] != 0);
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+    const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 4));
+    const __m128i b0 = b ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)) : zero;
+    const __m128i b1 = b ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 4)) : zero;
+    auto bits = [](__m128i lo, __m128i hi) {
+        return uint32_t(_mm_movemask_ps(_mm_castsi128_ps(lo)) | _mm_movemask_ps(_mm_castsi128_ps(hi)) << 4);
+    };
+    differ = ~bits(_mm_cmpeq_epi32(a0, b0), _mm_cmpeq_epi32(a1, b1)) & 0xFF;
+    clearDiffer = differ & bits(_mm_cmpeq_epi32(a0, zero), _mm_cmpeq_epi32(a1, zero));
+#else
+    differ = clearDiffer = 0;
+    for (int k = 0; k < 8; ++k) {
+        const bool d = a[k] != (b ? b[k] : 0);
+        differ |= uint32_t(d) << k;
+        clearDiffer |= uint32_t(d && a[k] == 0) << k;
     }
-    return all != 0;
+#endif
 }
+
+// Bits set in each byte value.
+constexpr std::array<uint8_t, 256> kBitsSet = [] {
+    std::array<uint8_t, 256> t{};
+    for (int v = 0; v < 256; ++v) t[size_t(v)] = uint8_t((v & 1) + (v >> 1 & 1) + (v >> 2 & 1) + (v >> 3 & 1) + (v >> 4 & 1) +
+                                                         (v >> 5 & 1) + (v >> 6 & 1) + (v >> 7 & 1));
+    return t;
+}();
 
 struct Rect {
     int x = 0, y = 0, w = 0, h = 0;
@@ -980,48 +993,27 @@ private:
             int first_x = -1, last_x = -1;
             size_t changed = 0;
             for (const auto& run : runs) {
-                // Eight pixels at a time where they all are as the screen has them (most
-                // of a frame that changes little), one at a time where some differ.
+                // Eight pixels at a time, without a branch for each: those that differ from
+                // the screen are counted and bound the rectangle, and one of them clear
+                // means the screen cannot be made to show the picture.
+                const Rgba* const u = run.under ? run.under + row : nullptr;
                 int x = run.x0;
-                if (run.under) {
-                    const Rgba* u = run.under + row;
-                    for (;;) {
-                        for (; x + 8 <= run.x1; x += 8) {
-                            if (SameEight(p + x, u + x)) continue;
-                            if (!DrawnEight(p + x, u + x)) break;
-                            changed += 8;
-                            if (first_x < 0) first_x = x;
-                            last_x = x + 7;
-                        }
-                        const int end = std::min(x + 8, run.x1);
-                        if (x >= end) break;
-                        for (; x < end; ++x) {
-                            const Rgba v = p[x];
-                            if (v == u[x]) continue;
-                            if (v == 0) return reach;
-                            ++changed;
-                            if (first_x < 0) first_x = x;
-                            last_x = x;
-                        }
-                    }
-                } else {
-                    for (;;) {
-                        for (; x + 8 <= run.x1; x += 8) {
-                            if (ClearEight(p + x)) continue;
-                            if (!DrawnEight(p + x, nullptr)) break;
-                            changed += 8;
-                            if (first_x < 0) first_x = x;
-                            last_x = x + 7;
-                        }
-                        const int end = std::min(x + 8, run.x1);
-                        if (x >= end) break;
-                        for (; x < end; ++x) {
-                            if (p[x] == 0) continue;
-                            ++changed;
-                            if (first_x < 0) first_x = x;
-                            last_x = x;
-                        }
-                    }
+                for (; x + 8 <= run.x1; x += 8) {
+                    uint32_t differ, clearDiffer;
+                    DifferEight(p + x, u ? u + x : nullptr, differ, clearDiffer);
+                    if (clearDiffer) return reach;
+                    if (!differ) continue;
+                    changed += kBitsSet[differ];
+                    if (first_x < 0) first_x = x + std::countr_zero(differ);
+                    last_x = x + 31 - std::countl_zero(differ);
+                }
+                for (; x < run.x1; ++x) {
+                    const Rgba v = p[x];
+                    if (v == (u ? u[x] : 0)) continue;
+                    if (v == 0) return reach;
+                    ++changed;
+                    if (first_x < 0) first_x = x;
+                    last_x = x;
                 }
             }
             reach.changed += changed;

@@ -360,6 +360,75 @@ TEST_F(ExactVersion, CommentsOnlyWhenKept)
     }
 }
 
+TEST_F(ExactVersion, FramesWithTablesOfTheirOwnShowTheirPictures)
+{
+    // Every frame has a table of its own, the tables together more than 256 colours: each
+    // frame of the version takes a table of its own too, made from the colours it draws,
+    // and its unchanged pixels keep their colours where that table has them. The cases give
+    // that table no room left (the unchanged pixels' colours are found in it or not), or
+    // room for some of them; the widths are not a multiple of eight.
+    // Frame k's table: the entries below `shared` as in every frame, the others its own.
+    auto table = [](int k, int shared) {
+        std::vector<uint32_t> t;
+        for (int i = 0; i < 256; ++i) t.push_back(uint32_t((i < shared ? i : i + 1000 * k) * 2654435761u) & 0xFFFFFF);
+        return t;
+    };
+    struct Case {
+        const char* what;
+        int w, h;
+        int from, count;  // the later frames draw every index of from to from + count - 1
+        int shared;       // entries all tables have
+        // The later frames paint the screen in one colour (index 7) but for rows at the
+        // bottom, where the first frame had that colour on the left half: the unchanged
+        // pixels shown in their colour code shorter than left clear.
+        bool oneColour = false;
+    };
+    const Case cases[] = {
+        {"full tables, unchanged colours found in them", 37, 29, 1, 255, 128},
+        {"full tables, unchanged colours not in them", 37, 29, 1, 255, 0},
+        {"room for unchanged colours", 45, 23, 200, 5, 128},
+        {"room for a few of many unchanged colours", 45, 23, 150, 13, 64},
+        {"full tables, unchanged pixels drawn in their colour", 61, 40, 1, 255, 128, true},
+        {"room left, unchanged pixels drawn in their colour", 61, 40, 200, 9, 128, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<TestFrame> frames;
+        TestFrame first = Frame(c.w, c.h, 0);
+        Noise(first, 256, 17);
+        if (c.oneColour)
+            for (int y = 0; y < c.h; ++y)
+                for (int x = 0; x < c.w / 2; ++x) first.pixels[size_t(y) * c.w + x] = 7;
+        first.colours = table(0, c.shared);
+        first.delay = 5;
+        frames.push_back(first);
+        for (int k = 1; k < 4; ++k) {
+            // Part of the screen drawn anew, the rest left as it was (transparent).
+            TestFrame f = Frame(c.w, c.h, 0);
+            for (int y = 0; y < c.h; ++y)
+                for (int x = 0; x < c.w; ++x) {
+                    const uint8_t drawn = uint8_t(c.from + (x + y * c.w + 3 * k) % c.count);
+                    uint8_t& p = f.pixels[size_t(y) * c.w + x];
+                    if (c.oneColour)
+                        p = y < c.h - 8 ? 7 : drawn;
+                    else
+                        p = (x * 7 + y * 3 + k) % 5 < 3 ? 0 : drawn;
+                }
+            f.colours = table(k, c.shared);
+            f.transparent = 0;
+            f.delay = 5;
+            frames.push_back(f);
+        }
+        GifDocument doc;
+        Load("own-tables.gif", c.w, c.h, frames, {}, doc);
+        std::vector<uint8_t> gif;
+        ASSERT_TRUE(BuildExactVersion(doc, ExactOptions{}, gif));
+        GifDocument result;
+        ASSERT_TRUE(ReadForCompose(gif, result));
+        EXPECT_TRUE(SameLook(doc, result));
+    }
+}
+
 TEST_F(ExactVersion, NothingGainedGivesTheSourceItselfAndSaysSo)
 {
     // A file that no version beats (its rebuilt versions all come out a few bytes larger):
