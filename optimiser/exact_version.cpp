@@ -1453,10 +1453,12 @@ private:
                     const uint32_t h = hash16(local_.Colour(c));
                     filter[h >> 6] |= uint64_t(1) << (h & 63);
                 }
+                // (A pixel that must be drawn has its colour in the table: looked up again, it
+                // gets the index it has. Not telling those apart costs less than the lookups.)
                 for (size_t k = 0; k < n; ++k) {
                     const Rgba t = w[k];
                     const uint32_t h = hash16(t);
-                    if (!((fr[k] != 0) & (t != 0) & uint32_t(filter[h >> 6] >> (h & 63)))) continue;
+                    if (!((filter[h >> 6] >> (h & 63)) & 1) || t == 0) continue;
                     const int number = known.Find(t);
                     colour[k] = number < 0 ? 0 : uint8_t(first + number);
                 }
