@@ -28,13 +28,14 @@ constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
 // over inputs that cannot match; a match is checked over every byte.
 uint64_t PatternPrint(const uint8_t* p, size_t n)
 {
-    constexpr size_t kPlaces = 4096;
+    // (Fewer for smaller inputs, where a look-up that finds nothing is to cost next to nothing.)
+    const size_t places = std::clamp<size_t>(n / 16, 256, 4096);
     int16_t number[256];
     std::fill(std::begin(number), std::end(number), int16_t(-1));
     int next = 0;
     uint64_t h = n * kMul;
-    for (size_t i = 0; i < kPlaces; ++i) {
-        const uint8_t v = p[i * (n - 1) / (kPlaces - 1)];
+    for (size_t i = 0; i < places; ++i) {
+        const uint8_t v = p[i * (n - 1) / (places - 1)];
         if (number[v] < 0) number[v] = int16_t(next++);
         h = (h ^ uint64_t(number[v])) * kMul;
         h ^= h >> 29;

@@ -9,6 +9,7 @@
 
 #include "codec/gif_io.h"
 #include "codec/job_group.h"
+#include "codec/lzw_reuse.h"
 #include "optimiser/compose.h"
 #include "optimiser/compress_run.h"
 #include "optimiser/optimiser.h"
@@ -402,5 +403,8 @@ CompressResult Compress(GifDocument& doc, CodecHost& host, const CompressSetting
     TryExactVersion(run);
     OfferSourceBytes(run);
     if (ChooseResult(run) && CarryComments(run)) ReportResult(run);
+    // The codings kept for this file's versions serve no other file outside a batch (where
+    // files run side by side and keep theirs).
+    if (!doc.FBatchRunning) LzwReuse::Clear();
     return run.res;
 }
