@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 #include <list>
 #include <mutex>
 #include <new>
@@ -23,7 +23,7 @@ namespace {
 
 constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
 
-// A print of the input that is the same for every renumbering of it: the values at a few
+// A print of the input that is the same for every renumbering of it: the values at up to a few
 // thousand fixed places, numbered in the order they first appear there. Only used to pass
 // over inputs that cannot match; a match is checked over every byte.
 uint64_t PatternPrint(const uint8_t* p, size_t n)

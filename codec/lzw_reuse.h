@@ -28,8 +28,9 @@ public:
 
     // The codes of these n input bytes with this code size and clear policy, when kept (or
     // once the thread coding them now is done), for an input with its values renumbered:
-    // Value turns the kept codes' values into this input's. Otherwise null, and the caller
-    // has claimed the input: it gives its codes to Keep or calls Drop.
+    // Value turns the kept codes' values into this input's. Otherwise null; then, when
+    // Claimed (the input is one to keep and others may wait for it), the caller gives its
+    // codes to Keep or calls Drop.
     LzwReuse(const uint8_t* input, size_t n, int codeSize, int clear);
     ~LzwReuse();  // drops a claim neither kept nor dropped
     LzwReuse(const LzwReuse&) = delete;
