@@ -18,7 +18,7 @@
 class LzwReuse {
 public:
     // Inputs below this are coded again: cheaper than comparing and keeping them.
-    static constexpr size_t kLeast = 16384;
+    static constexpr size_t kLeast = 4096;
     // What all kept codings (inputs and codes) may hold at most; the oldest go first.
     static constexpr size_t kKeepBytes = size_t(48) << 20;
 
