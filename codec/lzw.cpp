@@ -368,6 +368,16 @@ thread_local std::unique_ptr<uint16_t[]> tDirectRows;  // DirectStrings<kDirectB
 thread_local std::unique_ptr<uint16_t[]> tKeptCodes;
 thread_local size_t tKeptRoom = 0;
 
+// Lets go of the room once a frame of millions of pixels has had it, so that a thread does
+// not hold megabytes from one odd frame to the next.
+void TrimKeptCodes()
+{
+    constexpr size_t kKeep = size_t(1) << 21;
+    if (tKeptRoom <= kKeep) return;
+    tKeptCodes.reset();
+    tKeptRoom = 0;
+}
+
 uint16_t* KeptCodes(size_t room)
 {
     if (room > tKeptRoom) {
@@ -491,6 +501,7 @@ bool GIFLZW::Encode(int minCodeSize, LzwClear clear)
             reuse->Keep(feed.keep, feed.kept);
         else
             reuse->Drop();
+        TrimKeptCodes();
     }
     return ok;
 }
