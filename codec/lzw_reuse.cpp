@@ -10,6 +10,7 @@
 #include <new>
 
 struct LzwReuse::Entry {
+    uint64_t scope = 0;  // the run that coded it
     int codeSize = 0;
     int clear = 0;
     size_t n = 0;
@@ -82,6 +83,8 @@ bool Renumbering(const uint8_t* a, const uint8_t* b, size_t n, uint8_t toA[256],
 }
 
 std::atomic<bool> gEnabled{true};
+std::atomic<uint64_t> gLastScope{0};
+thread_local uint64_t tScope = 0;
 
 struct Store {
     std::mutex lock;
@@ -112,7 +115,7 @@ LzwReuse::LzwReuse(const uint8_t* input, size_t n, int codeSize, int clear)
         bool used[256];
         for (auto it = s.entries.begin(); it != s.entries.end(); ++it) {
             const Entry& e = **it;
-            if (e.print == print && e.n == n && e.codeSize == codeSize && e.clear == clear &&
+            if (e.scope == tScope && e.print == print && e.n == n && e.codeSize == codeSize && e.clear == clear &&
                 Renumbering(input, e.input.get(), n, value_, used)) {
                 same = *it;
                 if (!e.pending) s.entries.splice(s.entries.begin(), s.entries, it);
@@ -136,6 +139,7 @@ LzwReuse::LzwReuse(const uint8_t* input, size_t n, int codeSize, int clear)
     e->input.reset(new (std::nothrow) uint8_t[n]);
     if (!e->input) return;
     std::memcpy(e->input.get(), input, n);
+    e->scope = tScope;
     e->codeSize = codeSize;
     e->clear = clear;
     e->n = n;
@@ -202,12 +206,15 @@ void LzwReuse::Enable(bool on)
     if (!on) Clear();
 }
 
-void LzwReuse::Clear()
+namespace {
+
+// Forgets the finished codings of one scope, or of all (every true).
+void Forget(bool every, uint64_t scope)
 {
     Store& s = TheStore();
     std::lock_guard<std::mutex> hold(s.lock);
     for (auto it = s.entries.begin(); it != s.entries.end();) {
-        if ((*it)->pending) {
+        if ((*it)->pending || (!every && (*it)->scope != scope)) {
             ++it;
             continue;
         }
@@ -215,3 +222,21 @@ void LzwReuse::Clear()
         it = s.entries.erase(it);
     }
 }
+
+}  // namespace
+
+void LzwReuse::Clear() { Forget(true, 0); }
+
+uint64_t LzwReuse::CurrentScope() { return tScope; }
+
+LzwReuse::Scope::Scope() : previous_(tScope) { tScope = gLastScope.fetch_add(1) + 1; }
+
+LzwReuse::Scope::~Scope()
+{
+    Forget(false, tScope);
+    tScope = previous_;
+}
+
+LzwReuse::OnThread::OnThread(uint64_t scope) : previous_(tScope) { tScope = scope; }
+
+LzwReuse::OnThread::~OnThread() { tScope = previous_; }

@@ -45,6 +45,35 @@ public:
 
     // Forgets every kept coding (for tests, and to hand the memory back).
     static void Clear();
+
+    // Codings are shared only within one scope: the threads of one file's compression run.
+    // The files of a batch that happen to hold the same pictures (copies in other folders)
+    // each code their own, as they would one after the other. A thread outside any scope
+    // shares with the others outside one.
+    static uint64_t CurrentScope();
+    // A new scope on this thread for as long as it lives; at its end the codings kept in
+    // it are forgotten.
+    class Scope {
+    public:
+        Scope();
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        uint64_t previous_;
+    };
+    // A helper thread working for a scope takes it on for as long as this lives.
+    class OnThread {
+    public:
+        explicit OnThread(uint64_t scope);
+        ~OnThread();
+        OnThread(const OnThread&) = delete;
+        OnThread& operator=(const OnThread&) = delete;
+
+    private:
+        uint64_t previous_;
+    };
     // Whether codings are kept and looked up at all (on unless turned off; benchmarks that
     // time the coder over the same input turn it off).
     static void Enable(bool on);

@@ -392,6 +392,8 @@ void ReportResult(CompressRun& run)
 
 CompressResult Compress(GifDocument& doc, CodecHost& host, const CompressSettings& settings, PaletteEditor* editor)
 {
+    // The codings this file's versions share, forgotten once the run (and its threads) end.
+    const LzwReuse::Scope codings;
     CompressRun run(doc, host, settings, editor);
     run.res.cbxCut = settings.cbxCut;
     run.res.webShowSlideFrame = settings.webShowSlideFrame;
@@ -403,8 +405,5 @@ CompressResult Compress(GifDocument& doc, CodecHost& host, const CompressSetting
     TryExactVersion(run);
     OfferSourceBytes(run);
     if (ChooseResult(run) && CarryComments(run)) ReportResult(run);
-    // The codings kept for this file's versions serve no other file outside a batch (where
-    // files run side by side and keep theirs).
-    if (!doc.FBatchRunning) LzwReuse::Clear();
     return run.res;
 }

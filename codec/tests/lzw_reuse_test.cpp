@@ -182,4 +182,50 @@ TEST_F(ReuseOn, ThreadsCodingOneInputAtOnceAllGetItsStream)
     }
 }
 
+// Codings are shared within one file's run and its helper threads, never between the runs
+// of two files (a batch's copies of one picture each code their own), and a run's codings
+// are forgotten when it ends.
+TEST_F(ReuseOn, CodingsAreSharedWithinOneRunOnly)
+{
+    const Bytes photo = Photo(2 * 16384, 256, 31);
+    const uint16_t codes[] = {256, 1, 2, 257};
+    auto keep = [&] {
+        LzwReuse r(photo.data(), photo.size(), 8, kClearWhenFull);
+        ASSERT_TRUE(r.Claimed());
+        r.Keep(codes, 4);
+    };
+    auto found = [&] {
+        LzwReuse r(photo.data(), photo.size(), 8, kClearWhenFull);
+        const bool kept = r.Found() != nullptr;
+        r.Drop();
+        return kept;
+    };
+    uint64_t first = 0;
+    {
+        const LzwReuse::Scope run;
+        first = LzwReuse::CurrentScope();
+        keep();
+        EXPECT_TRUE(found());
+        bool helperFound = false, otherRunFound = true, outsideFound = true;
+        std::thread helper([&] {
+            const LzwReuse::OnThread scope(first);
+            helperFound = found();
+        });
+        helper.join();
+        std::thread otherFile([&] {
+            const LzwReuse::Scope other;
+            otherRunFound = found();
+        });
+        otherFile.join();
+        std::thread outside([&] { outsideFound = found(); });
+        outside.join();
+        EXPECT_TRUE(helperFound);
+        EXPECT_FALSE(otherRunFound);
+        EXPECT_FALSE(outsideFound);
+    }
+    EXPECT_EQ(LzwReuse::CurrentScope(), 0u);
+    const LzwReuse::OnThread late(first);
+    EXPECT_FALSE(found());  // forgotten at the run's end
+}
+
 }  // namespace
