@@ -10,6 +10,7 @@
 #include <string>
 
 #include "codec/codec.h"
+#include "codec/lzw_reuse.h"
 #include "codec/tempfiles.h"
 
 namespace {
@@ -60,6 +61,9 @@ void Line(const char* what, uint64_t pixels, double s)
 
 int main()
 {
+    // WriteGif is timed over the same frames again and again: kept codings would stand in
+    // for the coder.
+    LzwReuse::Enable(false);
     const std::string corpus = OMBRELT_CORPUS_DIR;
     const std::string dir = PrivateTempDir();
     if (dir.empty()) {

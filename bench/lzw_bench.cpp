@@ -16,6 +16,7 @@
 #include "codec/gif_image_spans.h"
 #include "codec/gif_model.h"
 #include "codec/lzw_memory.h"
+#include "codec/lzw_reuse.h"
 #include "codec/lzw_tuned.h"
 #include "optimiser/compose.h"
 #include "optimiser/exact_version.h"
@@ -69,6 +70,8 @@ double Now()
 int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
+    // Every round codes the same frames: kept codings would stand in for the coder timed.
+    LzwReuse::Enable(false);
     // A last word that is not a figure names the one set to measure.
     const char* only = argc > 2 && (argv[argc - 1][0] < '0' || argv[argc - 1][0] > '9') ? argv[--argc] : nullptr;
     const bool fixed = argc > 5;

@@ -1,6 +1,8 @@
 #pragma once
 // A few threads of a build's own, for jobs that a caller hands out and then waits for.
 
+#include "codec/lzw_reuse.h"
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
@@ -50,7 +52,11 @@ public:
         }
         for (int k = 1; k < threads; ++k) {
             try {
-                workers_.emplace_back([this, k] { Work(k); });
+                // The helpers work for their creator's run: they share its codings.
+                workers_.emplace_back([this, k, codings = LzwReuse::CurrentScope()] {
+                    const LzwReuse::OnThread scope(codings);
+                    Work(k);
+                });
             } catch (const std::system_error&) {
                 break;  // fewer helpers, the same results
             }

@@ -3,8 +3,10 @@
 
 #include "codec/gif_block_reader.h"
 #include "codec/lzw_dictionary.h"
+#include "codec/lzw_reuse.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -360,6 +362,33 @@ private:
 thread_local std::unique_ptr<LzwDictionary> tEncoderDict;
 thread_local std::unique_ptr<uint16_t[]> tDirectRows;  // DirectStrings<kDirectBits>::kEntries
 
+// Room for the codes of one coding that is to be kept, reused from coding to coding (a
+// buffer of megabytes allocated and freed for every frame would be cleared again each time
+// the allocator hands out its memory to another).
+thread_local std::unique_ptr<uint16_t[]> tKeptCodes;
+thread_local size_t tKeptRoom = 0;
+
+// Lets go of the room once a frame of millions of pixels has had it, so that a thread does
+// not hold megabytes from one odd frame to the next.
+void TrimKeptCodes()
+{
+    constexpr size_t kKeep = size_t(1) << 21;
+    if (tKeptRoom <= kKeep) return;
+    tKeptCodes.reset();
+    tKeptRoom = 0;
+}
+
+uint16_t* KeptCodes(size_t room)
+{
+    if (room > tKeptRoom) {
+        tKeptCodes.reset();
+        tKeptRoom = 0;
+        tKeptCodes.reset(new (std::nothrow) uint16_t[room]);
+        if (tKeptCodes) tKeptRoom = room;
+    }
+    return tKeptCodes.get();
+}
+
 uint16_t* DirectRows()
 {
     if (!tDirectRows) tDirectRows.reset(new (std::nothrow) uint16_t[DirectStrings<kDirectBits>::kEntries]);
@@ -368,37 +397,122 @@ uint16_t* DirectRows()
 
 }  // namespace
 
+// The sub-blocks of a kept coding, its numbers turned into this input's values: the bytes the
+// coder would give, packed the same way (the bit stream cut into bytes, the bytes into
+// sub-blocks of 255 and a short one, then the terminator).
+void GIFLZW::PutCodes(const std::vector<uint16_t>& codes, const LzwReuse& values, int minCodeSize)
+{
+    constexpr size_t kBlock = 255, kBlocks = 32;
+    // Each code's value: a root turned into this input's value, any other code itself.
+    uint16_t value[1 << kMaxCodeSize];
+    const int roots = 1 << minCodeSize;
+    for (int c = 0; c < roots; ++c) value[c] = values.Value(c);
+    for (int c = roots; c < (1 << kMaxCodeSize); ++c) value[c] = uint16_t(c);
+    // The stream is packed into `packed`; whole sub-blocks of it go out as it fills.
+    uint8_t packed[kBlock * kBlocks + 16];
+    uint8_t out[(kBlock + 1) * kBlocks + 1];
+    size_t fill = 0;
+    auto flush = [&](bool all) {
+        size_t from = 0, to = 0;
+        while (fill - from >= kBlock || (all && fill > from)) {
+            const size_t n = std::min(kBlock, fill - from);
+            out[to++] = uint8_t(n);
+            std::memcpy(out + to, packed + from, n);
+            to += n;
+            from += n;
+        }
+        if (all) out[to++] = 0;  // the terminator
+        PutRow(out, int(to));
+        fill -= from;
+        std::memmove(packed, packed + from, fill);
+    };
+    uint64_t bits = 0;
+    unsigned bitCount = 0;
+    for (const uint16_t w : codes) {
+        // Whole bytes go out after every code; fewer than 8 bits wait for the next.
+        bits |= uint64_t(value[w & 0xFFF]) << bitCount;
+        bitCount += w >> 12;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(packed + fill, &bits, 8);
+        } else {
+            for (int k = 0; k < 3; ++k) packed[fill + k] = uint8_t(bits >> 8 * k);
+        }
+        fill += bitCount >> 3;
+        bits >>= bitCount & ~7u;
+        bitCount &= 7;
+        if (fill >= kBlock * kBlocks) flush(false);
+    }
+    if (bitCount) packed[fill++] = uint8_t(bits);
+    flush(true);
+}
+
 bool GIFLZW::Encode(int minCodeSize, LzwClear clear)
 {
     if (minCodeSize < 2 || minCodeSize > 11) return false;
     outOfMemory_ = false;
-    std::unique_ptr<uint8_t[]> inBuf(new (std::nothrow) uint8_t[kInChunk]);
-    if (inBuf && minCodeSize <= kDirectBits) {
-        if (uint16_t* rows = DirectRows()) {
-            switch (minCodeSize) {
-            case 2: return EncodeWith(DirectStrings<2>(rows), inBuf.get(), minCodeSize, clear);
-            case 3: return EncodeWith(DirectStrings<3>(rows), inBuf.get(), minCodeSize, clear);
-            case 4: return EncodeWith(DirectStrings<4>(rows), inBuf.get(), minCodeSize, clear);
-            case 5: return EncodeWith(DirectStrings<5>(rows), inBuf.get(), minCodeSize, clear);
-            default: return EncodeWith(DirectStrings<6>(rows), inBuf.get(), minCodeSize, clear);
-            }
-        }
-    }
     // One code is added an input byte at most.
     const size_t input = InputSize();
-    const size_t entries = input < size_t(LzwDictionary::kMaxEntries) ? (size_t(1) << minCodeSize) + 2 + input
-                                                                      : size_t(LzwDictionary::kMaxEntries);
-    LzwDictionary* const dict = LzwDictionary::Empty(tEncoderDict, entries);
-    if (!inBuf || !dict) {
-        outOfMemory_ = true;
-        return false;
+    EncodeInput feed;
+    std::unique_ptr<uint8_t[]> inBuf;
+    if (!TakeInput(feed.at, feed.left)) {
+        inBuf.reset(new (std::nothrow) uint8_t[kInChunk]);
+        if (!inBuf) {
+            outOfMemory_ = true;
+            return false;
+        }
+        feed.buffer = inBuf.get();
     }
-    return EncodeWith(HashedStrings(*dict), inBuf.get(), minCodeSize, clear);
+    // The same input coded the same way gives the same bytes: those of a coding kept are
+    // given again. (Only input held in memory: it is compared before it is read.)
+    std::unique_ptr<LzwReuse> reuse;
+    if (!feed.buffer && feed.left >= LzwReuse::kLeast && minCodeSize <= 8) {
+        reuse.reset(new (std::nothrow) LzwReuse(feed.at, feed.left, minCodeSize, int(clear)));
+        if (reuse && reuse->Found()) {
+            PutCodes(*reuse->Found(), *reuse, minCodeSize);
+            return true;
+        }
+        // Every code but the clear and end codes takes at least one input byte; a clear
+        // comes at most once in 2048 bytes.
+        feed.keepRoom = feed.left + feed.left / 1024 + 16;
+        if (reuse && reuse->Claimed()) feed.keep = KeptCodes(feed.keepRoom);
+    }
+    bool ok = false;
+    if (minCodeSize <= kDirectBits && DirectRows()) {
+        uint16_t* rows = DirectRows();
+        switch (minCodeSize) {
+        case 2: ok = EncodeWith(DirectStrings<2>(rows), feed, minCodeSize, clear); break;
+        case 3: ok = EncodeWith(DirectStrings<3>(rows), feed, minCodeSize, clear); break;
+        case 4: ok = EncodeWith(DirectStrings<4>(rows), feed, minCodeSize, clear); break;
+        case 5: ok = EncodeWith(DirectStrings<5>(rows), feed, minCodeSize, clear); break;
+        default: ok = EncodeWith(DirectStrings<6>(rows), feed, minCodeSize, clear); break;
+        }
+    } else {
+        const size_t entries = input < size_t(LzwDictionary::kMaxEntries) ? (size_t(1) << minCodeSize) + 2 + input
+                                                                          : size_t(LzwDictionary::kMaxEntries);
+        LzwDictionary* const dict = LzwDictionary::Empty(tEncoderDict, entries);
+        if (!dict) {
+            outOfMemory_ = true;
+            return false;
+        }
+        ok = EncodeWith(HashedStrings(*dict), feed, minCodeSize, clear);
+    }
+    if (reuse) {
+        if (ok && feed.keep && feed.kept <= feed.keepRoom)
+            reuse->Keep(feed.keep, feed.kept);
+        else
+            reuse->Drop();
+        TrimKeptCodes();
+    }
+    return ok;
 }
 
 template <class Strings>
-bool GIFLZW::EncodeWith(Strings&& dict, uint8_t* const in, int minCodeSize, LzwClear clear)
+bool GIFLZW::EncodeWith(Strings&& dict, EncodeInput& feed, int minCodeSize, LzwClear clear)
 {
+    const uint8_t* in = nullptr;
+    uint16_t* const keep = feed.keep;
+    const size_t keepRoom = feed.keepRoom;
+    size_t kept = 0;
     // Codes are packed 32 bits at a time into a run of whole sub-blocks' worth of bytes,
     // cut into sub-blocks as it fills (and at the end).
     constexpr size_t kBlock = 255, kRaw = kBlock * 16;
@@ -437,6 +551,10 @@ bool GIFLZW::EncodeWith(Strings&& dict, uint8_t* const in, int minCodeSize, LzwC
     // A code goes out with the current width; the width grows once the next code to assign
     // no longer fits it, so the code after this one is wider.
     auto emit = [&](int code) {
+        if (keep) {
+            if (kept < keepRoom) keep[kept] = LzwReuse::Word(code, codeSize);
+            ++kept;  // past the room: not kept
+        }
         bits |= uint64_t(code) << bitCount;
         bitCount += codeSize;
         if (bitCount >= 32) {
@@ -458,8 +576,19 @@ bool GIFLZW::EncodeWith(Strings&& dict, uint8_t* const in, int minCodeSize, LzwC
         freeHead = freeHead + 1 < kMaxCodes ? freeHead + 1 : kNoCode;
     };
     // A chunk is taken only when every value fits the code size.
+    // Chunks are cut at the same places whether the input is read in place or copied: where
+    // a chunk ends decides where a full dictionary starts over.
     auto readChunk = [&]() -> int {
-        int n = ReadBytes(in, kInChunk);
+        int n;
+        if (feed.buffer) {
+            in = feed.buffer;
+            n = ReadBytes(feed.buffer, kInChunk);
+        } else {
+            in = feed.at;
+            n = int(std::min<size_t>(kInChunk, feed.left));
+            feed.at += n;
+            feed.left -= size_t(n);
+        }
         if (n <= 0) return 0;
         uint8_t top = 0;
         for (int i = 0; i < n; ++i) top = std::max(top, in[i]);
@@ -505,18 +634,18 @@ bool GIFLZW::EncodeWith(Strings&& dict, uint8_t* const in, int minCodeSize, LzwC
                 sinceCheck = 0;
                 const uint64_t outBits = bitsOut();
                 // in / out compared as cross products: in * lastOut < lastIn * out means worse.
-                const uint64_t in = inTotal + uint64_t(pos), out = outBits - outAtStart;
-                if (lastIn && (in - inAtStart) * lastOut < lastIn * out) {
+                const uint64_t taken = inTotal + uint64_t(pos), out = outBits - outAtStart;
+                if (lastIn && (taken - inAtStart) * lastOut < lastIn * out) {
                     emit(clearCode);
                     codeSize = minCodeSize + 1;
                     maxCode = (1 << codeSize) - 1;
                     freeHead = firstFree;
                     dict.Reset();
-                    inAtStart = in;
+                    inAtStart = taken;
                     outAtStart = bitsOut();
                     lastIn = lastOut = 0;
                 } else {
-                    lastIn = in - inAtStart;
+                    lastIn = taken - inAtStart;
                     lastOut = out;
                 }
                 continue;
@@ -542,6 +671,7 @@ bool GIFLZW::EncodeWith(Strings&& dict, uint8_t* const in, int minCodeSize, LzwC
     writeBlocks(true);
     const uint8_t terminator = 0;
     PutRow(&terminator, 1);
+    feed.kept = kept;
     return ok;
 }
 
@@ -592,6 +722,16 @@ int ENCODE::ReadBytes(uint8_t* buffer, int n)
     Input += take;
     Remaining -= take;
     return int(take);
+}
+
+bool ENCODE::TakeInput(const uint8_t*& data, size_t& n)
+{
+    if (!Input) return false;
+    data = Input;
+    n = Remaining;
+    Input += Remaining;
+    Remaining = 0;
+    return true;
 }
 
 void ENCODE::PutRow(const uint8_t* bytes, int n)

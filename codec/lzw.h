@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 // When the encoder starts its dictionary over once all 4096 codes are taken.
 enum LzwClear : int {
@@ -12,6 +13,8 @@ enum LzwClear : int {
     kClearNever = 1,      // never: the full dictionary goes on serving to the end
     kClearWhenWorse = 2,  // once the bytes per input byte since the last start get worse
 };
+
+class LzwReuse;
 
 class GIFLZW {
 public:
@@ -29,6 +32,15 @@ public:
     virtual bool RowsWanted() const { return true; }
     // When encoding: how many bytes ReadBytes gives in all, when that is known beforehand.
     virtual size_t InputSize() const { return SIZE_MAX; }
+    // When encoding: a subclass that holds all its input in one stretch of memory hands it
+    // over here at once (and counts it as read), so that the coder reads it in place instead
+    // of having it copied chunk by chunk; false (the default) when input comes by ReadBytes.
+    virtual bool TakeInput(const uint8_t*& data, size_t& n)
+    {
+        (void)data;
+        (void)n;
+        return false;
+    }
 
     // Decodes one image's sub-blocks into rows of `width` indices. True when the data was
     // decoded to its end or its last readable code, or stopped because RowsWanted said no;
@@ -53,9 +65,20 @@ public:
 private:
     enum { kTableSize = 4096, kInBuffer = 4096 };
     bool Refill();
-    // The encoder's work over one kind of dictionary; `in` has room for one input chunk.
+    // Where the encoder's input comes from: memory read in place, or ReadBytes into `buffer`
+    // (room for one chunk). The codes put out are also appended to *keep when it is given.
+    struct EncodeInput {
+        const uint8_t* at = nullptr;
+        size_t left = 0;
+        uint8_t* buffer = nullptr;
+        uint16_t* keep = nullptr;  // room for keepRoom codes
+        size_t keepRoom = 0;
+        size_t kept = 0;
+    };
+    void PutCodes(const std::vector<uint16_t>& codes, const LzwReuse& values, int minCodeSize);
+    // The encoder's work over one kind of dictionary.
     template <class Strings>
-    bool EncodeWith(Strings&& dict, uint8_t* in, int minCodeSize, LzwClear clear);
+    bool EncodeWith(Strings&& dict, EncodeInput& feed, int minCodeSize, LzwClear clear);
 
     // Decoder state, kept in the object so that a frame costs no table allocation.
     // Per code: where its string lies in what the decoder put out, and its length.
@@ -120,4 +143,5 @@ public:
     int ReadBytes(uint8_t* buffer, int n) override;
     void PutRow(const uint8_t* bytes, int n) override;
     size_t InputSize() const override { return Input ? Remaining : 0; }
+    bool TakeInput(const uint8_t*& data, size_t& n) override;
 };

@@ -12,6 +12,16 @@ int MemoryLzw::ReadBytes(uint8_t* buffer, int n)
     return int(take);
 }
 
+bool MemoryLzw::TakeInput(const uint8_t*& data, size_t& n)
+{
+    if (!in_ && left_) return false;
+    data = in_;
+    n = left_;
+    in_ += left_;
+    left_ = 0;
+    return true;
+}
+
 void MemoryLzw::PutRow(const uint8_t* bytes, int n)
 {
     const size_t take = std::min(size_t(std::max(n, 0)), want_ - size_);

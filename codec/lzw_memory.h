@@ -19,6 +19,7 @@ public:
     void PutRow(const uint8_t* bytes, int n) override;
     bool RowsWanted() const override { return size_ < want_; }
     size_t InputSize() const override { return left_; }
+    bool TakeInput(const uint8_t*& data, size_t& n) override;
 
     // Bytes put out so far (kept or only counted).
     size_t Size() const { return size_; }

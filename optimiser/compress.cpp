@@ -9,6 +9,7 @@
 
 #include "codec/gif_io.h"
 #include "codec/job_group.h"
+#include "codec/lzw_reuse.h"
 #include "optimiser/compose.h"
 #include "optimiser/compress_run.h"
 #include "optimiser/optimiser.h"
@@ -391,6 +392,8 @@ void ReportResult(CompressRun& run)
 
 CompressResult Compress(GifDocument& doc, CodecHost& host, const CompressSettings& settings, PaletteEditor* editor)
 {
+    // The codings this file's versions share, forgotten once the run (and its threads) end.
+    const LzwReuse::Scope codings;
     CompressRun run(doc, host, settings, editor);
     run.res.cbxCut = settings.cbxCut;
     run.res.webShowSlideFrame = settings.webShowSlideFrame;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/lzw_reuse.h"
 #include "codec/tempfiles.h"
 #include "codec/thread_apart.h"
 #include "codec/thread_budget.h"
@@ -170,7 +171,8 @@ bool StartExactThread(const std::shared_ptr<ExactBuild>& build, const CompressRu
     // Outside a batch the run's thread, once it only waits, codes frames of the build too.
     if (!run.doc.FBatchRunning) build->options.hands = &build->hands;
     try {
-        build->thread = std::thread([build, budget] {
+        build->thread = std::thread([build, budget, codings = LzwReuse::CurrentScope()] {
+            const LzwReuse::OnThread scope(codings);
             build->Run();
             if (budget) budget->Give();
         });

@@ -105,7 +105,8 @@ int ReduceColors(CodecHost& host, uint32_t level, int bits, uint8_t* pixels, uin
     int16_t mapped[256];
     std::fill(std::begin(mapped), std::end(mapped), int16_t(-1));
     if (transparent) mapped[t] = 0;
-    for (size_t k = 0; k < count; ++k) {
+    uint8_t low[256] = {};  // mapped[] as bytes, where it is set
+    auto one = [&](size_t k) {
         const uint8_t p = pixels[k];
         if (mapped[p] < 0) {
             const uint8_t r = palette[3 * p] | mask, g = palette[3 * p + 1] | mask, b = palette[3 * p + 2] | mask;
@@ -118,9 +119,24 @@ int ReduceColors(CodecHost& host, uint32_t level, int bits, uint8_t* pixels, uin
                 ++used;
             }
             mapped[p] = int16_t(e);
+            low[p] = uint8_t(e);
         }
         pixels[k] = uint8_t(mapped[p]);
+    };
+    // Eight pixels at a time while all their indices have been met before (most of a
+    // picture): a look-up each and no branch.
+    size_t k = 0;
+    for (; k + 8 <= count; k += 8) {
+        uint8_t* const at = pixels + k;
+        int unseen = 0;
+        for (int j = 0; j < 8; ++j) unseen |= mapped[at[j]];
+        if (unseen < 0) {
+            for (size_t j = k; j < k + 8; ++j) one(j);
+            continue;
+        }
+        for (int j = 0; j < 8; ++j) at[j] = low[at[j]];
     }
+    for (; k < count; ++k) one(k);
     // An empty frame still gets a 2-entry table.
     const int highest = std::max(used - 1, 0);
 

@@ -930,18 +930,30 @@ TEST(WriteGif, SmallAnimationByteForByte)
 
 TEST(WriteGif, OutOfMemoryIsReportedAsSuch)
 {
-    // Interlaced frames need a reordered copy first; every frame needs the coder's buffers.
+    // Interlaced frames need a reordered copy first, and its allocation failing is reported;
+    // a plain frame is coded where it lies and needs no buffer of its own, so the same
+    // failure leaves it written as usual.
     for (bool interlaced : {false, true}) {
         SCOPED_TRACE(interlaced);
         TempDir dir;
         GifDocument doc;
         MakeDoc(doc, {{4, 8, 0, 0, interlaced}}, false);
+        RecordingHost plainHost;
+        const uint32_t plain = WriteGif(doc, plainHost, dir.File("p.gif"));
+        ASSERT_GT(plain, 0u);
         RecordingHost host;
         gFailArrays = 1;
-        EXPECT_EQ(WriteGif(doc, host, dir.File("o.gif")), 0u);
+        const uint32_t written = WriteGif(doc, host, dir.File("o.gif"));
         gFailArrays = 0;
-        EXPECT_EQ(host.reports, std::vector<std::string>{"Cannot write " + dir.File("o.gif") + ": " + std::strerror(ENOMEM)});
-        EXPECT_EQ(dir.Entries(), 0u);
+        if (interlaced) {
+            EXPECT_EQ(written, 0u);
+            EXPECT_EQ(host.reports, std::vector<std::string>{"Cannot write " + dir.File("o.gif") + ": " + std::strerror(ENOMEM)});
+            EXPECT_EQ(dir.Entries(), 1u);
+        } else {
+            EXPECT_EQ(written, plain);
+            EXPECT_TRUE(host.reports.empty());
+            EXPECT_EQ(ReadWholeFile(dir.File("o.gif")), ReadWholeFile(dir.File("p.gif")));
+        }
     }
 }
 

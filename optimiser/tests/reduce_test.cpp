@@ -134,6 +134,13 @@ TEST(ReduceColorsTest, KeepsOnlyUsedColoursInOrderOfFirstUse)
         {"level 1 keeps a transparent colour unmerged", 1, {0, 1, 2}, {0x000001, 0x000000, 0x000001}, 0,
          {0, 1, 1}, {0x000001, 0x000000}, 1},
         {"empty frame", 0, {}, grey, -1, {}, {}, 1},
+        // Runs of eight pixels whose indices were all met before are mapped eight at a time;
+        // a new index late in a run, and the transparent one among them.
+        {"long frame, transparent 4, a new index at the end of the third eight", 0,
+         {9, 4, 9, 4, 9, 4, 9, 4, 9, 4, 4, 9, 4, 9, 4, 9, 4, 9, 4, 9, 4, 9, 4, 2, 2, 9, 4},
+         grey, 4,
+         {1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 2, 2, 1, 0},
+         {4 * 0x010101u, 9 * 0x010101u, 2 * 0x010101u}, 2},
     };
     for (const Case& c : cases) {
         const Reduced r = Reduce(c.level, c.px, c.colours, c.t, c.palette.size());
