@@ -106,7 +106,8 @@ size_t EntryBytes(const LzwReuse::Entry& e) { return e.n + (e.coded ? e.coded->s
 LzwReuse::LzwReuse(const uint8_t* input, size_t n, int codeSize, int clear)
 {
     if (!input || n < kLeast || n > kKeepBytes / 4 || codeSize < 1 || codeSize > 8) return;
-    if (!gEnabled.load(std::memory_order_relaxed)) return;
+    // Outside a run nothing is kept: nobody would forget it.
+    if (tScope == 0 || !gEnabled.load(std::memory_order_relaxed)) return;
     const uint64_t print = PatternPrint(input, n);
     Store& s = TheStore();
     std::unique_lock<std::mutex> hold(s.lock);

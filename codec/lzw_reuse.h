@@ -49,7 +49,8 @@ public:
     // Codings are shared only within one scope: the threads of one file's compression run.
     // The files of a batch that happen to hold the same pictures (copies in other folders)
     // each code their own, as they would one after the other. A thread outside any scope
-    // shares with the others outside one.
+    // neither keeps nor finds a coding (a save or a preview outside a run would otherwise
+    // leave its codings in memory until later ones pushed them out).
     static uint64_t CurrentScope();
     // A new scope on this thread for as long as it lives; at its end the codings kept in
     // it are forgotten.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <numeric>
 #include <random>
 #include <thread>
@@ -76,8 +77,14 @@ protected:
     {
         LzwReuse::Enable(true);
         LzwReuse::Clear();
+        run_ = std::make_unique<LzwReuse::Scope>();  // codings are kept only within a run
     }
-    void TearDown() override { LzwReuse::Clear(); }
+    void TearDown() override
+    {
+        run_.reset();
+        LzwReuse::Clear();
+    }
+    std::unique_ptr<LzwReuse::Scope> run_;
 };
 
 TEST_F(ReuseOn, InPlaceGivesTheStreamOfReadBytes)
@@ -173,7 +180,10 @@ TEST_F(ReuseOn, ThreadsCodingOneInputAtOnceAllGetItsStream)
         std::vector<Coded> got(inputs.size());
         std::vector<std::thread> threads;
         for (size_t t = 0; t < inputs.size(); ++t)
-            threads.emplace_back([&, t] { got[t] = InPlace(inputs[t], 8, kClearWhenFull); });
+            threads.emplace_back([&, t, run = LzwReuse::CurrentScope()] {
+                const LzwReuse::OnThread scope(run);
+                got[t] = InPlace(inputs[t], 8, kClearWhenFull);
+            });
         for (auto& th : threads) th.join();
         for (size_t t = 0; t < inputs.size(); ++t) {
             EXPECT_TRUE(got[t].ok) << t;
@@ -200,6 +210,7 @@ TEST_F(ReuseOn, CodingsAreSharedWithinOneRunOnly)
         r.Drop();
         return kept;
     };
+    run_.reset();
     uint64_t first = 0;
     {
         const LzwReuse::Scope run;
