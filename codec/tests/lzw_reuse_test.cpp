@@ -15,14 +15,6 @@
 
 namespace {
 
-Bytes Noise(size_t n, int values, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    Bytes b(n);
-    for (auto& v : b) v = uint8_t(rng() % unsigned(values));
-    return b;
-}
-
 // Flat stretches and noise, so that strings of every length turn up.
 Bytes Photo(size_t n, int values, unsigned seed)
 {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,15 @@
 #include "codec/tests/corpus_dir.h"
 
 using Bytes = std::vector<uint8_t>;
+
+// n values drawn evenly from 0 .. values-1.
+inline Bytes Noise(size_t n, int values, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    Bytes b(n);
+    for (auto& v : b) v = uint8_t(rng() % unsigned(values));
+    return b;
+}
 
 inline Bytes ReadWholeFile(const std::string& path)
 {

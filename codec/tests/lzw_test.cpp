@@ -104,14 +104,6 @@ Bytes ReferenceEncode(const Bytes& input, int minCodeSize, size_t chunkCap = 163
     return out;
 }
 
-Bytes Noise(size_t n, int values, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    Bytes b(n);
-    for (auto& v : b) v = uint8_t(rng() % unsigned(values));
-    return b;
-}
-
 // Mostly flat runs with occasional changes, like a drawing.
 Bytes Runs(size_t n, int values, unsigned seed)
 {

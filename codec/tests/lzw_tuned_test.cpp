@@ -13,14 +13,6 @@
 
 namespace {
 
-Bytes Noise(size_t n, int values, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    Bytes b(n);
-    for (auto& v : b) v = uint8_t(rng() % unsigned(values));
-    return b;
-}
-
 // Flat runs with occasional changes, like a drawing.
 Bytes Runs(size_t n, int values, unsigned seed, unsigned every = 37)
 {
