@@ -13,13 +13,15 @@
 
 class ThreadBudget {
 public:
-    explicit ThreadBudget(int places) : places_(places), free_(places) {}
+    // places: the threads the batch may keep running; held: those of them its workers hold
+    // from the start.
+    explicit ThreadBudget(int places, int held = 0) : places_(places), free_(places - held) {}
     ThreadBudget(const ThreadBudget&) = delete;
     ThreadBudget& operator=(const ThreadBudget&) = delete;
 
     // Takes one place when one is free.
     bool TryTake();
-    // Places free just now (others may take them at any time), and in all.
+    // Places free just now (others may take them at any time), and in all (held ones too).
     int Free() const { return free_.load(); }
     int Places() const { return places_; }
     // Gives one back and tells those waiting for one.

@@ -203,7 +203,7 @@ bool RunBatchFiles(const std::vector<std::string>& files, int jobs, CodecHost& t
     // fewer files than jobs leave out are free from the start. With one thread asked for,
     // no helpers.
     const bool budgeted = places > 1;
-    ThreadBudget budget(places - jobs);
+    ThreadBudget budget(places, jobs);
 
     if (jobs == 1 && !control.idle) {
         const ThreadBudget::Use use(budgeted ? &budget : nullptr);
