@@ -44,14 +44,14 @@ struct BMPItem {
     uint8_t OutPalette[768] = {};
     // width x height bytes each (SrcDescriptor's size). SrcPixels is cleared when allocated
     // (a damaged frame's missing pixels read as 0); OutPixels is not: a compression run
-    // writes it from SrcPixels before anything reads it, and the many documents that are
-    // only read to compose their pictures never touch it.
+    // writes it from SrcPixels before anything reads it. A document read only to compose
+    // its pictures (FComposeOnly) has none.
     std::unique_ptr<uint8_t[]> SrcPixels;
     std::unique_ptr<uint8_t[]> OutPixels;
 
-    // Makes the record from a 10-byte descriptor and allocates both pixel buffers.
-    // Throws std::bad_alloc when they cannot be had.
-    explicit BMPItem(const uint8_t descriptor[10]);
+    // Makes the record from a 10-byte descriptor and allocates its pixel buffers (OutPixels
+    // only withOut). Throws std::bad_alloc when they cannot be had.
+    explicit BMPItem(const uint8_t descriptor[10], bool withOut = true);
 
     uint16_t SrcLeft() const { return GetLE16(SrcDescriptor + DescLeft); }
     uint16_t SrcTop() const { return GetLE16(SrcDescriptor + DescTop); }
@@ -90,6 +90,9 @@ struct GifDocument {
     uint32_t FReduceLevel = 0;       // colour reduction level 0 to 7
     bool FPaletteEdited = false;     // the palette editor changed the global colour count
     bool FBatchRunning = false;      // batch mode: no per-file report lines
+    // Read only to compose its pictures (a result read back for the look check): its frames
+    // get no Out pixels, which for a long animation would be as big again as the pictures.
+    bool FComposeOnly = false;
     std::string FResultName;         // temporary result of the last run
     std::string FTempFolder;         // where the run writes its temporary files; empty: the private folder
     ivector<BMPItem> FFrames;

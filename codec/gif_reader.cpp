@@ -166,7 +166,7 @@ bool ReadOpened(GifDocument& doc, CodecHost& host, GifByteSource& in, uint64_t l
         const bool fitsItsData = pixels <= left * kPixelsPerFileByte + kMinPixelBudget;
         if (pixels <= kMaxFramePixels && fitsItsData && used + charge <= budget) {
             try {
-                item = new BMPItem(image.Descriptor);
+                item = new BMPItem(image.Descriptor, !doc.FComposeOnly);
             } catch (const std::bad_alloc&) {
                 item = nullptr;
             }

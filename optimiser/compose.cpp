@@ -97,6 +97,7 @@ bool ReadForCompose(const std::string& path, GifDocument& doc)
     QuietHost quiet;
     doc.FSourceName = path;
     doc.FBatchRunning = true;  // no summary line
+    doc.FComposeOnly = true;
     return ReadGif(doc, quiet);
 }
 
@@ -105,6 +106,7 @@ bool ReadForCompose(const std::vector<uint8_t>& bytes, GifDocument& doc)
     QuietHost quiet;
     doc.FSourceName = "(in memory)";
     doc.FBatchRunning = true;  // no summary line
+    doc.FComposeOnly = true;
     return ReadGifBytes(doc, quiet, bytes.data(), bytes.size());
 }
 
