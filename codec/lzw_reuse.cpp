@@ -10,7 +10,6 @@
 #include <new>
 
 struct LzwReuse::Entry {
-    uint64_t scope = 0;  // the run that coded it
     int codeSize = 0;
     int clear = 0;
     size_t n = 0;
@@ -18,6 +17,17 @@ struct LzwReuse::Entry {
     std::unique_ptr<uint8_t[]> input;  // as the coder that made the entry was given it
     Codes coded;
     bool pending = true;
+};
+
+// The codings of one run, under a lock of their own: the runs of a batch's files neither
+// wait for each other's look-ups nor push out each other's codings.
+struct LzwReuse::Store : std::enable_shared_from_this<LzwReuse::Store> {
+    std::mutex lock;
+    std::condition_variable done;
+    std::list<std::shared_ptr<Entry>> entries;  // most recently used first
+    bool open = true;                           // until the run ends; then nothing is kept
+    void Add(size_t n);  // to what all runs hold
+    void Remove(std::list<std::shared_ptr<Entry>>::iterator it);
 };
 
 namespace {
@@ -83,40 +93,38 @@ bool Renumbering(const uint8_t* a, const uint8_t* b, size_t n, uint8_t toA[256],
 }
 
 std::atomic<bool> gEnabled{true};
-std::atomic<uint64_t> gLastScope{0};
-thread_local uint64_t tScope = 0;
-
-struct Store {
-    std::mutex lock;
-    std::condition_variable done;
-    std::list<std::shared_ptr<LzwReuse::Entry>> entries;  // most recently used first
-    size_t bytes = 0;                                     // inputs and outputs of entries
-};
-
-Store& TheStore()
-{
-    static Store* store = new Store();  // left for the system at exit: coders may still run then
-    return *store;
-}
+// The store of the run the calling thread works for (its Scope or OnThread holds it).
+thread_local LzwReuse::Store* tStore = nullptr;
+// What the stores of all runs hold together.
+std::atomic<size_t> gKeptBytes{0};
 
 size_t EntryBytes(const LzwReuse::Entry& e) { return e.n + (e.coded ? e.coded->size() * sizeof(uint16_t) : 0); }
 
 }  // namespace
 
+void LzwReuse::Store::Add(size_t n) { gKeptBytes += n; }
+
+void LzwReuse::Store::Remove(std::list<std::shared_ptr<Entry>>::iterator it)
+{
+    gKeptBytes -= EntryBytes(**it);
+    entries.erase(it);
+}
+
 LzwReuse::LzwReuse(const uint8_t* input, size_t n, int codeSize, int clear)
 {
     if (!input || n < kLeast || n > kKeepBytes / 4 || codeSize < 1 || codeSize > 8) return;
     // Outside a run nothing is kept: nobody would forget it.
-    if (tScope == 0 || !gEnabled.load(std::memory_order_relaxed)) return;
+    if (!tStore || !gEnabled.load(std::memory_order_relaxed)) return;
     const uint64_t print = PatternPrint(input, n);
-    Store& s = TheStore();
+    Store& s = *tStore;
     std::unique_lock<std::mutex> hold(s.lock);
+    if (!s.open) return;
     for (;;) {
         std::shared_ptr<Entry> same;
         bool used[256];
         for (auto it = s.entries.begin(); it != s.entries.end(); ++it) {
             const Entry& e = **it;
-            if (e.scope == tScope && e.print == print && e.n == n && e.codeSize == codeSize && e.clear == clear &&
+            if (e.print == print && e.n == n && e.codeSize == codeSize && e.clear == clear &&
                 Renumbering(input, e.input.get(), n, value_, used)) {
                 same = *it;
                 if (!e.pending) s.entries.splice(s.entries.begin(), s.entries, it);
@@ -140,7 +148,6 @@ LzwReuse::LzwReuse(const uint8_t* input, size_t n, int codeSize, int clear)
     e->input.reset(new (std::nothrow) uint8_t[n]);
     if (!e->input) return;
     std::memcpy(e->input.get(), input, n);
-    e->scope = tScope;
     e->codeSize = codeSize;
     e->clear = clear;
     e->n = n;
@@ -150,8 +157,9 @@ LzwReuse::LzwReuse(const uint8_t* input, size_t n, int codeSize, int clear)
     } catch (const std::bad_alloc&) {
         return;
     }
-    s.bytes += n;
+    s.Add(n);
     claim_ = std::move(e);
+    store_ = tStore->shared_from_this();
 }
 
 LzwReuse::~LzwReuse() { Drop(); }
@@ -159,7 +167,7 @@ LzwReuse::~LzwReuse() { Drop(); }
 void LzwReuse::Keep(const uint16_t* codes, size_t count)
 {
     if (!claim_) return;
-    Store& s = TheStore();
+    Store& s = *store_;
     Codes kept;
     try {
         kept = std::make_shared<const std::vector<uint16_t>>(codes, codes + count);
@@ -171,29 +179,33 @@ void LzwReuse::Keep(const uint16_t* codes, size_t count)
         std::lock_guard<std::mutex> hold(s.lock);
         claim_->coded = std::move(kept);
         claim_->pending = false;
-        s.bytes += claim_->coded->size() * sizeof(uint16_t);
-        // The oldest finished codings make room; one being coded stays for its waiters.
-        for (auto it = s.entries.end(); s.bytes > kKeepBytes && it != s.entries.begin();) {
+        s.Add(claim_->coded->size() * sizeof(uint16_t));
+        // The run's oldest finished codings make room, also when all runs together hold
+        // too much; one being coded stays for its waiters. A run that has ended keeps
+        // nothing more.
+        for (auto it = s.entries.end(); (gKeptBytes > kKeepBytes || !s.open) && it != s.entries.begin();) {
             --it;
-            if ((*it)->pending || *it == claim_) continue;
-            s.bytes -= EntryBytes(**it);
-            it = s.entries.erase(it);
+            if ((*it)->pending && *it != claim_) continue;
+            if (*it == claim_ && s.open) continue;
+            auto gone = it++;
+            s.Remove(gone);
         }
     }
     claim_.reset();
+    store_.reset();
     s.done.notify_all();
 }
 
 void LzwReuse::Drop()
 {
     if (!claim_) return;
-    Store& s = TheStore();
+    const std::shared_ptr<Store> store = std::move(store_);
+    Store& s = *store;
     {
         std::lock_guard<std::mutex> hold(s.lock);
         for (auto it = s.entries.begin(); it != s.entries.end(); ++it)
             if (*it == claim_) {
-                s.bytes -= EntryBytes(**it);
-                s.entries.erase(it);
+                s.Remove(it);
                 break;
             }
     }
@@ -201,43 +213,42 @@ void LzwReuse::Drop()
     s.done.notify_all();
 }
 
+namespace {
+
+// Forgets the finished codings of a run; closing it, keeps none from then on.
+void Forget(LzwReuse::Store& s, bool close)
+{
+    std::lock_guard<std::mutex> hold(s.lock);
+    if (close) s.open = false;
+    for (auto it = s.entries.begin(); it != s.entries.end();) {
+        auto at = it++;
+        if (!(*at)->pending) s.Remove(at);
+    }
+}
+
+}  // namespace
+
 void LzwReuse::Enable(bool on)
 {
     gEnabled.store(on);
     if (!on) Clear();
 }
 
-namespace {
-
-// Forgets the finished codings of one scope, or of all (every true).
-void Forget(bool every, uint64_t scope)
+void LzwReuse::Clear()
 {
-    Store& s = TheStore();
-    std::lock_guard<std::mutex> hold(s.lock);
-    for (auto it = s.entries.begin(); it != s.entries.end();) {
-        if ((*it)->pending || (!every && (*it)->scope != scope)) {
-            ++it;
-            continue;
-        }
-        s.bytes -= EntryBytes(**it);
-        it = s.entries.erase(it);
-    }
+    if (tStore) Forget(*tStore, false);
 }
 
-}  // namespace
+LzwReuse::Run LzwReuse::CurrentScope() { return tStore ? tStore->shared_from_this() : nullptr; }
 
-void LzwReuse::Clear() { Forget(true, 0); }
-
-uint64_t LzwReuse::CurrentScope() { return tScope; }
-
-LzwReuse::Scope::Scope() : previous_(tScope) { tScope = gLastScope.fetch_add(1) + 1; }
+LzwReuse::Scope::Scope() : store_(std::make_shared<Store>()), previous_(tStore) { tStore = store_.get(); }
 
 LzwReuse::Scope::~Scope()
 {
-    Forget(false, tScope);
-    tScope = previous_;
+    Forget(*store_, true);
+    tStore = previous_;
 }
 
-LzwReuse::OnThread::OnThread(uint64_t scope) : previous_(tScope) { tScope = scope; }
+LzwReuse::OnThread::OnThread(Run run) : store_(std::move(run)), previous_(tStore) { tStore = store_.get(); }
 
-LzwReuse::OnThread::~OnThread() { tScope = previous_; }
+LzwReuse::OnThread::~OnThread() { tStore = previous_; }

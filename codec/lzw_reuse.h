@@ -7,8 +7,8 @@
 // input that is another with its values renumbered one for one gets the same codes, but for
 // the one-byte strings, whose codes are the values, renumbered the same way. So a coding is
 // kept as its codes, and serves every renumbering of its input.
-// Shared by every thread of the process: a thread asking for an input that another is coding
-// at that moment waits for those codes rather than coding them a second time.
+// Shared by the threads of one run: a thread asking for an input that another is coding at
+// that moment waits for those codes rather than coding them a second time.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +19,8 @@ class LzwReuse {
 public:
     // Inputs below this are coded again: cheaper than comparing and keeping them.
     static constexpr size_t kLeast = 4096;
-    // What all kept codings (inputs and codes) may hold at most; the oldest go first.
+    // What the kept codings (inputs and codes) of all runs may hold together at most; a
+    // run that needs room forgets its own oldest.
     static constexpr size_t kKeepBytes = size_t(48) << 20;
 
     // A code as put out: the code in bits 0-11, its width in bits 12-15.
@@ -43,7 +44,7 @@ public:
     void Keep(const uint16_t* codes, size_t count);
     void Drop();
 
-    // Forgets every kept coding (for tests, and to hand the memory back).
+    // Forgets the codings kept in the calling thread's run so far (for tests).
     static void Clear();
 
     // Codings are shared only within one scope: the threads of one file's compression run.
@@ -51,7 +52,10 @@ public:
     // each code their own, as they would one after the other. A thread outside any scope
     // neither keeps nor finds a coding (a save or a preview outside a run would otherwise
     // leave its codings in memory until later ones pushed them out).
-    static uint64_t CurrentScope();
+    struct Store;  // one run's codings
+    using Run = std::shared_ptr<Store>;
+    // The run of the calling thread, for the helpers it starts; null outside any.
+    static Run CurrentScope();
     // A new scope on this thread for as long as it lives; at its end the codings kept in
     // it are forgotten.
     class Scope {
@@ -62,18 +66,21 @@ public:
         Scope& operator=(const Scope&) = delete;
 
     private:
-        uint64_t previous_;
+        std::shared_ptr<Store> store_;
+        Store* previous_;
     };
-    // A helper thread working for a scope takes it on for as long as this lives.
+    // A helper thread working for a scope takes it on for as long as this lives (a run
+    // that has ended by then keeps nothing for it).
     class OnThread {
     public:
-        explicit OnThread(uint64_t scope);
+        explicit OnThread(Run run);
         ~OnThread();
         OnThread(const OnThread&) = delete;
         OnThread& operator=(const OnThread&) = delete;
 
     private:
-        uint64_t previous_;
+        Run store_;
+        Store* previous_;
     };
     // Whether codings are kept and looked up at all (on unless turned off; benchmarks that
     // time the coder over the same input turn it off).
@@ -84,5 +91,6 @@ public:
 private:
     Codes found_;
     std::shared_ptr<Entry> claim_;
+    Run store_;  // where the claim is
     uint8_t value_[256] = {};
 };

@@ -203,7 +203,7 @@ TEST_F(ReuseOn, CodingsAreSharedWithinOneRunOnly)
         return kept;
     };
     run_.reset();
-    uint64_t first = 0;
+    LzwReuse::Run first;
     {
         const LzwReuse::Scope run;
         first = LzwReuse::CurrentScope();
@@ -226,9 +226,43 @@ TEST_F(ReuseOn, CodingsAreSharedWithinOneRunOnly)
         EXPECT_FALSE(otherRunFound);
         EXPECT_FALSE(outsideFound);
     }
-    EXPECT_EQ(LzwReuse::CurrentScope(), 0u);
+    EXPECT_EQ(LzwReuse::CurrentScope(), nullptr);
     const LzwReuse::OnThread late(first);
     EXPECT_FALSE(found());  // forgotten at the run's end
+}
+
+// All runs together keep at most so much, but a run that needs room forgets only its own
+// oldest codings: a batch's big file does not push out those of the files beside it.
+TEST_F(ReuseOn, ARunMakesRoomFromItsOwnCodingsOnly)
+{
+    const uint16_t codes[] = {256, 1, 2, 257};
+    auto keep = [&](const Bytes& in) {
+        LzwReuse r(in.data(), in.size(), 8, kClearWhenFull);
+        if (r.Claimed()) r.Keep(codes, 4);
+    };
+    auto found = [&](const Bytes& in) {
+        LzwReuse r(in.data(), in.size(), 8, kClearWhenFull);
+        const bool kept = r.Found() != nullptr;
+        r.Drop();
+        return kept;
+    };
+    const Bytes mine = Photo(16384, 256, 41);
+    keep(mine);
+    // Inputs of the largest size kept, each of a length of its own so that none is another:
+    // more in all than the runs may keep together.
+    std::vector<Bytes> others;
+    for (size_t k = 0; k < 6; ++k) others.emplace_back(LzwReuse::kKeepBytes / 4 - k, uint8_t(k));
+    bool firstKept = true, lastKept = false;
+    std::thread otherFile([&] {
+        const LzwReuse::Scope run;
+        for (const Bytes& b : others) keep(b);
+        firstKept = found(others.front());
+        lastKept = found(others.back());
+    });
+    otherFile.join();
+    EXPECT_TRUE(found(mine));
+    EXPECT_FALSE(firstKept);
+    EXPECT_TRUE(lastKept);
 }
 
 }  // namespace
