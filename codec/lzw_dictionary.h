@@ -11,9 +11,11 @@
 // clears nor touches memory it has no use for.
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -85,9 +87,12 @@ private:
 // sizes keep the table small enough for the cache; starting over clears only the slots
 // that were filled.
 // The table has only the rows the input can reach (one code is added per string at most,
-// so a short frame never reaches far past its first free code): a small picture neither
-// clears nor touches the memory a full dictionary of 8-bit values takes. Its memory stays
-// for the next frame, always all clear between two uses.
+// so a short frame never reaches far past its first free code), and a row is cleared only
+// once a code that owns it is added: codes come in order, so the rows up to the highest
+// code added so far are all that was ever cleared or looked at. A small picture touches
+// only the rows of the codes it makes: in this machine's memory every page touched for the
+// first time costs microseconds, more than coding a small frame. Its memory stays for the
+// next frame, all clear up to that highest row between two uses.
 class LzwChildTable {
 public:
     static constexpr int kMaxEntries = 4096;
@@ -97,9 +102,10 @@ public:
         for (int i = 0; i < used_; ++i) child_[taken_[i]] = 0;
         used_ = 0;
     }
-    // Codes are never 0, so 0 marks a free slot.
+    // Codes are never 0, so 0 marks a free slot. The prefix is a root or a code added.
     int Find(int prefix, uint8_t value) const
     {
+        assert((size_t(prefix) + 1) << shift_ <= clean_);
         const uint16_t c = child_[uint32_t(prefix) << shift_ | value];
         return c ? int(c) : -1;
     }
@@ -108,6 +114,7 @@ public:
     // (the later one is never reached, as a greedy walk would never take it).
     void Add(int prefix, uint8_t value, int code)
     {
+        CleanRows(code + 1);
         const uint32_t at = uint32_t(prefix) << shift_ | value;
         if (child_[at]) return;
         child_[at] = uint16_t(code);
@@ -124,22 +131,35 @@ public:
         const size_t codes = std::min<size_t>(kMaxEntries, (size_t(1) << minCodeSize) + 2 + pixels);
         const size_t slots = std::max<size_t>(codes << codeSize, size_t(1) << codeSize);
         if (slots > t.slots_) {
-            // (calloc clears the whole table where the heap keeps its top, as ombrelt-cli's
-            // does; mapping it straight from the system spared those pages on small files
-            // but made every batch thread that ends unmap its own, which stalls all cores.)
-            uint16_t* grown = static_cast<uint16_t*>(std::calloc(slots, sizeof(uint16_t)));
+            // (Not calloc: it clears the whole table where the heap keeps its top, as
+            // ombrelt-cli's does. Mapping it straight from the system would spare the pages
+            // too, but makes every batch thread that ends unmap its own, which stalls all
+            // cores.)
+            uint16_t* grown = static_cast<uint16_t*>(std::malloc(slots * sizeof(uint16_t)));
             if (!grown) return nullptr;
             std::free(t.child_);
             t.child_ = grown;
             t.slots_ = slots;
+            t.clean_ = 0;
         }
         t.shift_ = codeSize;
+        t.CleanRows((size_t(1) << minCodeSize) + 2);  // the roots, the clear and end codes
         return &t;
     }
 
 private:
+    // Clears what is not yet clear of the first `rows` rows.
+    void CleanRows(size_t rows)
+    {
+        const size_t end = rows << shift_;
+        if (end <= clean_) return;
+        assert(end <= slots_);
+        std::memset(child_ + clean_, 0, (end - clean_) * sizeof(uint16_t));
+        clean_ = end;
+    }
     uint16_t* child_ = nullptr;
     size_t slots_ = 0;
+    size_t clean_ = 0;  // slots from the first on that are clear but for those taken
     uint32_t taken_[kMaxEntries] = {};
     int used_ = 0;
     int shift_ = 8;
