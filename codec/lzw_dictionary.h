@@ -7,7 +7,7 @@
 // few dozen pixels is coded many times over while the run looks for its shortest stream,
 // and clearing all 64 KiB each time cost far more than the coding itself. For the same
 // reason a short input (whose length is known) probes only the first slots, at least four
-// a code it can add, and the slots come cleared from the allocator: a small frame neither
+// a code it can add, and only the slots probed so far were ever cleared: a small frame neither
 // clears nor touches memory it has no use for.
 
 #include <algorithm>
@@ -58,7 +58,7 @@ public:
     {
         if (!holder) {
             holder.reset(new (std::nothrow) LzwDictionary());
-            if (holder && !(holder->slot = static_cast<uint32_t*>(std::calloc(size_t(1) << kBits, sizeof(uint32_t)))))
+            if (holder && !(holder->slot = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) << kBits))))
                 holder.reset();
         }
         if (!holder) return nullptr;
@@ -68,13 +68,18 @@ public:
         while (bits < kBits && (size_t(1) << bits) < 4 * entries) ++bits;
         d.shift_ = 32 - bits;
         d.mask_ = (1u << bits) - 1;
+        if (d.clean_ <= d.mask_) {
+            std::memset(d.slot + d.clean_, 0, (d.mask_ + 1 - d.clean_) * sizeof(uint32_t));
+            d.clean_ = d.mask_ + 1;
+        }
         return &d;
     }
 
-    uint32_t* slot = nullptr;  // 2^kBits, all clear between two uses
+    uint32_t* slot = nullptr;  // 2^kBits, all clear up to the mask's between two uses
 
 private:
     LzwDictionary() = default;
+    uint32_t clean_ = 0;  // slots from the first on that are clear but for those taken
     uint16_t taken_[kMaxEntries];  // the first used_ are the slots filled
     int used_ = 0;
     int shift_ = 32 - kBits;
