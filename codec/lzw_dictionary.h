@@ -156,9 +156,9 @@ private:
     // Clears what is not yet clear of the first `rows` rows.
     void CleanRows(size_t rows)
     {
-        const size_t end = rows << shift_;
+        assert(rows << shift_ <= slots_);
+        const size_t end = std::min(rows << shift_, slots_);
         if (end <= clean_) return;
-        assert(end <= slots_);
         std::memset(child_ + clean_, 0, (end - clean_) * sizeof(uint16_t));
         clean_ = end;
     }
