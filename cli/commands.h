@@ -71,6 +71,10 @@ private:
 // picture into tempFolder (the private temporary folder when empty). False, with the
 // message printed, when a picture could not be converted.
 bool PrepareInput(const std::string& in, CliHost& host, std::string& gifPath, const std::string& tempFolder);
+// The same into the command's own temporary folder, made only when a picture is converted
+// (making and removing a folder costs a small file's run more than reading it).
+class ScopedTempDir;
+bool PrepareInput(const std::string& in, CliHost& host, std::string& gifPath, const ScopedTempDir& temp);
 
 // For IN "-": standard input copied into a file of tempFolder, read at most up to
 // kMaxStdinBytes. False with the message printed when it cannot be had.

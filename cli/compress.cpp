@@ -257,8 +257,7 @@ int CompressOne(const Args& a, const ScopedTempDir& temp)
     std::string in = a.in;
     if (in == "-" && !StdinInput(TempFolder(temp.Path()), in)) return 1;
     std::string gif;
-    const PictureKind kind = SniffPicture(in);
-    if ((kind == PictureKind::Jpeg || kind == PictureKind::Bmp) && !PrepareInput(in, host, gif, temp.Path())) return 1;
+    if (!PrepareInput(in, host, gif, temp)) return 1;
     if (gif.empty()) gif = in;
     // The result of a BMP or JPEG picture is a GIF: it never replaces the picture itself.
     if (!toStdout && gif != in && SameFile(in, a.out)) {

@@ -200,11 +200,11 @@ int RunFrames(int argc, char** argv)
     std::string outDir = plain[1];
     while (outDir.size() > 1 && outDir.back() == '/') outDir.pop_back();
     // A converted BMP or JPEG (or standard input) goes to a temporary folder of this run's own.
-    ScopedTempDir temp;
+    ScopedTempDir temp(true);
     CliHost host;
     std::string source = in, gifPath;
     if (in == "-" && !StdinInput(TempFolder(temp.Path()), source)) return 1;
-    if (!PrepareInput(source, host, gifPath, temp.Path())) return 1;
+    if (!PrepareInput(source, host, gifPath, temp)) return 1;
 
     QByteArray bytes;
     std::string why;

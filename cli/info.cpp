@@ -43,8 +43,8 @@ int RunInfo(int argc, char** argv)
         }
     }
     // Pictures are converted into a folder of this run's own, so runs side by side never
-    // read or delete each other's converted files.
-    ScopedTempDir temp;
+    // read or delete each other's converted files; it is made only for one.
+    ScopedTempDir temp(true);
     int status = 0;
     bool stdinTaken = false;
     int files = 0;
@@ -65,7 +65,7 @@ int RunInfo(int argc, char** argv)
                 continue;
             }
         }
-        if (!PrepareInput(in, host, gif, temp.Path())) {
+        if (!PrepareInput(in, host, gif, temp)) {
             status = 1;
             continue;
         }

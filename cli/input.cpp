@@ -46,7 +46,10 @@ private:
 
 }  // namespace
 
-bool PrepareInput(const std::string& in, CliHost& host, std::string& gifPath, const std::string& tempFolder)
+namespace {
+
+template <class Folder>
+bool Prepare(const std::string& in, CliHost& host, std::string& gifPath, const Folder& folder)
 {
     gifPath = in;
     // A GIF, a file that cannot be read or one that is no picture at all goes to the GIF
@@ -54,6 +57,7 @@ bool PrepareInput(const std::string& in, CliHost& host, std::string& gifPath, co
     const PictureKind kind = SniffPicture(in);
     if (kind != PictureKind::Jpeg && kind != PictureKind::Bmp) return true;
 
+    const std::string& tempFolder = folder();
     ReportedMessages messages(host, in);
     ConvertContext ctx{host, messages, nullptr, tempFolder};
     std::string current = in;
@@ -64,6 +68,18 @@ bool PrepareInput(const std::string& in, CliHost& host, std::string& gifPath, co
     }
     gifPath = current;
     return true;
+}
+
+}  // namespace
+
+bool PrepareInput(const std::string& in, CliHost& host, std::string& gifPath, const std::string& tempFolder)
+{
+    return Prepare(in, host, gifPath, [&]() -> const std::string& { return tempFolder; });
+}
+
+bool PrepareInput(const std::string& in, CliHost& host, std::string& gifPath, const ScopedTempDir& temp)
+{
+    return Prepare(in, host, gifPath, [&]() -> const std::string& { return temp.Path(); });
 }
 
 bool StdinInput(const std::string& tempFolder, std::string& path)
