@@ -143,6 +143,11 @@ TEST(TempName, ReplaceFileThroughALinkWritesTheFileItPointsTo)
     // pics: cat.gif and near.gif; links: far.gif and twice.gif; nothing half-written.
     EXPECT_EQ(entries(dir + "/pics"), 2);
     EXPECT_EQ(entries(dir + "/links"), 2);
+    // The scoped folder removes only its own files, so the test empties its subfolders.
+    for (const std::string& sub : {dir + "/pics", dir + "/links"}) {
+        for (const std::string& name : FolderEntries(sub)) unlink((sub + "/" + name).c_str());
+        rmdir(sub.c_str());
+    }
 }
 
 // Results and saves go only to a regular file (or through a link to one) or to a new name:
