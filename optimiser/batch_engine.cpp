@@ -16,6 +16,7 @@
 
 #include "codec/gif_image_spans.h"
 #include "codec/tempfiles.h"
+#include "codec/thread_apart.h"
 #include "codec/thread_budget.h"
 
 namespace {
@@ -238,7 +239,10 @@ bool RunBatchFiles(const std::vector<std::string>& files, int jobs, CodecHost& t
         std::vector<std::thread> measurers;
         for (int k = 1; k < jobs; ++k) {
             try {
-                measurers.emplace_back(measure);
+                measurers.emplace_back([&measure, starter = CurrentProcessor()] {
+                    LeaveProcessor(starter);
+                    measure();
+                });
             } catch (const std::system_error&) {
                 break;  // the calling thread measures what is left
             }
@@ -292,7 +296,11 @@ bool RunBatchFiles(const std::vector<std::string>& files, int jobs, CodecHost& t
         }
     };
     std::vector<std::thread> threads;
-    for (int k = 0; k < jobs; ++k) threads.emplace_back(worker, k);
+    for (int k = 0; k < jobs; ++k)
+        threads.emplace_back([&worker, k, starter = CurrentProcessor()] {
+            LeaveProcessor(starter);
+            worker(k);
+        });
     for (size_t i = 0; i < files.size(); ++i) {
         bool ready = false;
         while (!ready) {

@@ -171,7 +171,8 @@ bool StartExactThread(const std::shared_ptr<ExactBuild>& build, const CompressRu
     // Outside a batch the run's thread, once it only waits, codes frames of the build too.
     if (!run.doc.FBatchRunning) build->options.hands = &build->hands;
     try {
-        build->thread = std::thread([build, budget, codings = LzwReuse::CurrentScope()] {
+        build->thread = std::thread([build, budget, codings = LzwReuse::CurrentScope(), starter = CurrentProcessor()] {
+            LeaveProcessor(starter);
             const LzwReuse::OnThread scope(codings);
             build->Run();
             if (budget) budget->Give();

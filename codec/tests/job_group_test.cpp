@@ -108,26 +108,38 @@ TEST(JobGroup, AJobAddedFirstRunsBeforeThoseQueuedEarlier)
 
 }  // namespace
 
-// A thread moved off its starter's processor gets every processor it was allowed back at
-// once (it is never left pinned), and runs as any other.
+// A thread moved off its starter's processor (by the starter, or by itself as it starts)
+// gets every processor it was allowed back at once (it is never left pinned), and runs as
+// any other.
 TEST(MoveApart, LeavesTheThreadFreeToRunAnywhere)
 {
 #ifdef __linux__
     cpu_set_t before;
     ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof before, &before), 0);
-    std::promise<void> go;
-    std::shared_future<void> started = go.get_future().share();
-    std::atomic<bool> ran{false};
-    std::thread t([&] {
-        started.wait();
-        ran = true;
-    });
-    MoveApart(t);
-    cpu_set_t after;
-    ASSERT_EQ(pthread_getaffinity_np(t.native_handle(), sizeof after, &after), 0);
-    go.set_value();
-    t.join();
-    EXPECT_TRUE(ran);
-    EXPECT_TRUE(CPU_EQUAL(&before, &after));
+    for (const bool bySelf : {false, true}) {
+        SCOPED_TRACE(bySelf ? "moved by itself" : "moved by its starter");
+        std::promise<void> go;
+        std::shared_future<void> started = go.get_future().share();
+        std::atomic<bool> ran{false};
+        cpu_set_t after;
+        CPU_ZERO(&after);
+        // Leaving the processor it runs on always moves it (where it has another one).
+        std::thread t([&] {
+            if (bySelf) {
+                LeaveProcessor(CurrentProcessor());
+                pthread_getaffinity_np(pthread_self(), sizeof after, &after);
+            }
+            started.wait();
+            ran = true;
+        });
+        if (!bySelf) {
+            MoveApart(t);
+            ASSERT_EQ(pthread_getaffinity_np(t.native_handle(), sizeof after, &after), 0);
+        }
+        go.set_value();
+        t.join();
+        EXPECT_TRUE(ran);
+        EXPECT_TRUE(CPU_EQUAL(&before, &after));
+    }
 #endif
 }
