@@ -81,7 +81,7 @@ public:
     // already keeps every core busy with files of its own.
     static int ForFile(bool inBatch)
     {
-        return inBatch ? 1 : int(std::min(std::max(std::thread::hardware_concurrency(), 1u), 6u));
+        return inBatch ? 1 : int(std::min(MachineCores(), 6u));
     }
     void Add(std::function<void(int)> job) { Queue(std::move(job), nullptr); }
     void Add(Batch& batch, std::function<void(int)> job) { Queue(std::move(job), &batch); }

@@ -1,5 +1,8 @@
 #include "codec/thread_budget.h"
 
+#include <algorithm>
+#include <thread>
+
 namespace {
 
 thread_local ThreadBudget* current = nullptr;
@@ -38,3 +41,9 @@ ThreadBudget* ThreadBudget::Current() { return current; }
 ThreadBudget::Use::Use(ThreadBudget* budget) : before_(current) { current = budget; }
 
 ThreadBudget::Use::~Use() { current = before_; }
+
+unsigned MachineCores()
+{
+    static const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
+    return cores;
+}

@@ -53,3 +53,7 @@ private:
     std::mutex lock_;  // over listeners_
     std::list<std::function<void()>> listeners_;
 };
+
+// The processors the system offers (at least 1). Found once: the C++ library reads a file
+// of the system's for it on every call, and a small file's run asked three times.
+unsigned MachineCores();

@@ -174,8 +174,7 @@ std::vector<size_t> BatchWorkOrder(const std::vector<uint64_t>& sizes, int jobs)
 
 int BatchDefaultJobs()
 {
-    const unsigned n = std::thread::hardware_concurrency();
-    return n ? int(std::min(n, 1024u)) : 1;
+    return int(std::min(MachineCores(), 1024u));
 }
 
 bool RunBatchFiles(const std::vector<std::string>& files, int jobs, CodecHost& texts, const BatchWork& work,

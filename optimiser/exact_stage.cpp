@@ -146,7 +146,7 @@ int ExactThreads(const CompressRun& run)
         const ThreadBudget* budget = ThreadBudget::Current();
         if (!budget || budget->Free() == 0) return 1;
     }
-    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 6u));
+    return int(std::min(MachineCores(), 6u));
 }
 
 ThreadBudget* ExactBudget(const CompressRun& run)
@@ -165,7 +165,7 @@ bool StartExactThread(const std::shared_ptr<ExactBuild>& build, const CompressRu
 {
     ThreadBudget* budget = ExactBudget(run);
     if (budget && !budget->TryTake()) {
-        if (budget->Places() >= int(std::max(std::thread::hardware_concurrency(), 1u))) return false;
+        if (budget->Places() >= int(MachineCores())) return false;
         budget = nullptr;  // none to give back
     }
     // Outside a batch the run's thread, once it only waits, codes frames of the build too.
