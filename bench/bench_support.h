@@ -2,6 +2,7 @@
 // What the benchmarks that drive programs share: running a program with its output sent
 // away, timing it, the size of what it wrote, and the GIF files of a corpus folder.
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,22 +15,41 @@
 
 #include "codec/filewalk.h"
 
+extern char** environ;
+
 // Runs a program; true when it exited 0. Its standard output goes to `out` (nowhere unless
-// given), its errors nowhere. `usage`, when given, gets the processor time it took.
+// given), its errors nowhere. `usage`, when given, gets the processor time and memory it took.
+// A short run is started the way a shell's vfork does: a fork would first copy this
+// process's page tables, which grow with the pictures the benchmark has composed (hundreds
+// of megabytes after corpus/real), and that copy (milliseconds, longer than a small file's
+// whole run) would be timed as the program's own. A run whose usage is asked for is forked:
+// a child started the vfork way is charged the peak memory of this process.
 inline bool Run(const std::vector<std::string>& args, const std::string& out = "/dev/null",
                 struct rusage* usage = nullptr)
 {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(o, 1);
-        dup2(null, 2);
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (usage) {
+        pid = fork();
+        if (pid == 0) {
+            const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(o, 1);
+            dup2(null, 2);
+            execvp(argv[0], argv.data());
+            _exit(127);
+        }
+        if (pid < 0) return false;
+    } else {
+        posix_spawn_file_actions_t files;
+        if (posix_spawn_file_actions_init(&files) != 0) return false;
+        posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+        const int failed = posix_spawnp(&pid, argv[0], &files, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&files);
+        if (failed) return false;
     }
     int status = 0;
     wait4(pid, &status, 0, usage);
