@@ -27,20 +27,29 @@ inline int CurrentProcessor()
 #endif
 }
 
+#ifdef __linux__
+// Takes `cpu` out of a thread's processors and gives them all back at once: a thread that
+// runs or waits there moves once. get and set read and write the thread's processors.
+template <class Get, class Set>
+inline void MoveOffProcessor(int cpu, Get get, Set set)
+{
+    if (cpu < 0 || cpu >= CPU_SETSIZE) return;
+    cpu_set_t allowed;
+    if (!get(allowed) || !CPU_ISSET(cpu, &allowed) || CPU_COUNT(&allowed) < 2) return;
+    cpu_set_t elsewhere = allowed;
+    CPU_CLR(cpu, &elsewhere);
+    if (set(elsewhere)) set(allowed);
+}
+#endif
+
 // Called by the starter right after the start.
 inline void MoveApart(std::thread& started)
 {
 #ifdef __linux__
-    const int here = sched_getcpu();
-    if (here < 0 || here >= CPU_SETSIZE) return;
     const pthread_t t = started.native_handle();
-    cpu_set_t allowed;
-    if (pthread_getaffinity_np(t, sizeof allowed, &allowed) != 0) return;
-    if (!CPU_ISSET(here, &allowed) || CPU_COUNT(&allowed) < 2) return;
-    cpu_set_t elsewhere = allowed;
-    CPU_CLR(here, &elsewhere);
-    if (pthread_setaffinity_np(t, sizeof elsewhere, &elsewhere) != 0) return;
-    pthread_setaffinity_np(t, sizeof allowed, &allowed);
+    MoveOffProcessor(
+        sched_getcpu(), [t](cpu_set_t& s) { return pthread_getaffinity_np(t, sizeof s, &s) == 0; },
+        [t](const cpu_set_t& s) { return pthread_setaffinity_np(t, sizeof s, &s) == 0; });
 #else
     (void)started;
 #endif
@@ -51,14 +60,10 @@ inline void MoveApart(std::thread& started)
 inline void LeaveProcessor(int starters)
 {
 #ifdef __linux__
-    if (starters < 0 || starters >= CPU_SETSIZE || sched_getcpu() != starters) return;
-    cpu_set_t allowed;
-    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
-    if (!CPU_ISSET(starters, &allowed) || CPU_COUNT(&allowed) < 2) return;
-    cpu_set_t elsewhere = allowed;
-    CPU_CLR(starters, &elsewhere);
-    if (sched_setaffinity(0, sizeof elsewhere, &elsewhere) != 0) return;
-    sched_setaffinity(0, sizeof allowed, &allowed);
+    if (sched_getcpu() != starters) return;
+    MoveOffProcessor(
+        starters, [](cpu_set_t& s) { return sched_getaffinity(0, sizeof s, &s) == 0; },
+        [](const cpu_set_t& s) { return sched_setaffinity(0, sizeof s, &s) == 0; });
 #else
     (void)starters;
 #endif
