@@ -1168,6 +1168,15 @@ private:
                 }
             }
         }
+        if (count == 0 && clearFree && IndexLocal(want, free, false, tables[0], w)) {
+            // The changed pixels take every entry, leaving none to be transparent (a frame of
+            // a video whose pictures were each given a table of their own): the frame draws
+            // every pixel of its rectangle, the unchanged ones in their colours.
+            Consider(best, Encode(tables[0], free, kAllColour, r, delay));
+            if (best.ok) lastLocalCost_ = std::min(lastLocalCost_, best.cost);
+            ConsiderOwn(best, own ? &ownClear : nullptr, want, known, lace, r, delay);
+            return best;
+        }
         if (count == 0) return best;
         // A large frame that is coded with the global table only: a table of its own with
         // as many code bits would give a stream of the same length (the indices are only

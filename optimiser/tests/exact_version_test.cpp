@@ -382,6 +382,12 @@ TEST_F(ExactVersion, FramesWithTablesOfTheirOwnShowTheirPictures)
         // bottom, where the first frame had that colour on the left half: the unchanged
         // pixels shown in their colour code shorter than left clear.
         bool oneColour = false;
+        // When above 0: the later frames are opaque and keep this many of the first frame's
+        // top rows (drawn in shared entries); below them every entry of their tables is drawn
+        // anew, so that none is left to be transparent (a video whose pictures were each
+        // given a table of their own). The frames are large enough, and the kept rows enough
+        // of them, that drawing every pixel anew is not tried as a way of its own.
+        int keptRows = 0;
     };
     const Case cases[] = {
         {"full tables, unchanged colours found in them", 37, 29, 1, 255, 128},
@@ -390,12 +396,14 @@ TEST_F(ExactVersion, FramesWithTablesOfTheirOwnShowTheirPictures)
         {"room for a few of many unchanged colours", 45, 23, 150, 13, 64},
         {"full tables, unchanged pixels drawn in their colour", 61, 40, 1, 255, 128, true},
         {"room left, unchanged pixels drawn in their colour", 61, 40, 200, 9, 128, true},
+        {"opaque full tables, every entry drawn anew", 80, 60, 0, 256, 128, false, 16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<TestFrame> frames;
         TestFrame first = Frame(c.w, c.h, 0);
         Noise(first, 256, 17);
+        for (size_t i = 0; i < size_t(c.keptRows) * c.w; ++i) first.pixels[i] %= uint8_t(c.shared);
         if (c.oneColour)
             for (int y = 0; y < c.h; ++y)
                 for (int x = 0; x < c.w / 2; ++x) first.pixels[size_t(y) * c.w + x] = 7;
@@ -409,13 +417,15 @@ TEST_F(ExactVersion, FramesWithTablesOfTheirOwnShowTheirPictures)
                 for (int x = 0; x < c.w; ++x) {
                     const uint8_t drawn = uint8_t(c.from + (x + y * c.w + 3 * k) % c.count);
                     uint8_t& p = f.pixels[size_t(y) * c.w + x];
-                    if (c.oneColour)
+                    if (c.keptRows)
+                        p = y < c.keptRows ? first.pixels[size_t(y) * c.w + x] : drawn;
+                    else if (c.oneColour)
                         p = y < c.h - 8 ? 7 : drawn;
                     else
                         p = (x * 7 + y * 3 + k) % 5 < 3 ? 0 : drawn;
                 }
             f.colours = table(k, c.shared);
-            f.transparent = 0;
+            f.transparent = c.keptRows ? -1 : 0;
             f.delay = 5;
             frames.push_back(f);
         }
