@@ -66,12 +66,39 @@ bool Compositor::Next()
         dx0_ = std::min(dx0_, bx0), dy0_ = std::min(dy0_, by0);
         dx1_ = std::max(dx1_, bx1), dy1_ = std::max(dy1_, by1);
     }
+    bx0_ = bx0, by0_ = by0, bx1_ = bx1, by1_ = by1;
+    first_ = first;
     changed_ = first;
     for (int y = 0; y < bh && !changed_ && bw > 0; ++y)
         changed_ = std::memcmp(before_.data() + size_t(y) * bw, screen_.data() + size_t(by0 + y) * width_ + bx0,
                                size_t(bw) * sizeof(Rgba)) != 0;
     delay_ = f.SrcDelay();
     return true;
+}
+
+void Compositor::ChangedBox(int& x0, int& y0, int& x1, int& y1) const
+{
+    x0 = y0 = x1 = y1 = 0;
+    const int bw = bx1_ - bx0_, bh = by1_ - by0_;
+    if (!changed_ || bw <= 0 || bh <= 0) return;
+    if (first_) {
+        x0 = bx0_, y0 = by0_, x1 = bx1_, y1 = by1_;
+        return;
+    }
+    int cx0 = bw, cx1 = 0, cy0 = bh, cy1 = 0;
+    for (int y = 0; y < bh; ++y) {
+        const Rgba* a = before_.data() + size_t(y) * bw;
+        const Rgba* b = screen_.data() + size_t(by0_ + y) * width_ + bx0_;
+        if (std::memcmp(a, b, size_t(bw) * sizeof(Rgba)) == 0) continue;
+        int l = 0, r = bw;
+        while (a[l] == b[l]) ++l;
+        while (a[r - 1] == b[r - 1]) --r;
+        cx0 = std::min(cx0, l), cx1 = std::max(cx1, r);
+        if (cy0 == bh) cy0 = y;
+        cy1 = y + 1;
+    }
+    if (cx1 <= cx0) return;
+    x0 = bx0_ + cx0, y0 = by0_ + cy0, x1 = bx0_ + cx1, y1 = by0_ + cy1;
 }
 
 std::vector<ComposedPicture> ComposeAll(const GifDocument& doc)

@@ -38,6 +38,9 @@ public:
     uint32_t Delay() const { return delay_; }
     // Whether the current picture differs from the one before it (always true for the first).
     bool Changed() const { return changed_; }
+    // The box of the pixels the last Next() changed (in this compositor's own coordinates;
+    // for the first picture, the part of the screen it touched); empty (x1 <= x0) when none.
+    void ChangedBox(int& x0, int& y0, int& x1, int& y1) const;
     // The rectangle (in this compositor's own coordinates) touched since the last call;
     // empty (x1 <= x0) when nothing was.
     void TakeDirty(int& x0, int& y0, int& x1, int& y1)
@@ -57,6 +60,8 @@ private:
     Rgba lut_[256] = {};
     uint32_t delay_ = 0;
     bool changed_ = false;
+    int bx0_ = 0, by0_ = 0, bx1_ = 0, by1_ = 0;  // what the last step could touch (before_ holds it)
+    bool first_ = true;
     int dx0_ = 1 << 30, dy0_ = 1 << 30, dx1_ = 0, dy1_ = 0;  // touched since TakeDirty
 };
 

@@ -391,8 +391,12 @@ private:
         uint64_t area = 0;
         for (const BMPItem* f : doc_.FFrames) area += f->PixelCount();
         const uint64_t maxAnimation = area > kHeavyPixels ? opt_.maxHeavyAnimationPixels : opt_.maxAnimationPixels;
-        // Frames that cover far more than the limit allows cannot change less than it.
-        if (doc_.FFrames.size() > 1 && area > 4 * maxAnimation) return false;
+        // Finding out what the pictures change takes time in step with the frames' pixels:
+        // frames of far more pixels than even a heavy animation may change are left to the
+        // other versions. (What a frame covers says little of what it changes: a video's
+        // frames may each be drawn in full over a still background.)
+        if (doc_.FFrames.size() > 1 && area > 4 * std::max(opt_.maxAnimationPixels, opt_.maxHeavyAnimationPixels))
+            return false;
         Compositor c(doc_);
         uint64_t work = 0;
         // What each picture must draw anew: the colours of the pixels it changes.
@@ -411,7 +415,12 @@ private:
                 continue;
             }
             delays_.push_back(c.Delay());
-            work += uint64_t(x1 - x0) * (y1 - y0);
+            // A frame's codings work on the box of the pixels it changes, which may be far
+            // smaller than what the source's frame covers (a video's frames each drawn in
+            // full over a still background).
+            int cx0, cy0, cx1, cy1;
+            c.ChangedBox(cx0, cy0, cx1, cy1);
+            work += uint64_t(cx1 - cx0) * uint64_t(cy1 - cy0);
             if (work > opt_.maxWorkPixels) return false;
             if (delays_.size() > 1 && work > maxAnimation) return false;
             if (delays_.size() > opt_.maxPictures) return false;

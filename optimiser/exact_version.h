@@ -65,11 +65,12 @@ struct ExactOptions {
     // would take more than this many pixels of work in all, are left to the other versions.
     uint64_t maxScreenPixels = uint64_t(1) << 23;
     uint64_t maxWorkPixels = uint64_t(1) << 30;
-    // An animation whose pictures change more pixels than this in all takes longer to
-    // rebuild than the other versions take together: it is left to them. (380 pictures of
-    // 472 x 298 that change 4.5 M pixels would gain 0.3 % over their source's frames coded
-    // anew, for twice the time of the whole run.) Given a larger limit, an animation that
-    // changes more than maxFullAnimationPixels has its frames coded in fewer ways.
+    // An animation whose pictures change more pixels than this in all (each picture counted
+    // as the box of the pixels it changes) takes longer to rebuild than the other versions
+    // take together: it is left to them. (380 pictures of 472 x 298 whose changes cover
+    // more than 3 M pixels would gain 0.3 % over their source's frames coded anew, for twice the
+    // time of the whole run.) Given a larger limit, an animation that changes more than
+    // maxFullAnimationPixels has its frames coded in fewer ways.
     uint64_t maxAnimationPixels = uint64_t(3) << 20;
     uint64_t maxFullAnimationPixels = uint64_t(3) << 20;
     // The same for an animation of so many pixels that each frame is coded one way only,

@@ -439,6 +439,39 @@ TEST_F(ExactVersion, FramesWithTablesOfTheirOwnShowTheirPictures)
     }
 }
 
+TEST_F(ExactVersion, TheLimitCountsWhatFramesChangeNotWhatTheyCover)
+{
+    // A video's frames each drawn in full over a still picture, only a small square moving:
+    // they cover five times the limit, they change a fraction of it. (The limit is set low
+    // so that a small file shows it.)
+    std::vector<TestFrame> frames;
+    for (int k = 0; k < 5; ++k) {
+        TestFrame f = Frame(100, 100, 0);
+        Noise(f, 64, 5);  // the same still picture in every frame
+        for (int y = 40; y < 44; ++y)
+            for (int x = 10 + 8 * k; x < 14 + 8 * k; ++x) f.pixels[size_t(y) * 100 + x] = 200;
+        f.delay = 4;
+        frames.push_back(f);
+    }
+    GifDocument doc;
+    Load("still-background.gif", 100, 100, frames, Ramp(256), doc);
+    ExactOptions limited;
+    limited.maxAnimationPixels = limited.maxFullAnimationPixels = 20000;
+    std::vector<uint8_t> gif;
+    ASSERT_TRUE(BuildExactVersion(doc, limited, gif));
+    GifDocument result;
+    ASSERT_TRUE(ReadForCompose(gif, result));
+    EXPECT_TRUE(SameLook(doc, result));
+    // The later frames draw only the square's old and new places.
+    EXPECT_LT(gif.size(), FileBytes(doc.FSourceName).size() / 3);
+
+    // Changes that do cover more than the limit still leave the file to the other versions.
+    for (size_t k = 1; k < frames.size(); ++k) Noise(frames[k], 64, uint32_t(9 + k));
+    GifDocument busy;
+    Load("busy.gif", 100, 100, frames, Ramp(256), busy);
+    EXPECT_FALSE(BuildExactVersion(busy, limited, gif));
+}
+
 TEST_F(ExactVersion, NothingGainedGivesTheSourceItselfAndSaysSo)
 {
     // A file that no version beats (its rebuilt versions all come out a few bytes larger):
