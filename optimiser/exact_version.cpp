@@ -1200,6 +1200,18 @@ private:
         const bool choices = clearFree && tr && (opt_.techniques & kExactRunFill) && !heavy_ && !busy_;
         // Unchanged pixels all clear, then all in their colours: the first is kept on a tie.
         const bool pair = clearFree && tr && !choices;
+        // And on a large frame, the two row shapes: where the changed pixels lie scattered
+        // among unchanged ones (an animation whose every picture was dithered anew, as
+        // screen recordings are), each unchanged pixel drawn or clear as lets the runs of
+        // its row, or of its row and the one above, go on codes far shorter than either
+        // filling throughout (a tenth, on such recordings). Small frames gain nothing from
+        // them, and animations of very many changes are not given the time.
+        const bool shapes = pair && large && !heavy_ && !busy_ && (opt_.techniques & kExactRunShapes);
+        auto considerShapes = [&](const Indexed& table) {
+            if (!shapes) return;
+            Consider(best, EncodeToBeat(best, table, free, kFewestRuns, r, delay));
+            Consider(best, EncodeToBeat(best, table, free, kFewestRunsLikeAbove, r, delay));
+        };
         // What a table of the frame's own would have cost is asked only when such tables
         // may replace the global one in a version of their own.
         const bool localCostWanted = allowGlobal && (opt_.techniques & kExactLocalTables);
@@ -1220,6 +1232,7 @@ private:
             colourFirst_ = !clear.ok;
             Consider(best, std::move(clear));
             Consider(best, std::move(colour));
+            considerShapes(tables[0]);
             ConsiderOwn(best, own ? &ownClear : nullptr, want, known, lace, r, delay);
             return best;
         }
@@ -1238,6 +1251,7 @@ private:
             const bool had = best.ok;
             Consider(best, EncodeToBeat(best, table, free, kAllColour, r, delay));
             colourFirst_ = best.ok && (!had || best.cost < before);
+            considerShapes(table);
         }
         if (choices) {
             // Every unchanged pixel in its own colour never beat the choices over both

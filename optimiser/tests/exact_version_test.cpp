@@ -229,6 +229,32 @@ TEST_F(ExactVersion, EachTechniqueMakesItWinAndLookTheSame)
         c.frames = {a, b};
         cases.push_back(c);
     }
+    {
+        // A large frame whose unchanged pixels are best drawn on the left and clear on the
+        // right: on the left, dark sprinkles over a flat colour go away (the changed
+        // pixels take the flat colour, which the unchanged ones around them have too); on
+        // the right, over noise of both colours, a few pixels change. Drawn or clear as lets
+        // the runs of each row go on, the unchanged pixels code shorter than all clear (the
+        // left in short runs) or all drawn (the noise on the right).
+        Case c{"unchanged pixels best drawn in part of the frame", 128, 48, {}, Ramp(8), kExactRunShapes, kExactRunFill};
+        uint32_t seed = 29;
+        auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+        TestFrame a = Frame(128, 48, 0);
+        // (Above it a title bar in colours of its own, which stays.)
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 128; ++x)
+                a.pixels[size_t(y) * 128 + x] = uint8_t(y < 4 ? 2 + x / 32 : next() % 10 < (x < 64 ? 3u : 5u));
+        a.delay = 10;
+        TestFrame b = a;
+        for (int y = 4; y < 48; ++y)
+            for (int x = 0; x < 128; ++x) {
+                uint8_t& p = b.pixels[size_t(y) * 128 + x];
+                if (x < 64) p = 0;
+                else if (next() % 100 == 0) p ^= 1;
+            }
+        c.frames = {a, b};
+        cases.push_back(c);
+    }
 
     // A web animation of the corpus, frame by frame as its maker stored it.
     auto fromCorpus = [&](const char* what, const char* file, uint32_t technique, uint32_t off) {
