@@ -465,37 +465,52 @@ TEST_F(ExactVersion, FramesWithTablesOfTheirOwnShowTheirPictures)
     }
 }
 
-TEST_F(ExactVersion, TheLimitCountsWhatFramesChangeNotWhatTheyCover)
+TEST_F(ExactVersion, TheLimitCountsWhatFramesChangeAndIsWiderForFramesThatRedrawEverything)
 {
-    // A video's frames each drawn in full over a still picture, only a small square moving:
-    // they cover five times the limit, they change a fraction of it. (The limit is set low
-    // so that a small file shows it.)
-    std::vector<TestFrame> frames;
-    for (int k = 0; k < 5; ++k) {
-        TestFrame f = Frame(100, 100, 0);
-        Noise(f, 64, 5);  // the same still picture in every frame
-        for (int y = 40; y < 44; ++y)
-            for (int x = 10 + 8 * k; x < 14 + 8 * k; ++x) f.pixels[size_t(y) * 100 + x] = 200;
-        f.delay = 4;
-        frames.push_back(f);
+    // Five frames of 100 x 100 drawn in full, against limits set low so that a small file
+    // shows them: 20 000 changed pixels in all, 60 000 for a source whose frames redraw
+    // every pixel (most leave none clear).
+    struct Case {
+        const char* what;
+        bool noise;        // the later frames change every pixel, else a small square moves
+        bool clearIndex;   // the later frames have a transparent index (one they do not use)
+        uint64_t heavy;    // the limit for frames that redraw everything
+        bool built;
+    };
+    const Case cases[] = {
+        {"a square moving over a still picture: its changes are counted, not the frames' cover", false, true, 60000, true},
+        {"every pixel changed, frames that redraw everything: the wider limit", true, false, 60000, true},
+        {"every pixel changed, frames that may leave pixels clear: the limit", true, true, 60000, false},
+        {"every pixel changed, past the wider limit too", true, false, 30000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<TestFrame> frames;
+        for (int k = 0; k < 5; ++k) {
+            TestFrame f = Frame(100, 100, 0);
+            Noise(f, 64, c.noise ? uint32_t(5 + k) : 5);
+            for (int y = 40; y < 44; ++y)
+                for (int x = 10 + 8 * k; x < 14 + 8 * k; ++x) f.pixels[size_t(y) * 100 + x] = 200;
+            if (k > 0 && c.clearIndex) f.transparent = 255;
+            f.delay = 4;
+            frames.push_back(f);
+        }
+        GifDocument doc;
+        Load("frames.gif", 100, 100, frames, Ramp(256), doc);
+        ExactOptions limited;
+        limited.maxAnimationPixels = limited.maxFullAnimationPixels = 20000;
+        limited.maxHeavyAnimationPixels = c.heavy;
+        std::vector<uint8_t> gif;
+        ASSERT_EQ(BuildExactVersion(doc, limited, gif), c.built);
+        if (!c.built) continue;
+        GifDocument result;
+        ASSERT_TRUE(ReadForCompose(gif, result));
+        EXPECT_TRUE(SameLook(doc, result));
+        // Over a still picture the later frames draw only the square's old and new places.
+        if (!c.noise) {
+            EXPECT_LT(gif.size(), FileBytes(doc.FSourceName).size() / 3);
+        }
     }
-    GifDocument doc;
-    Load("still-background.gif", 100, 100, frames, Ramp(256), doc);
-    ExactOptions limited;
-    limited.maxAnimationPixels = limited.maxFullAnimationPixels = 20000;
-    std::vector<uint8_t> gif;
-    ASSERT_TRUE(BuildExactVersion(doc, limited, gif));
-    GifDocument result;
-    ASSERT_TRUE(ReadForCompose(gif, result));
-    EXPECT_TRUE(SameLook(doc, result));
-    // The later frames draw only the square's old and new places.
-    EXPECT_LT(gif.size(), FileBytes(doc.FSourceName).size() / 3);
-
-    // Changes that do cover more than the limit still leave the file to the other versions.
-    for (size_t k = 1; k < frames.size(); ++k) Noise(frames[k], 64, uint32_t(9 + k));
-    GifDocument busy;
-    Load("busy.gif", 100, 100, frames, Ramp(256), busy);
-    EXPECT_FALSE(BuildExactVersion(busy, limited, gif));
 }
 
 TEST_F(ExactVersion, NothingGainedGivesTheSourceItselfAndSaysSo)
