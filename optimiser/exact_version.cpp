@@ -389,22 +389,21 @@ private:
         // Files of very many pixels are coded one way a frame, mostly on helper threads:
         // they may change more pixels in all.
         uint64_t area = 0;
-        size_t opaque = 0;  // frames after the first that leave no pixel clear
+        size_t opaque = 0;  // frames after the first without a transparent index
         for (const BMPItem* f : doc_.FFrames) {
             area += f->PixelCount();
             opaque += f != doc_.FFrames[0] && !f->SrcTransparent();
         }
-        // A source most of whose frames leave nothing clear draws every pixel it does not
-        // change again: rebuilt, it shrinks by a third and more where one whose maker left
-        // the unchanged pixels clear gains next to nothing, so it is given the heavy
+        // A source most of whose frames have no transparent index draws every pixel it does
+        // not change again: rebuilt, it shrinks by a third and more, where one whose maker
+        // left the unchanged pixels clear gains next to nothing. It is given the heavy
         // animations' limit.
         const bool redraws = doc_.FFrames.size() > 1 && 2 * opaque >= doc_.FFrames.size() - 1;
         const uint64_t maxAnimation =
             area > kHeavyPixels || redraws ? std::max(opt_.maxHeavyAnimationPixels, opt_.maxAnimationPixels) : opt_.maxAnimationPixels;
         // Finding out what the pictures change takes time in step with the frames' pixels:
         // frames of far more pixels than even a heavy animation may change are left to the
-        // other versions. (What a frame covers says little of what it changes: a video's
-        // frames may each be drawn in full over a still background.)
+        // other versions. (What they cover says little of what they change: see below.)
         if (doc_.FFrames.size() > 1 && area > 4 * std::max(opt_.maxAnimationPixels, opt_.maxHeavyAnimationPixels))
             return false;
         Compositor c(doc_);
