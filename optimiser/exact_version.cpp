@@ -1215,16 +1215,21 @@ private:
         const bool choices = clearFree && tr && (opt_.techniques & kExactRunFill) && !heavy_ && !busy_;
         // Unchanged pixels all clear, then all in their colours: the first is kept on a tie.
         const bool pair = clearFree && tr && !choices;
-        // And on a large frame, the two row shapes: where the changed pixels lie scattered
-        // among unchanged ones (an animation whose every picture was dithered anew, as
-        // screen recordings are), each unchanged pixel drawn or clear as lets the runs of
-        // its row, or of its row and the one above, go on codes far shorter than either
-        // filling throughout (a tenth, on such recordings). Small frames gain nothing from
-        // them, and animations of very many changes are not given the time.
+        // And on a large frame whose changed pixels lie scattered among far more unchanged
+        // ones (an animation whose every picture was dithered anew, as screen recordings
+        // are), the row shape that follows the row above: each unchanged pixel drawn or
+        // clear as lets the runs of its row go on and repeats the row above codes a tenth
+        // and more shorter than either filling throughout. Where a quarter of the frame or
+        // more changes (a sprite moving), it gained nothing over the corpus and recordings
+        // made to try it, and cost a fifth of the time of loadingAnimation; the shape
+        // without the row above added next to nothing to it. Small frames gain nothing from
+        // it either, and animations of very many changes are not given the time.
         const bool shapes = pair && large && !heavy_ && !busy_ && (opt_.techniques & kExactRunShapes);
         auto considerShapes = [&](const Indexed& table) {
             if (!shapes) return;
-            Consider(best, EncodeToBeat(best, table, free, kFewestRuns, r, delay));
+            size_t unchanged = 0;
+            for (size_t k = 0; k < n; ++k) unchanged += free[k] != 0;
+            if (unchanged * 4 < n * 3) return;
             Consider(best, EncodeToBeat(best, table, free, kFewestRunsLikeAbove, r, delay));
         };
         // What a table of the frame's own would have cost is asked only when such tables

@@ -24,14 +24,16 @@ enum ExactTechnique : uint32_t {
     kExactDrawnColours = 64,  // the code size follows the colours a frame must draw
     kExactColourOrder = 128,  // the global table's order follows the pictures that draw few colours
     kExactRunShapes = 256,    // unchanged pixels clear or drawn so that the rows hold the fewest runs
-                              // (without kExactRunFill: on large frames only)
+                              // (without kExactRunFill: the shape like the row above, on large
+                              // frames that change less than a quarter of their pixels)
     kExactSourceShape = 512,  // unchanged pixels clear where the source's own frame left them clear
     kExactSourceFrame = 1024,  // the source's own frame, where it draws the same on the same screen
     kExactAll = 2047,
     // What a run uses. The two row-shape fillings are chosen by the greedy coder's sizes;
     // on small frames, once the chosen frames are coded anew by the tuned coder, they lose
     // more often than they win (the web animations code a few bytes shorter, and a little
-    // faster, without them), so the run tries them on large frames only. The source's
+    // faster, without them), so the run tries only the one like the row above, on large
+    // frames that change few of their pixels. The source's
     // own frame as a candidate saves a few bytes on the web animations (7 of 47 K) for about
     // 6 % more of their time, so it too is there for callers that ask for it (and for the
     // large animations the limits keep out today, where it makes the exact version win).
