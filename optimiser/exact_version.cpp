@@ -389,24 +389,39 @@ public:
     const std::vector<bool>& Starts() const { return starts_; }
 
 private:
+    // Whether most frames after the first draw every pixel they cover: they have no
+    // transparent index, or leave fewer than one pixel in 64 clear with it. Such a source
+    // draws every pixel it does not change again, and rebuilt it shrinks by a third and
+    // more, where one whose maker left the unchanged pixels clear gains next to nothing: it
+    // is given the heavy animations' limit.
+    bool RedrawsUnchanged() const
+    {
+        const size_t later = doc_.FFrames.size() - 1;
+        size_t opaque = 0, clearing = 0;
+        for (size_t k = 1; k <= later && 2 * opaque < later && 2 * clearing <= later; ++k) {
+            const BMPItem* f = doc_.FFrames[k];
+            const size_t n = f->PixelCount(), enough = n / 64 + 1;
+            size_t clear = 0;
+            if (f->SrcTransparent()) {
+                // (A block at a time, until enough are found.)
+                const uint8_t* p = f->SrcPixels.get();
+                for (size_t at = 0; at < n && clear < enough; at += 4096)
+                    clear += size_t(std::count(p + at, p + std::min(n, at + 4096), f->SrcTransparentIndex()));
+            }
+            ++(clear < enough ? opaque : clearing);
+        }
+        return 2 * opaque >= later;
+    }
+
     // First pass: the pictures' display times and the colours they show.
     bool Survey()
     {
         // Files of very many pixels are coded one way a frame, mostly on helper threads:
         // they may change more pixels in all.
         uint64_t area = 0;
-        size_t opaque = 0;  // frames after the first without a transparent index
-        for (const BMPItem* f : doc_.FFrames) {
-            area += f->PixelCount();
-            opaque += f != doc_.FFrames[0] && !f->SrcTransparent();
-        }
-        // A source most of whose frames have no transparent index draws every pixel it does
-        // not change again: rebuilt, it shrinks by a third and more, where one whose maker
-        // left the unchanged pixels clear gains next to nothing. It is given the heavy
-        // animations' limit.
-        const bool redraws = doc_.FFrames.size() > 1 && 2 * opaque >= doc_.FFrames.size() - 1;
-        const uint64_t maxAnimation =
-            area > kHeavyPixels || redraws ? std::max(opt_.maxHeavyAnimationPixels, opt_.maxAnimationPixels) : opt_.maxAnimationPixels;
+        for (const BMPItem* f : doc_.FFrames) area += f->PixelCount();
+        const uint64_t wider = std::max(opt_.maxHeavyAnimationPixels, opt_.maxAnimationPixels);
+        uint64_t maxAnimation = area > kHeavyPixels ? wider : opt_.maxAnimationPixels;
         // Finding out what the pictures change takes time in step with the frames' pixels:
         // frames of far more pixels than even a heavy animation may change are left to the
         // other versions. (What they cover says little of what they change: see below.)
@@ -437,6 +452,8 @@ private:
             c.ChangedBox(cx0, cy0, cx1, cy1);
             work += uint64_t(cx1 - cx0) * uint64_t(cy1 - cy0);
             if (work > opt_.maxWorkPixels) return false;
+            // (Only looked at once the limit is reached.)
+            if (delays_.size() > 1 && work > maxAnimation && maxAnimation < wider && RedrawsUnchanged()) maxAnimation = wider;
             if (delays_.size() > 1 && work > maxAnimation) return false;
             if (delays_.size() > opt_.maxPictures) return false;
             const std::vector<Rgba>& pic = c.Picture();

@@ -77,9 +77,9 @@ struct ExactOptions {
     uint64_t maxFullAnimationPixels = uint64_t(3) << 20;
     // The same for an animation of so many pixels that each frame is coded one way only,
     // mostly on helper threads (259 pictures of 1000 x 175 are rebuilt), and for one whose
-    // frames mostly leave no pixel clear: those draw every unchanged pixel again, and rebuilt
-    // they shrink by a third and more (8 frames of 1920 x 1080 quantised one by one, a cursor
-    // blinking: 10.7 MB to 3.2 MB, in a third of gifsicle's time).
+    // frames mostly leave next to no pixel clear: those draw every unchanged pixel again,
+    // and rebuilt they shrink by a third and more (8 frames of 1920 x 1080 quantised one by
+    // one, a cursor blinking: 10.7 MB to 3.2 MB, in a third of gifsicle's time).
     uint64_t maxHeavyAnimationPixels = uint64_t(48) << 20;
     // Each picture costs a few codings of its own however small it is: files of more
     // pictures than this are left to the other versions too.

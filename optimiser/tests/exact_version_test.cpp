@@ -473,15 +473,17 @@ TEST_F(ExactVersion, TheLimitCountsWhatFramesChangeAndIsWiderForFramesThatRedraw
     struct Case {
         const char* what;
         bool noise;        // the later frames change every pixel, else a small square moves
-        bool clearIndex;   // the later frames have a transparent index (one they do not use)
+        int clearIndex;    // the later frames' transparent index (-1: none)
+        bool leaveClear;   // a pixel in four of them is that index (else none is)
         uint64_t heavy;    // the limit for frames that redraw everything
         bool built;
     };
     const Case cases[] = {
-        {"a square moving over a still picture: its changes are counted, not the frames' cover", false, true, 60000, true},
-        {"every pixel changed, frames that redraw everything: the wider limit", true, false, 60000, true},
-        {"every pixel changed, frames that may leave pixels clear: the limit", true, true, 60000, false},
-        {"every pixel changed, past the wider limit too", true, false, 30000, false},
+        {"a square moving over a still picture: its changes are counted, not the frames' cover", false, 255, true, 60000, true},
+        {"every pixel changed, frames that redraw everything: the wider limit", true, -1, false, 60000, true},
+        {"the same with a transparent index no pixel takes", true, 255, false, 60000, true},
+        {"every pixel changed, frames that leave pixels clear: the limit", true, 255, true, 60000, false},
+        {"every pixel changed, past the wider limit too", true, -1, false, 30000, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -491,7 +493,11 @@ TEST_F(ExactVersion, TheLimitCountsWhatFramesChangeAndIsWiderForFramesThatRedraw
             Noise(f, 64, c.noise ? uint32_t(5 + k) : 5);
             for (int y = 40; y < 44; ++y)
                 for (int x = 10 + 8 * k; x < 14 + 8 * k; ++x) f.pixels[size_t(y) * 100 + x] = 200;
-            if (k > 0 && c.clearIndex) f.transparent = 255;
+            if (k > 0) {
+                f.transparent = c.clearIndex;
+                if (c.leaveClear)
+                    for (size_t i = 0; i < f.pixels.size(); i += 4) f.pixels[i] = uint8_t(c.clearIndex);
+            }
             f.delay = 4;
             frames.push_back(f);
         }
