@@ -425,8 +425,7 @@ private:
         // Finding out what the pictures change takes time in step with the frames' pixels:
         // frames of far more pixels than even a heavy animation may change are left to the
         // other versions. (What they cover says little of what they change: see below.)
-        if (doc_.FFrames.size() > 1 && area > 4 * std::max(opt_.maxAnimationPixels, opt_.maxHeavyAnimationPixels))
-            return false;
+        if (doc_.FFrames.size() > 1 && area > 4 * wider) return false;
         Compositor c(doc_);
         uint64_t work = 0;
         // What each picture must draw anew: the colours of the pixels it changes.
@@ -452,9 +451,11 @@ private:
             c.ChangedBox(cx0, cy0, cx1, cy1);
             work += uint64_t(cx1 - cx0) * uint64_t(cy1 - cy0);
             if (work > opt_.maxWorkPixels) return false;
-            // (Only looked at once the limit is reached.)
-            if (delays_.size() > 1 && work > maxAnimation && maxAnimation < wider && RedrawsUnchanged()) maxAnimation = wider;
-            if (delays_.size() > 1 && work > maxAnimation) return false;
+            if (delays_.size() > 1 && work > maxAnimation) {
+                // (The frames' pixels are looked at only once the limit is reached.)
+                if (maxAnimation < wider && RedrawsUnchanged()) maxAnimation = wider;
+                if (work > maxAnimation) return false;
+            }
             if (delays_.size() > opt_.maxPictures) return false;
             const std::vector<Rgba>& pic = c.Picture();
             if (track) drawn_.emplace_back();
