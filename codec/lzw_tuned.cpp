@@ -20,7 +20,7 @@ constexpr int kMaxCodes = 4096;
 // spinners) six prefixes two strings ahead, their strings being too short for the parse's
 // guess to matter; the same on pictures of up to kFullEffortPixels in all; a short look at two
 // prefixes beyond that; the greedy parse with a wider search for the clear points on the
-// large frames of pictures of few (about 0.06 s a megapixel, on one thread), and a coarse
+// large frames of pictures of few (about 0.08 s a megapixel, on one thread), and a coarse
 // one on large frames of more and in pictures of more than kLargePicture (about 0.03 s a
 // megapixel). Pictures that fill their dictionary take the short look in any case (see
 // TunedLzwOptions::prefixesWhenFull).
@@ -46,22 +46,24 @@ inline int Width(int m, uint32_t k)
 
 class Tuner {
 public:
-    Tuner(const uint8_t* px, const uint8_t* alt, size_t n, int m, LzwChildTable& dict, int depth, bool preferAlt)
+    Tuner(const uint8_t* px, const uint8_t* alt, size_t n, int m, LzwChildTable& dict, int depth, bool preferAlt,
+          int fullPrefixes)
         : px_(px), alt_(alt), n_(n), m_(m), clear_(1 << m), firstFree_((1 << m) + 2), depth_(depth),
-          preferAlt_(preferAlt), dict_(dict)
+          fullPrefixes_(std::max(0, fullPrefixes)), preferAlt_(preferAlt), dict_(dict)
     {
     }
 
     // Codes px[a..b) from an empty dictionary, appending the codes; returns their bits. With
     // prefixes > 0 each string may stop short of its longest match when the next string
     // then ends farther on. With clearWhenFull the dictionary starts over (a clear code)
-    // once all codes are taken, otherwise the full dictionary goes on to b. With two values
-    // per pixel, chosen[i - a] gets the value pixel i took.
+    // once all codes are taken, otherwise the full dictionary goes on to b, each string then
+    // looking at fullPrefixes_ prefixes at least. With two values per pixel, chosen[i - a]
+    // gets the value pixel i took.
     uint64_t Segment(size_t a, size_t b, int prefixes, bool clearWhenFull, std::vector<uint16_t>* codes,
                      uint8_t* chosen = nullptr)
     {
         // The matches known are those of this input only: a parse never looks past b.
-        if (prefixes > 0) {
+        if (prefixes > 0 || (fullPrefixes_ > 0 && !clearWhenFull)) {
             known_.assign(b - a, Known{});
             knownFrom_ = a;
         }
@@ -161,10 +163,17 @@ private:
                     longest_ = 1;
                 }
             }
+            // Once every code is taken the dictionary no longer changes, and a string that
+            // stops short where the next one then reaches farther can only save codes (every
+            // prefix of a string in it is in it too), whatever paid while it grew: the look
+            // at the prefixes is at least fullPrefixes_ long from there on. (Over the corpus's
+            // large photographs and screenshots, 0.3 to 0.8 % shorter than the greedy parse,
+            // in the same time.)
+            const int look = next == kMaxCodes ? std::max(prefixes, fullPrefixes_) : prefixes;
             // With one value per pixel the longest match here is known already (the string
             // before looked at it) or found once and kept; the codes along it are needed only
             // when the string stops short of it.
-            const bool memo = !kChoice && prefixes > 0;
+            const bool memo = !kChoice && look > 0;
             int len = 1;
             int c = v;
             path_[0] = uint16_t(c);
@@ -183,9 +192,9 @@ private:
                 path_[len++] = uint16_t(c);
             }
             int take = len;
-            if (prefixes > 0 && len > 1 && i + size_t(len) < b) {
+            if (look > 0 && len > 1 && i + size_t(len) < b) {
                 size_t farthest = Reach<kChoice>(i + size_t(len), b, 0, 0);
-                for (int t = len - 1; t >= 1 && t >= len - prefixes; --t) {
+                for (int t = len - 1; t >= 1 && t >= len - look; --t) {
                     const size_t end = Reach<kChoice>(i + size_t(t), b, i + size_t(len), farthest);
                     if (end > farthest) farthest = end, take = t;
                 }
@@ -287,7 +296,7 @@ private:
     const uint8_t* px_;
     const uint8_t* alt_;
     size_t n_;
-    int m_, clear_, firstFree_, depth_;
+    int m_, clear_, firstFree_, depth_, fullPrefixes_;
     bool preferAlt_;
     LzwChildTable& dict_;
     uint8_t* chosen_ = nullptr;  // of the parse under way (two values per pixel only)
@@ -427,7 +436,8 @@ struct GreedyWork {
 class Parts {
 public:
     Parts(const uint8_t* px, const uint8_t* alt, size_t n, int m, const TunedLzwOptions& options, JobGroup* jobs)
-        : px_(px), alt_(alt), n_(n), m_(m), depth_(std::max(1, options.lookahead)), preferAlt_(options.preferAlt),
+        : px_(px), alt_(alt), n_(n), m_(m), depth_(std::max(1, options.lookahead)),
+          fullPrefixes_(options.fullPrefixes), preferAlt_(options.preferAlt),
           jobs_(jobs)
     {
     }
@@ -464,7 +474,7 @@ public:
     {
         LzwChildTable* const dict = LzwChildTable::Empty(tTunedTable, std::min(m_, 8), m_, n_);
         if (!dict) throw std::bad_alloc();
-        Tuner tuner(px_, alt_, n_, m_, *dict, depth_, preferAlt_);
+        Tuner tuner(px_, alt_, n_, m_, *dict, depth_, preferAlt_, fullPrefixes_);
         work(tuner);
     }
 
@@ -472,7 +482,7 @@ private:
     const uint8_t* px_;
     const uint8_t* alt_;
     size_t n_;
-    int m_, depth_;
+    int m_, depth_, fullPrefixes_;
     bool preferAlt_;
     JobGroup* jobs_;
     JobGroup::Batch batch_;
@@ -708,14 +718,16 @@ TunedLzwOptions TunedLzwOptions::ForPixels(size_t framePixels, uint64_t totalPix
         o.prefixes = 4;
         o.lookahead = 3;
     } else if (framePixels > kLargeFrame && total <= kLargePicture) {
-        // A large frame of a picture of few (a photograph): the greedy parse, the clear
-        // points on a grid of two to a fill and a segment up to four fills long, which over
-        // the corpus's photographs gained the most bytes for the time (the costs of the
-        // segments are found on the helper threads, when there are any).
+        // A large frame of a picture of few (a photograph, a screenshot): the greedy parse,
+        // the clear points on a grid of three to a fill and a segment up to four fills long
+        // (the costs of the segments are found on the helper threads, when there are any).
+        // Over the corpus's large pictures a grid of two gave 0.23 % more bytes for a tenth
+        // less time, one of four 0.06 % fewer for a fifth more; segments of up to three
+        // fills lost 1.3 % on a screenshot, whose dictionary serves long.
         o.prefixes = 0;
         o.lookahead = 1;
-        o.clearGrid = 2;
-        o.clearSpan = 8;
+        o.clearGrid = 3;
+        o.clearSpan = 12;
     } else if (framePixels > kLargeFrame || total > kLargePicture) {
         o.prefixes = 0;
         o.lookahead = 1;

@@ -28,6 +28,10 @@ struct TunedLzwOptions {
     // at the prefixes and cost the most: they get at most this many, at lookahead 1, and
     // one parse.
     int prefixesWhenFull = 2;
+    // Where a full dictionary goes on without a clear it no longer changes: there every
+    // string looks at least this many of its longest match's prefixes, whatever the parse
+    // before (0: as before it filled).
+    int fullPrefixes = 8;
     // Also code the greedy stream (clear once all codes are taken), so that the result is
     // never longer than the usual coder's; a caller that holds that stream already can
     // spare the time.

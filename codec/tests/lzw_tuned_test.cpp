@@ -245,6 +245,32 @@ TEST(TunedLzw, ShorterThanGreedyOnContentThatRewardsIt)
     }
 }
 
+TEST(TunedLzw, AFullDictionaryGoingOnCutsItsStringsForFewerCodes)
+{
+    // A large photograph's frame is parsed greedily while its dictionary grows. Once every
+    // code is taken the dictionary stays as it is, and a string that stops short where the
+    // next one then reaches farther can only save codes: the stream must come out shorter
+    // than with the greedy parse there too, and read back to the input.
+    struct Case { const char* name; Bytes input; int codeSize; };
+    const Case cases[] = {
+        {"a picture shown three times", Concat(Concat(Noise(64 * 150, 6, 13), Noise(64 * 150, 6, 13)), Noise(64 * 150, 6, 13)), 3},
+        {"noise of few values", Noise(64 * 1500, 6, 17), 3},
+        {"pattern", Pattern(640, 300), 2},
+    };
+    // What a frame of half a megapixel gets.
+    const TunedLzwOptions photo = TunedLzwOptions::ForPixels(size_t(1) << 19, uint64_t(1) << 19);
+    ASSERT_EQ(photo.prefixes, 0) << "not the greedy parse";
+    for (const Case& c : cases) {
+        TunedLzwOptions greedyWhenFull = photo;
+        greedyWhenFull.fullPrefixes = 0;
+        Bytes out;
+        const size_t size = TunedLzw(c.input.data(), c.input.size(), c.codeSize, &out, photo);
+        EXPECT_LT(size, TunedLzw(c.input.data(), c.input.size(), c.codeSize, nullptr, greedyWhenFull)) << c.name;
+        MemDecoder dec(out);
+        EXPECT_TRUE(dec.DecodeImage(64, c.codeSize) && dec.Joined() == c.input) << c.name;
+    }
+}
+
 // Every image of a GIF in memory as its indices and code size (images that do not decode
 // to their full size are passed over).
 void ForEachImage(const Bytes& f, const std::function<void(const Bytes&, int)>& fn)
@@ -340,7 +366,7 @@ TEST(TunedLzw, CorpusStreamsAreThoseTheCoderHasAlwaysChosen)
     };
     JobGroup helpers(4);
     size_t threaded = 0;
-    for (const Set set : {Set{"real", 0xecbf3e1c2f13b2aull}, Set{"animations", 0xd9e5852bf9bd1435ull}}) {
+    for (const Set set : {Set{"real", 0xed54a633e6702d49ull}, Set{"animations", 0xd9e5852bf9bd1435ull}}) {
         uint64_t digest = 0xCBF29CE484222325ull;
         size_t frames = 0;
         WalkGifFiles(CorpusPath(set.name), true, [&](const std::string& path) {
