@@ -20,7 +20,7 @@ constexpr int kMaxCodes = 4096;
 // spinners) six prefixes two strings ahead, their strings being too short for the parse's
 // guess to matter; the same on pictures of up to kFullEffortPixels in all; a short look at two
 // prefixes beyond that; the greedy parse with a wider search for the clear points on the
-// large frames of pictures of few (about 0.08 s a megapixel, on one thread), and a coarse
+// large frames of pictures of few (about 0.07 s a megapixel, on one thread), and a coarse
 // one on large frames of more and in pictures of more than kLargePicture (about 0.03 s a
 // megapixel). Pictures that fill their dictionary take the short look in any case (see
 // TunedLzwOptions::prefixesWhenFull).
@@ -167,8 +167,8 @@ private:
             // stops short where the next one then reaches farther can only save codes (every
             // prefix of a string in it is in it too), whatever paid while it grew: the look
             // at the prefixes is at least fullPrefixes_ long from there on. (Over the corpus's
-            // large photographs and screenshots, 0.3 to 0.8 % shorter than the greedy parse,
-            // in the same time.)
+            // large photographs and screenshots, 0.3 to 0.8 % shorter than the greedy parse;
+            // the coder takes a tenth longer on them.)
             const int look = next == kMaxCodes ? std::max(prefixes, fullPrefixes_) : prefixes;
             // With one value per pixel the longest match here is known already (the string
             // before looked at it) or found once and kept; the codes along it are needed only
@@ -719,15 +719,16 @@ TunedLzwOptions TunedLzwOptions::ForPixels(size_t framePixels, uint64_t totalPix
         o.lookahead = 3;
     } else if (framePixels > kLargeFrame && total <= kLargePicture) {
         // A large frame of a picture of few (a photograph, a screenshot): the greedy parse,
-        // the clear points on a grid of three to a fill and a segment up to four fills long
-        // (the costs of the segments are found on the helper threads, when there are any).
-        // Over the corpus's large pictures a grid of two gave 0.23 % more bytes for a tenth
-        // less time, one of four 0.06 % fewer for a fifth more; segments of up to three
-        // fills lost 1.3 % on a screenshot, whose dictionary serves long.
+        // the clear points on a grid of two to a fill and a segment up to four fills long,
+        // which over the corpus's photographs gained the most bytes for the time (the costs
+        // of the segments are found on the helper threads, when there are any; they take
+        // most of the coder's time). A grid of three gave 0.23 % fewer bytes for half as much
+        // again of that time; segments of up to three fills lost 1.3 % on a screenshot,
+        // whose dictionary serves long.
         o.prefixes = 0;
         o.lookahead = 1;
-        o.clearGrid = 3;
-        o.clearSpan = 12;
+        o.clearGrid = 2;
+        o.clearSpan = 8;
     } else if (framePixels > kLargeFrame || total > kLargePicture) {
         o.prefixes = 0;
         o.lookahead = 1;

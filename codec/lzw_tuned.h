@@ -5,7 +5,8 @@
 // come at any point), so the encoder is free to choose how it cuts the input into strings
 // and where it starts the dictionary over:
 //  - each string may stop short of the longest match when the string after it then reaches
-//    farther (the prefixes of the longest match are all in the dictionary);
+//    farther (the prefixes of the longest match are all in the dictionary), which once the
+//    dictionary is full and no longer changes can only save codes;
 //  - the dictionary is started over where that gives the fewest bits, the full dictionary
 //    going on to the end staying one of the choices.
 // The stream is plain GIF LZW that any decoder reads to the same values.

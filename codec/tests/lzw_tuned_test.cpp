@@ -366,7 +366,7 @@ TEST(TunedLzw, CorpusStreamsAreThoseTheCoderHasAlwaysChosen)
     };
     JobGroup helpers(4);
     size_t threaded = 0;
-    for (const Set set : {Set{"real", 0xed54a633e6702d49ull}, Set{"animations", 0xd9e5852bf9bd1435ull}}) {
+    for (const Set set : {Set{"real", 0x5d78b8371e8d91dcull}, Set{"animations", 0xd9e5852bf9bd1435ull}}) {
         uint64_t digest = 0xCBF29CE484222325ull;
         size_t frames = 0;
         WalkGifFiles(CorpusPath(set.name), true, [&](const std::string& path) {
