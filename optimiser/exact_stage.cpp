@@ -333,7 +333,9 @@ void OfferSourceBytes(CompressRun& run)
     // frame that way.
     for (const Candidate& other : run.candidates)
         if (other.exact && other.size && other.size < run.candidates.back().size) return;
-    if (!RecodeGifStreams(bytes) || bytes.size() >= run.candidates.back().size + run.commentBytes) return;
+    if (!RecodeGifStreams(bytes, kRecodedPixels, ExactThreads(run), ExactBudget(run)) ||
+        bytes.size() >= run.candidates.back().size + run.commentBytes)
+        return;
     Candidate r;
     r.path = TempName(run.tempFolder, doc.FSourceName, "rec");
     r.size = bytes.size() <= UINT32_MAX ? uint32_t(bytes.size()) : 0;

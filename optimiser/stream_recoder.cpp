@@ -2,28 +2,45 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "codec/gif_image_spans.h"
 #include "codec/gif_model.h"
+#include "codec/job_group.h"
 #include "codec/lzw_memory.h"
 #include "codec/lzw_tuned.h"
 
 namespace {
 
 // Files of more pixels than this are recoded the quick way: the tuned coder's cheapest
-// level gained next to nothing on them for three times the time.
+// level gained next to nothing on them for three times the time (their many small frames
+// rarely fill a dictionary)...
 constexpr uint64_t kTunedPixels = uint64_t(4) << 20;
+// ...except for frames this large, whatever the file: a photograph's dictionary fills over
+// and over, and where to start it over is what pays. A still of 4000 x 3000 came out 8 %
+// shorter than the usual coder's (and gifsicle's), 3 % on one of 1165 x 859.
+constexpr size_t kTunedFrame = size_t(1) << 20;
+// The pixels of such frames a file may hold: the coder's memory (a few bytes a pixel)
+// and time stay within those of the rest of the run.
+constexpr uint64_t kMaxTunedFramePixels = uint64_t(1) << 26;
 
 }  // namespace
 
-bool RecodeGifStreams(std::vector<uint8_t>& f, uint64_t maxPixels)
+bool RecodeGifStreams(std::vector<uint8_t>& f, uint64_t maxPixels, int threads, ThreadBudget* budget)
 {
     // First the walk, so that nothing is done to a file that does not end well.
     std::vector<GifImageSpan> images;
     if (!ListGifImages(f.data(), f.size(), images)) return false;
-    uint64_t pixels = 0;
-    for (const GifImageSpan& im : images) pixels += uint64_t(im.width) * im.height;
-    if (pixels > maxPixels) return false;
+    uint64_t pixels = 0, largePixels = 0;
+    for (const GifImageSpan& im : images) {
+        const uint64_t n = uint64_t(im.width) * im.height;
+        pixels += n;
+        if (n >= kTunedFrame) largePixels += n;
+    }
+    if (pixels - largePixels > maxPixels || largePixels > kMaxTunedFramePixels) return false;
+    // Helpers only for a frame that pays for them, made once.
+    std::unique_ptr<JobGroup> helpers;
 
     std::vector<uint8_t> out(f.begin(), f.begin() + long(images.empty() ? f.size() : images[0].codeSizeAt + 1));
     for (size_t k = 0; k < images.size(); ++k) {
@@ -42,8 +59,19 @@ bool RecodeGifStreams(std::vector<uint8_t>& f, uint64_t maxPixels)
                 // time, the usual coder that keeps the full dictionary, which is what gains
                 // on most of them.
                 std::vector<uint8_t> best;
-                if (pixels <= kTunedPixels) {
-                    TunedLzw(px.data(), px.size(), codeSize, &best, TunedLzwOptions::ForPixels(imPixels, pixels));
+                if (pixels <= kTunedPixels || imPixels >= kTunedFrame) {
+                    TunedLzwOptions tuned = TunedLzwOptions::ForPixels(imPixels, pixels);
+                    if (threads > 1 && TunedLzwOptions::PaysThreads(imPixels)) {
+                        if (!helpers) {
+                            try {
+                                helpers = std::make_unique<JobGroup>(threads, budget);
+                            } catch (const std::bad_alloc&) {
+                                threads = 1;  // coded on this thread alone
+                            }
+                        }
+                        tuned.jobs = helpers.get();
+                    }
+                    TunedLzw(px.data(), px.size(), codeSize, &best, tuned);
                 } else {
                     MemoryLzw enc(px.data(), px.size(), &best);
                     if (!enc.Encode(codeSize, kClearNever)) best.clear();

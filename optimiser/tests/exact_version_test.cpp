@@ -13,6 +13,7 @@
 
 #include "codec/gif_io.h"
 #include "codec/lzw.h"
+#include "codec/lzw_memory.h"
 #include "codec/tempfiles.h"
 #include "corpus.h"
 #include "optimiser/choice_lzw.h"
@@ -786,4 +787,74 @@ TEST(StreamRecoder, ShorterDataForTheSamePixelsAndNothingDoneToDamagedFiles)
     std::vector<uint8_t> limited = source;
     EXPECT_FALSE(RecodeGifStreams(limited, 1000));
     EXPECT_EQ(limited, source);
+}
+
+namespace {
+
+// A GIF of one frame per size given, 256 colours, each coded the usual way
+// (a clear once all codes are taken). Photograph-like: a smooth field with noise on it, so
+// that the dictionary fills over and over. With data false each frame's data is only a
+// clear and the end code, for the walk alone.
+std::vector<uint8_t> PhotoFrames(const std::vector<std::pair<int, int>>& sizes, bool data = true)
+{
+    int screenW = 0, screenH = 0;
+    for (const auto& [w, h] : sizes) screenW = std::max(screenW, w), screenH = std::max(screenH, h);
+    std::vector<uint8_t> g = {'G', 'I', 'F', '8', '9', 'a', uint8_t(screenW), uint8_t(screenW >> 8), uint8_t(screenH),
+                              uint8_t(screenH >> 8), 0xF7, 0, 0};
+    for (int i = 0; i < 256; ++i) g.insert(g.end(), {uint8_t(i), uint8_t(255 - i), uint8_t(i / 2)});
+    uint32_t seed = 7;
+    for (const auto& [w, h] : sizes) {
+        g.insert(g.end(), {0x2C, 0, 0, 0, 0, uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8), 0, 8});
+        if (!data) {
+            g.insert(g.end(), {3, 0x00, 0x03, 0x02, 0});  // clear (256) and end (257), 9 bits each
+            continue;
+        }
+        std::vector<uint8_t> px(size_t(w) * size_t(h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                px[size_t(y) * size_t(w) + size_t(x)] = uint8_t((x / 7 + y / 5 + int((seed >> 16) % 12)) & 255);
+            }
+        std::vector<uint8_t> coded;
+        MemoryLzw enc(px.data(), px.size(), &coded);
+        EXPECT_TRUE(enc.Encode(8, kClearWhenFull));
+        g.insert(g.end(), coded.begin(), coded.end());
+    }
+    g.push_back(0x3B);
+    return g;
+}
+
+}  // namespace
+
+TEST(StreamRecoder, FramesOfAMegapixelAreCodedAnewWhateverTheLimitOfTheSmallOnes)
+{
+    // Above the limit for small frames, a photograph is still coded with its clear points
+    // chosen, on helper threads or not: the same bytes, shorter, the same pixels.
+    const std::vector<uint8_t> photo = PhotoFrames({{1024, 1024}});
+    std::vector<uint8_t> alone = photo, helped = photo;
+    ASSERT_TRUE(RecodeGifStreams(alone, 1000));
+    ASSERT_TRUE(RecodeGifStreams(helped, 1000, 3));
+    EXPECT_EQ(alone, helped);
+    EXPECT_LT(alone.size(), photo.size());
+    GifDocument a, b;
+    ASSERT_TRUE(ReadForCompose(photo, a));
+    ASSERT_TRUE(ReadForCompose(alone, b));
+    ASSERT_EQ(b.FFrames.size(), 1u);
+    EXPECT_EQ(std::memcmp(a.FFrames[0]->SrcPixels.get(), b.FFrames[0]->SrcPixels.get(), a.FFrames[0]->PixelCount()), 0);
+
+    // What still leaves a file alone: its small frames over their limit, or more pixels of
+    // large frames than their own limit allows (walked only, never decoded).
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+    };
+    const Case refused[] = {
+        {"a small frame over the limit", PhotoFrames({{1024, 1024}, {64, 64}})},
+        {"large frames of 67 M pixels", PhotoFrames({{8192, 8193}}, false)},
+    };
+    for (const Case& c : refused) {
+        std::vector<uint8_t> file = c.file;
+        EXPECT_FALSE(RecodeGifStreams(file, 1000, 3)) << c.name;
+        EXPECT_EQ(file, c.file) << c.name;
+    }
 }
