@@ -17,10 +17,11 @@ namespace {
 // level gained next to nothing on them for three times the time (their many small frames
 // rarely fill a dictionary)...
 constexpr uint64_t kTunedPixels = uint64_t(4) << 20;
-// ...except for frames this large, whatever the file: a photograph's dictionary fills over
-// and over, and where to start it over is what pays. A still of 4000 x 3000 came out 8 %
-// shorter than the usual coder's (and gifsicle's), 3 % on one of 1165 x 859.
-constexpr size_t kTunedFrame = size_t(1) << 20;
+// ...except for frames of a megapixel and more, whatever the file: a photograph's dictionary
+// fills over and over, and where to start it over is what pays. A still of 4000 x 3000 came
+// out 8 % shorter than the usual coder's (and gifsicle's), the frames of a 1080p animation
+// 5 %, a still of 1165 x 859 3 %.
+constexpr size_t kTunedFrame = 1000 * 1000;
 // The pixels of such frames a file may hold: the coder's memory (a few bytes a pixel)
 // and time stay within those of the rest of the run.
 constexpr uint64_t kMaxTunedFramePixels = uint64_t(1) << 26;
