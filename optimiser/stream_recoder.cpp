@@ -22,6 +22,7 @@ constexpr uint64_t kTunedPixels = uint64_t(4) << 20;
 // out 8 % shorter than the usual coder's (and gifsicle's), the frames of a 1080p animation
 // 5 %, a still of 1165 x 859 3 %.
 constexpr size_t kTunedFrame = 1000 * 1000;
+constexpr size_t kLongLookFrame = size_t(16) << 20;
 // The pixels of such frames a file may hold: the coder's memory (a few bytes a pixel)
 // and time stay within those of the rest of the run.
 constexpr uint64_t kMaxTunedFramePixels = uint64_t(1) << 26;
@@ -62,6 +63,13 @@ bool RecodeGifStreams(std::vector<uint8_t>& f, uint64_t maxPixels, int threads, 
                 std::vector<uint8_t> best;
                 if (pixels <= kTunedPixels || imPixels >= kTunedFrame) {
                     TunedLzwOptions tuned = TunedLzwOptions::ForPixels(imPixels, pixels);
+                    // The source's own stream is what a new one must beat here: the
+                    // greedy stream besides would be one more pass over the whole frame.
+                    // On the largest frames the look at shorter strings in a full
+                    // dictionary is left out too: on a still of 8000 x 6000 it gained
+                    // 1.3 % for a tenth of the run's time, which then came near gifsicle's.
+                    tuned.greedyFallback = false;
+                    if (imPixels > kLongLookFrame) tuned.fullPrefixes = 0;
                     if (threads > 1 && TunedLzwOptions::PaysThreads(imPixels)) {
                         if (!helpers) {
                             try {
