@@ -22,6 +22,7 @@ constexpr uint64_t kTunedPixels = uint64_t(4) << 20;
 // out 8 % shorter than the usual coder's (and gifsicle's), the frames of a 1080p animation
 // 5 %, a still of 1165 x 859 3 %.
 constexpr size_t kTunedFrame = 1000 * 1000;
+// Frames larger than this get the coder's shorter look (see where it is used).
 constexpr size_t kLongLookFrame = size_t(16) << 20;
 // The pixels of such frames a file may hold: the coder's memory (a few bytes a pixel)
 // and time stay within those of the rest of the run.
