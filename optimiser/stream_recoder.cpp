@@ -58,9 +58,9 @@ bool RecodeGifStreams(std::vector<uint8_t>& f, uint64_t maxPixels, int threads, 
             MemoryLzw dec(f.data() + dataAt, im.dataEnd - dataAt, &px, imPixels);
             if (dec.DecodeImage(int(std::min<size_t>(imPixels, 65535)), codeSize) && px.size() == imPixels) {
                 // The coder that chooses its parse and its clear points (the full dictionary
-                // going on to the end is one of its choices); on files too large for its
-                // time, the usual coder that keeps the full dictionary, which is what gains
-                // on most of them.
+                // going on to the end is one of its choices); for the small frames of files
+                // too large for its time, the usual coder that keeps the full dictionary,
+                // which is what gains on most of them.
                 std::vector<uint8_t> best;
                 if (pixels <= kTunedPixels || imPixels >= kTunedFrame) {
                     TunedLzwOptions tuned = TunedLzwOptions::ForPixels(imPixels, pixels);
