@@ -64,12 +64,12 @@ bool RecodeGifStreams(std::vector<uint8_t>& f, uint64_t maxPixels, int threads, 
                 std::vector<uint8_t> best;
                 if (pixels <= kTunedPixels || imPixels >= kTunedFrame) {
                     TunedLzwOptions tuned = TunedLzwOptions::ForPixels(imPixels, pixels);
-                    // The source's own stream is what a new one must beat here: the
-                    // greedy stream besides would be one more pass over the whole frame.
+                    // On a large frame the source's own stream is what a new one must beat:
+                    // the greedy stream besides would be one more pass over the whole frame.
                     // On the largest frames the look at shorter strings in a full
                     // dictionary is left out too: on a still of 8000 x 6000 it gained
                     // 1.3 % for a tenth of the run's time, which then came near gifsicle's.
-                    tuned.greedyFallback = false;
+                    if (imPixels >= kTunedFrame) tuned.greedyFallback = false;
                     if (imPixels > kLongLookFrame) tuned.fullPrefixes = 0;
                     if (threads > 1 && TunedLzwOptions::PaysThreads(imPixels)) {
                         if (!helpers) {
